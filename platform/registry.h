@@ -1,0 +1,69 @@
+#pragma once
+// The registry: hierarchical keys under HKEY_CURRENT_USER and
+// HKEY_LOCAL_MACHINE holding REG_DWORD, REG_BINARY and REG_SZ values, with
+// the Win32 calls and results the system is written against.
+//
+// Everything lives in one REGEDIT4 text file ($LUMENMERE_REGISTRY when set,
+// else $XDG_CONFIG_HOME/Tessolar/registry.reg).  Every change re-reads the
+// file, applies itself and writes the file anew through a temporary file
+// renamed over the old one, all under a lock, so that the installer and the
+// screen saver never lose each other's values.
+#include <string>
+
+#include "platform/wintypes.h"
+
+using HKEY = uintptr_t;
+inline constexpr HKEY HKEY_CURRENT_USER = 0x80000001u;
+inline constexpr HKEY HKEY_LOCAL_MACHINE = 0x80000002u;
+
+inline constexpr DWORD REG_SZ = 1;
+inline constexpr DWORD REG_BINARY = 3;
+inline constexpr DWORD REG_DWORD = 4;
+
+inline constexpr LONG ERROR_SUCCESS = 0;
+inline constexpr LONG ERROR_FILE_NOT_FOUND = 2;
+inline constexpr LONG ERROR_ACCESS_DENIED = 5;
+inline constexpr LONG ERROR_INVALID_HANDLE = 6;
+inline constexpr LONG ERROR_INVALID_PARAMETER = 87;
+inline constexpr LONG ERROR_MORE_DATA = 234;
+inline constexpr LONG ERROR_NO_MORE_ITEMS = 259;
+inline constexpr LONG ERROR_WRITE_FAULT = 29;
+
+inline constexpr DWORD REG_CREATED_NEW_KEY = 1;
+inline constexpr DWORD REG_OPENED_EXISTING_KEY = 2;
+
+inline constexpr DWORD KEY_READ = 0x20019;
+inline constexpr DWORD KEY_WRITE = 0x20006;
+inline constexpr DWORD KEY_ALL_ACCESS = 0xF003F;
+
+namespace platform {
+
+// Path of the registry file in use.
+std::string registryFilePath();
+
+// Opens an existing key (ERROR_FILE_NOT_FOUND when it is missing).  An empty
+// or null sub-key opens the key itself.
+LONG RegOpenKeyExA(HKEY key, const char* subKey, DWORD options, DWORD access, HKEY* result);
+// Opens a key, creating it and its missing parents.  `disposition` (may be
+// null) tells whether it was created or opened.
+LONG RegCreateKeyExA(HKEY key, const char* subKey, HKEY* result, DWORD* disposition = nullptr);
+LONG RegCloseKey(HKEY key);
+
+// Reads a value.  `type`, `data` may be null.  On entry *size is the room
+// in `data`; on return the value's size (REG_SZ includes its NUL).  A value
+// larger than the room gives ERROR_MORE_DATA and copies nothing.  A null or
+// empty name is the key's default value.
+LONG RegQueryValueExA(HKEY key, const char* name, DWORD* reserved, DWORD* type, BYTE* data, DWORD* size);
+// Writes a value.  REG_SZ data is taken up to its first NUL.
+LONG RegSetValueExA(HKEY key, const char* name, DWORD reserved, DWORD type, const BYTE* data, DWORD size);
+LONG RegDeleteValueA(HKEY key, const char* name);
+
+// The index-th direct sub-key's name (ERROR_NO_MORE_ITEMS past the last).
+// *nameSize is the room in `name` on entry and the name's length on return.
+LONG RegEnumKeyExA(HKEY key, DWORD index, char* name, DWORD* nameSize);
+// Deletes a key that has no sub-keys (ERROR_ACCESS_DENIED when it has).
+LONG RegDeleteKeyA(HKEY key, const char* subKey);
+// Deletes a key with all its sub-keys and values.
+LONG RegDeleteTreeA(HKEY key, const char* subKey);
+
+}  // namespace platform
