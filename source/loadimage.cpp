@@ -1,0 +1,478 @@
+#include "source/loadimage.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <climits>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+
+extern "C" {
+#include <jpeglib.h>
+#include <jerror.h>
+}
+
+#include "pack/pack.h"
+
+namespace {
+
+uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+uint32_t le32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+bool resizeOrFail(PixelBuffer& pixels, size_t bytes) {
+  try {
+    pixels.clear();
+    pixels.resize(bytes);
+  } catch (const std::bad_alloc&) {
+    pixels.clear();
+    return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------- bitmaps
+
+constexpr uint32_t BI_RGB = 0;
+constexpr uint32_t BI_RLE8 = 1;
+constexpr uint32_t BI_RLE4 = 2;
+constexpr uint32_t BI_BITFIELDS = 3;
+
+struct Rgb {
+  uint8_t r = 0, g = 0, b = 0;
+};
+
+// One colour mask of a direct-colour bitmap, widened to 8 bits by
+// repeating its bits as the system's bitmap services do.
+struct Channel {
+  uint32_t mask = 0;
+  int shift = 0;
+  int width = 0;
+
+  explicit Channel(uint32_t m = 0) : mask(m) {
+    if (!m) return;
+    while (!((m >> shift) & 1)) ++shift;
+    while (shift + width < 32 && ((m >> (shift + width)) & 1)) ++width;
+  }
+  uint8_t operator()(uint32_t pixel) const {
+    if (width == 0) return 0;
+    const uint32_t v = (pixel & mask) >> shift;
+    if (width >= 8) return uint8_t(v >> (width - 8));
+    uint32_t out = 0;
+    int have = 0;
+    while (have < 8) {
+      out = (out << width) | v;
+      have += width;
+    }
+    return uint8_t(out >> (have - 8));
+  }
+};
+
+// The pixels of a decoded bitmap, written by source row (bottom-up unless
+// the bitmap is stored top-down) and delivered top-down.
+class Canvas {
+ public:
+  Canvas(PixelBuffer& pixels, int width, int height, bool topDown)
+      : pixels_(pixels), width_(width), height_(height), topDown_(topDown) {}
+  void put(int x, int sourceRow, Rgb c) {
+    if (x < 0 || x >= width_ || sourceRow < 0 || sourceRow >= height_) return;
+    const int row = topDown_ ? sourceRow : height_ - 1 - sourceRow;
+    uint8_t* p = &pixels_[(size_t(row) * size_t(width_) + size_t(x)) * 3];
+    p[0] = c.r;
+    p[1] = c.g;
+    p[2] = c.b;
+  }
+
+ private:
+  PixelBuffer& pixels_;
+  int width_, height_;
+  bool topDown_;
+};
+
+// Run-length bitmaps (bottom-up only): encoded runs, absolute runs padded to
+// a 16-bit boundary, end of line, end of bitmap and delta.  Pixels the data
+// skips stay black; runs past the right edge are clipped.  Data that ends
+// early ends the picture.
+void decodeRle(const uint8_t* p, const uint8_t* end, bool four, const std::vector<Rgb>& table, Canvas& canvas,
+               int width, int height) {
+  // Past the right edge nothing more is drawn on a row; x stops there so
+  // that endless runs can't overflow it.
+  auto advance = [width](int x, unsigned by) { return x + int(by) > width ? width : x + int(by); };
+  auto colour = [&table](unsigned index) { return index < table.size() ? table[index] : Rgb(); };
+  int x = 0, y = 0;
+  while (end - p >= 2 && y < height) {
+    const unsigned count = p[0], value = p[1];
+    p += 2;
+    if (count > 0) {
+      for (unsigned i = 0; i < count; ++i) {
+        const unsigned index = four ? ((i & 1) ? (value & 15) : (value >> 4)) : value;
+        canvas.put(x + int(i), y, colour(index));
+      }
+      x = advance(x, count);
+    } else if (value == 0) {
+      x = 0;
+      ++y;
+    } else if (value == 1) {
+      return;
+    } else if (value == 2) {
+      if (end - p < 2) return;
+      x = advance(x, p[0]);
+      y += p[1];
+      p += 2;
+    } else {
+      const size_t bytes = four ? (value + 1) / 2 : value;
+      const size_t padded = (bytes + 1) & ~size_t(1);
+      const size_t have = size_t(end - p) < bytes ? size_t(end - p) : bytes;
+      for (unsigned i = 0; i < value; ++i) {
+        const size_t at = four ? i / 2 : i;
+        if (at >= have) break;
+        const unsigned index = four ? ((i & 1) ? (p[at] & 15) : (p[at] >> 4)) : p[at];
+        canvas.put(x + int(i), y, colour(index));
+      }
+      x = advance(x, value);
+      if (size_t(end - p) < padded) return;
+      p += padded;
+    }
+  }
+}
+
+}  // namespace
+
+bool decodeBitmap(const uint8_t* data, size_t size, PixelBuffer& pixels, int& width, int& height,
+                  int* bits) {
+  pixels.clear();
+  if (!data) return false;
+  size_t infoAt = 0;
+  bool fileHeader = false;
+  size_t bitsAt = 0;
+  if (size >= 2 && le16(data) == 0x4D42) {
+    if (size < 14) return false;
+    fileHeader = true;
+    bitsAt = le32(data + 10);
+    infoAt = 14;
+  }
+  const uint8_t* info = data + infoAt;
+  const size_t infoRoom = size - infoAt;
+  if (infoRoom < 4) return false;
+
+  const uint32_t headerSize = le32(info);
+  int64_t w = 0, h = 0;
+  unsigned depth = 0;
+  uint32_t compression = BI_RGB, sizeImage = 0, used = 0;
+  size_t entrySize = 4;
+  if (headerSize == 12) {
+    if (infoRoom < 12) return false;
+    w = le16(info + 4);
+    h = le16(info + 6);
+    depth = le16(info + 10);
+    entrySize = 3;
+  } else if (headerSize == 40) {
+    if (infoRoom < 40) return false;
+    w = int32_t(le32(info + 4));
+    h = int32_t(le32(info + 8));
+    depth = le16(info + 14);
+    compression = le32(info + 16);
+    sizeImage = le32(info + 20);
+    used = le32(info + 32);
+  } else {
+    return false;  // the long headers (v4, v5) and the OS/2 variants are not read
+  }
+
+  // Direct colour: default masks, or those following an info header.
+  Channel red, green, blue;
+  size_t tableAt = headerSize;
+  if (compression == BI_BITFIELDS) {
+    if (depth != 16 && depth != 32) return false;
+    if (infoRoom < 40 + 12) return false;
+    red = Channel(le32(info + 40));
+    green = Channel(le32(info + 44));
+    blue = Channel(le32(info + 48));
+    tableAt += 12;
+  } else if (depth == 16) {
+    red = Channel(0x7C00), green = Channel(0x03E0), blue = Channel(0x001F);
+  } else if (depth == 32) {
+    red = Channel(0x00FF0000), green = Channel(0x0000FF00), blue = Channel(0x000000FF);
+  }
+
+  uint64_t colours = used;
+  if (colours == 0) colours = depth == 1 ? 2 : depth == 4 ? 16 : depth == 8 ? 256 : 0;
+  // A colour table shorter than it claims gives no pixels.
+  const uint64_t tableBytes = colours * entrySize;
+  if (tableAt > infoRoom || tableBytes > infoRoom - tableAt) return false;
+  if (!fileHeader) bitsAt = infoAt + tableAt + size_t(tableBytes);
+
+  // Sizes: no pixels for a width or height of 0, a negative width, or more
+  // than 32768 in either direction; a negative height is a top-down bitmap.
+  const bool topDown = h < 0;
+  if (topDown) h = -h;
+  if (w <= 0 || h <= 0 || w > kMaxBitmapSide || h > kMaxBitmapSide) return false;
+  if (uint64_t(w) * uint64_t(h) > kMaxImagePixels) return false;
+
+  const bool rle = compression == BI_RLE8 || compression == BI_RLE4;
+  if (compression == BI_RGB) {
+    if (depth != 1 && depth != 4 && depth != 8 && depth != 16 && depth != 24 && depth != 32) return false;
+  } else if (compression == BI_RLE8) {
+    if (depth != 8 || topDown) return false;
+  } else if (compression == BI_RLE4) {
+    if (depth != 4 || topDown) return false;
+  } else if (compression != BI_BITFIELDS) {
+    return false;
+  }
+
+  if (bitsAt > size) return false;
+  const uint8_t* bitsData = data + bitsAt;
+  size_t available = size - bitsAt;
+  const size_t stride = size_t((uint64_t(w) * depth + 31) / 32 * 4);
+  if (rle) {
+    // Compressed data never reaches past what the header claims, nor past
+    // the file; a file shorter than the claim gives no pixels.  Without a
+    // claim (an image size of 0) the data runs to the end of the file: an
+    // estimate from the uncompressed size could cut off valid data.
+    if (sizeImage > available) return false;
+    if (sizeImage != 0) available = sizeImage;
+  } else if (uint64_t(stride) * uint64_t(h) > available) {
+    return false;  // a pixel area shorter than the bitmap needs
+  }
+
+  std::vector<Rgb> table(size_t(colours > 256 ? 256 : colours));
+  const uint8_t* entries = info + tableAt;
+  for (size_t i = 0; i < table.size(); ++i) {
+    table[i].b = entries[i * entrySize];
+    table[i].g = entries[i * entrySize + 1];
+    table[i].r = entries[i * entrySize + 2];
+  }
+
+  const int iw = int(w), ih = int(h);
+  if (!resizeOrFail(pixels, size_t(w) * size_t(h) * 3)) return false;
+  Canvas canvas(pixels, iw, ih, topDown);
+  auto colour = [&table](unsigned index) { return index < table.size() ? table[index] : Rgb(); };
+
+  if (rle) {
+    // Pixels the run-length data skips stay black, as in a fresh section.
+    std::fill(pixels.begin(), pixels.end(), uint8_t(0));
+    decodeRle(bitsData, bitsData + available, compression == BI_RLE4, table, canvas, iw, ih);
+  } else {
+    for (int y = 0; y < ih; ++y) {
+      const uint8_t* row = bitsData + size_t(y) * stride;
+      for (int x = 0; x < iw; ++x) {
+        switch (depth) {
+          case 1:
+            canvas.put(x, y, colour((row[x >> 3] >> (7 - (x & 7))) & 1));
+            break;
+          case 4:
+            canvas.put(x, y, colour((x & 1) ? (row[x >> 1] & 15) : (row[x >> 1] >> 4)));
+            break;
+          case 8:
+            canvas.put(x, y, colour(row[x]));
+            break;
+          case 16: {
+            const uint32_t v = le16(row + 2 * x);
+            canvas.put(x, y, Rgb{red(v), green(v), blue(v)});
+            break;
+          }
+          case 24: {
+            const uint8_t* p = row + 3 * x;
+            canvas.put(x, y, Rgb{p[2], p[1], p[0]});
+            break;
+          }
+          case 32: {
+            const uint32_t v = le32(row + 4 * x);
+            canvas.put(x, y, Rgb{red(v), green(v), blue(v)});
+            break;
+          }
+        }
+      }
+    }
+  }
+  width = iw;
+  height = ih;
+  if (colours > 0 && bits) *bits = 8;
+  return true;
+}
+
+// ------------------------------------------------------------------- TGA
+
+bool decodeTga(const uint8_t* data, size_t size, PixelBuffer& pixels, int& width, int& height) {
+  pixels.clear();
+  if (!data || size < 18) return false;
+  if (data[2] != 2 || data[16] != 32) return false;  // uncompressed true colour, 32 bits
+  const int w = le16(data + 12), h = le16(data + 14);
+  if (w == 0 || h == 0 || uint64_t(w) * uint64_t(h) > kMaxImagePixels) return false;
+  // The image-ID field (its length is byte 0) stands between the header
+  // and the pixels.
+  const size_t at = 18 + size_t(data[0]);
+  const size_t bytes = size_t(w) * size_t(h) * 4;
+  if (at > size || bytes > size - at) return false;
+  if (!resizeOrFail(pixels, bytes)) return false;
+  std::memcpy(pixels.data(), data + at, bytes);
+  width = w;
+  height = h;
+  return true;
+}
+
+// ------------------------------------------------------------------ JPEG
+
+namespace {
+
+constexpr size_t kJpegPiece = 4096;
+
+struct MemorySource {
+  jpeg_source_mgr pub;
+  const JOCTET* data;
+  size_t size;
+  size_t next;
+};
+
+const JOCTET kFakeEoi[2] = {0xFF, JPEG_EOI};
+
+void initSource(j_decompress_ptr) {}
+
+// Hands the library the next piece of the data; past the end, a fake
+// end-of-image marker as the standard file source does.
+boolean fillInputBuffer(j_decompress_ptr cinfo) {
+  MemorySource* src = reinterpret_cast<MemorySource*>(cinfo->src);
+  if (src->next >= src->size) {
+    WARNMS(cinfo, JWRN_JPEG_EOF);
+    src->pub.next_input_byte = kFakeEoi;
+    src->pub.bytes_in_buffer = 2;
+    return TRUE;
+  }
+  const size_t n = src->size - src->next < kJpegPiece ? src->size - src->next : kJpegPiece;
+  src->pub.next_input_byte = src->data + src->next;
+  src->pub.bytes_in_buffer = n;
+  src->next += n;
+  return TRUE;
+}
+
+void skipInputData(j_decompress_ptr cinfo, long count) {
+  MemorySource* src = reinterpret_cast<MemorySource*>(cinfo->src);
+  if (count <= 0) return;
+  while (count > long(src->pub.bytes_in_buffer)) {
+    count -= long(src->pub.bytes_in_buffer);
+    fillInputBuffer(cinfo);
+  }
+  src->pub.next_input_byte += count;
+  src->pub.bytes_in_buffer -= size_t(count);
+}
+
+void termSource(j_decompress_ptr) {}
+
+struct ErrorManager {
+  jpeg_error_mgr pub;
+  jmp_buf back;
+};
+
+// The library's message goes out (to standard error), then control returns
+// to the decoder instead of ending the process.
+void errorExit(j_common_ptr cinfo) {
+  (*cinfo->err->output_message)(cinfo);
+  longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->back, 1);
+}
+
+// Kept free of objects with destructors: the error exit jumps back into it.
+bool decodeJpegCore(const uint8_t* data, size_t size, PixelBuffer* pixels, int* width, int* height) {
+  jpeg_decompress_struct cinfo;
+  ErrorManager err;
+  MemorySource src;
+  cinfo.err = jpeg_std_error(&err.pub);
+  err.pub.error_exit = errorExit;
+  if (setjmp(err.back)) {
+    jpeg_destroy_decompress(&cinfo);
+    pixels->clear();
+    return false;
+  }
+  jpeg_create_decompress(&cinfo);
+  src.pub.init_source = initSource;
+  src.pub.fill_input_buffer = fillInputBuffer;
+  src.pub.skip_input_data = skipInputData;
+  src.pub.resync_to_restart = jpeg_resync_to_restart;
+  src.pub.term_source = termSource;
+  src.pub.next_input_byte = nullptr;
+  src.pub.bytes_in_buffer = 0;
+  src.data = data;
+  src.size = size;
+  src.next = 0;
+  cinfo.src = &src.pub;
+
+  jpeg_read_header(&cinfo, TRUE);
+  jpeg_start_decompress(&cinfo);
+  const size_t w = cinfo.output_width, h = cinfo.output_height;
+  const int components = cinfo.output_components;
+  // Only RGB and grey fit three bytes a pixel (a CMYK picture would not).
+  if ((components != 1 && components != 3) || w == 0 || h == 0 || uint64_t(w) * uint64_t(h) > kMaxImagePixels ||
+      !resizeOrFail(*pixels, w * h * 3)) {
+    jpeg_destroy_decompress(&cinfo);
+    pixels->clear();
+    return false;
+  }
+  const size_t rowBytes = w * size_t(components);
+  while (cinfo.output_scanline < cinfo.output_height) {
+    JSAMPROW row = pixels->data() + size_t(cinfo.output_scanline) * rowBytes;
+    jpeg_read_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+
+  if (components == 1) {
+    // Widen grey in place from the end: each value three times.
+    uint8_t* p = pixels->data();
+    for (size_t i = w * h; i-- > 0;) p[3 * i] = p[3 * i + 1] = p[3 * i + 2] = p[i];
+  }
+  *width = int(w);
+  *height = int(h);
+  return true;
+}
+
+}  // namespace
+
+bool decodeJpeg(const uint8_t* data, size_t size, PixelBuffer& pixels, int& width, int& height) {
+  pixels.clear();
+  if (!data) return false;
+  return decodeJpegCore(data, size, &pixels, &width, &height);
+}
+
+// ----------------------------------------------------------------- files
+
+namespace {
+
+bool readFile(const std::string& path, std::string& bytes) {
+  return processPack().load(path, bytes) != kPackLoadNothing;
+}
+
+}  // namespace
+
+int loadImage(std::string_view pathIn, PixelBuffer& pixels, int& width, int& height, int* bits) {
+  pixels.clear();
+  std::string path(pathIn);
+  // The extension is taken from the file name only: a '.' in a directory
+  // name is no extension.
+  const size_t nameAt = path.find_last_of("/\\");
+  const size_t dot = path.rfind('.');
+  const bool hasExtension = dot != std::string::npos && (nameAt == std::string::npos || dot > nameAt);
+  const std::string extension = hasExtension ? path.substr(dot) : std::string();
+  auto toJpg = [&] {
+    if (hasExtension) path = path.substr(0, dot) + ".jpg";
+  };
+
+  std::string bytes;
+  if (strcasecmp(extension.c_str(), ".bmp") == 0) {
+    if (readFile(path, bytes) &&
+        decodeBitmap(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), pixels, width, height, bits))
+      return 0;
+    toJpg();
+  } else if (strcasecmp(extension.c_str(), ".tga") == 0) {
+    if (readFile(path, bytes))
+      decodeTga(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), pixels, width, height);
+    if (bits) *bits = 32;
+  }
+  if (pixels.empty()) {
+    toJpg();
+    if (readFile(path, bytes))
+      decodeJpeg(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), pixels, width, height);
+  }
+  return pixels.empty() ? -1 : 0;
+}
