@@ -41,8 +41,8 @@ fi
 build="${1:-build}"
 shift || true
 case "$build" in /*) ;; *) build="$here/$build" ;; esac
-if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-fi
+# Configured on every run, so the options given now hold even in a tree that
+# another script configured first (re-running CMake on a configured tree is quick).
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
 # LM_TARGETS narrows the build to some targets (the ThreadSanitizer run).
 cmake --build "$build" -j"$(nproc)" ${LM_TARGETS:+--target $LM_TARGETS}

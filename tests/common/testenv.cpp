@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -89,6 +90,18 @@ DisplayLock::~DisplayLock() {
 bool required(Need need) {
   const char* v = std::getenv(need == Need::display ? "LM_REQUIRE_DISPLAY" : "LM_REQUIRE_SHARED_DATA");
   return v && *v && std::strcmp(v, "0") != 0;
+}
+
+CommandRun runCommand(const std::string& command) {
+  CommandRun r;
+  std::FILE* p = popen(command.c_str(), "r");
+  if (!p) return r;
+  char buffer[65536];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) r.out.append(buffer, n);
+  const int status = pclose(p);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
 }
 
 }  // namespace testenv

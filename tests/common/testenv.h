@@ -23,6 +23,15 @@ std::string sharedDataDir();
 std::string readFile(const std::string& path);
 bool writeFile(const std::string& path, const std::string& bytes);
 
+// A command line run through the shell, for the tests of the command-line
+// tools: its exit code (-1 when it did not exit normally, or could not be
+// started) and everything it wrote to standard output.
+struct CommandRun {
+  int status = -1;
+  std::string out;
+};
+CommandRun runCommand(const std::string& command);
+
 // Holds the X display, for as long as it lives, against the other test
 // programs that need it to themselves (keyboard focus, screenshots): they
 // take the same lock file.

@@ -229,22 +229,8 @@ TEST(Standalone, AFailedBuildLeavesNothingBehind) {
 
 namespace {
 
-struct ToolRun {
-  int status;
-  std::string out;
-};
-
-ToolRun runTool(const std::string& args) {
-  const std::string command = std::string(LM_AQPACK_PATH) + " " + args + " 2>/dev/null";
-  ToolRun r{-1, {}};
-  std::FILE* f = popen(command.c_str(), "r");
-  if (!f) return r;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) r.out.append(buffer, n);
-  const int status = pclose(f);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+testenv::CommandRun runTool(const std::string& args) {
+  return testenv::runCommand(std::string(LM_AQPACK_PATH) + " " + args + " 2>/dev/null");
 }
 
 }  // namespace
@@ -266,7 +252,7 @@ TEST(Aqpack, ListsTheHeaderAndEveryEntry) {
   b.offset = 3;
   std::string file = "xyz" + header(999, 2, 11, 12, 1) + entry(a) + entry(b) + "abc";
   ASSERT_TRUE(testenv::writeFile(dir + "/c.pck", file));
-  const ToolRun r = runTool("list " + dir + "/c.pck");
+  const testenv::CommandRun r = runTool("list " + dir + "/c.pck");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out,
             "offset=3 total=999 count=2 reserved=11,12,1\n"
@@ -283,7 +269,7 @@ TEST(Aqpack, PacksAndUnpacksTrees) {
   ASSERT_TRUE(testenv::writeFile(dir + "/Tree/sub/f.txt", "inside"));
   ASSERT_EQ(runTool("tree " + dir + "/Tree " + dir + "/t.pck").status, 0);
   ASSERT_TRUE(platform::makeDirectories(dir + "/out"));
-  const ToolRun r = runTool("extract " + dir + "/t.pck " + dir + "/out");
+  const testenv::CommandRun r = runTool("extract " + dir + "/t.pck " + dir + "/out");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "Makedir:" + dir + "/out/Tree\nMakedir:" + dir + "/out/Tree/sub\nCopyfile:" + dir +
                        "/out/Tree/sub/f.txt\n");

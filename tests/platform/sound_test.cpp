@@ -353,7 +353,7 @@ TEST(SoundSdl, CallbackDrainsTheBufferIntoTheDevice) {
   HRESULT hr;
   auto list = enumerate(&hr);
   ASSERT_EQ(hr, DS_OK);
-  if (list.empty()) GTEST_SKIP() << "SDL has no audio here";
+  if (list.empty()) LM_SKIP_UNLESS_REQUIRED(testenv::Need::display, "SDL has no audio here");
   EXPECT_FALSE(list[0].hasGuid);
   {
     Device dev;
@@ -397,7 +397,7 @@ TEST(SoundSdl, TheDeviceStaysOpenFromOneObjectToTheNext) {
   setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
   setenv("SDL_DISKAUDIODELAY", "1", 1);
   soundUseSdl();
-  if (enumerate().empty()) GTEST_SKIP() << "SDL has no audio here";
+  if (enumerate().empty()) LM_SKIP_UNLESS_REQUIRED(testenv::Need::display, "SDL has no audio here");
   const int frames = 4096;
   auto playRamp = [&](int start) {
     Device dev;

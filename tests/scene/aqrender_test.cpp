@@ -24,15 +24,8 @@ struct RunResult {
 RunResult aqrender(const std::string& arguments) {
   const std::string command =
       "SDL_VIDEODRIVER=offscreen LIBGL_ALWAYS_SOFTWARE=1 " + std::string(LM_AQRENDER_PATH) + " " + arguments + " 2>&1";
-  RunResult run;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return run;
-  char buffer[4096];
-  size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
-  const int status = pclose(pipe);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  testenv::CommandRun run = testenv::runCommand(command);
+  return {run.status, std::move(run.out)};
 }
 
 }  // namespace

@@ -12,26 +12,13 @@
 
 namespace {
 
-struct RunResult {
-  int status = -1;
-  std::string out;
-};
-
 // Runs watersim with the given standard input (stderr discarded).
-RunResult runWatersim(const std::string& input, const std::string& args = "") {
+testenv::CommandRun runWatersim(const std::string& input, const std::string& args = "") {
   std::string dir = testenv::freshDir("watersim");
   std::string inPath = dir + "/in.txt";
   testenv::writeFile(inPath, input);
   std::string command = std::string("'") + LM_WATERSIM_PATH + "' " + args + " < '" + inPath + "' 2>/dev/null";
-  RunResult r;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return r;
-  char buffer[65536];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) r.out.append(buffer, n);
-  int status = pclose(p);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+  return testenv::runCommand(command);
 }
 
 std::string hex(uint32_t v) {
@@ -61,7 +48,7 @@ TEST(Watersim, TracesTheSameRunAsTheSurface) {
       "step 0.05 3.5 28 -1.25\n"
       "transition\n"
       "dump\n";
-  RunResult r = runWatersim(script);
+  testenv::CommandRun r = runWatersim(script);
   ASSERT_EQ(r.status, 0);
 
   WaterSurface s;
@@ -105,13 +92,13 @@ TEST(Watersim, RefusesWhatItCannotRead) {
       "seed -1\n",
   };
   for (const char* input : bad) EXPECT_EQ(runWatersim(input).status, 1) << input;
-  RunResult help = runWatersim("", "--help");
+  testenv::CommandRun help = runWatersim("", "--help");
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("dump"), std::string::npos);
   EXPECT_NE(help.out.find("%.9g"), std::string::npos);
   EXPECT_EQ(runWatersim("", "--bogus").status, 2);
   // Output before the bad line is kept.
-  RunResult partial = runWatersim("build 800 600 60 0 1\ntransition\nnonsense\n");
+  testenv::CommandRun partial = runWatersim("build 800 600 60 0 1\ntransition\nnonsense\n");
   EXPECT_EQ(partial.status, 1);
   EXPECT_EQ(partial.out, "1\n");
 }

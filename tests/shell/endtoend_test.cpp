@@ -379,7 +379,7 @@ TEST(EndToEnd, TestModeShowsTheDesktopUnderTheWaterAndAClickRevealsThePicture) {
   const int cx = w / 4 + 20, cy = h / 4;
   if (!x.click(cx, cy)) {
     program.terminate();
-    GTEST_SKIP() << "no XTest to click with";
+    LM_SKIP_UNLESS_REQUIRED(testenv::Need::display, "no XTest to click with");
   }
   // The reveal spreads with the frames drawn: on a busy machine it takes
   // longer, so the test looks again every second for a while.

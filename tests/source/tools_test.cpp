@@ -15,21 +15,7 @@
 
 namespace {
 
-struct ToolRun {
-  int status = -1;
-  std::string out;
-};
-
-ToolRun run(const std::string& command) {
-  ToolRun r;
-  std::FILE* p = popen((command + " 2>/dev/null").c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  r.status = pclose(p);
-  return r;
-}
+testenv::CommandRun run(const std::string& command) { return testenv::runCommand(command + " 2>/dev/null"); }
 
 std::string quoted(const std::string& s) { return "'" + s + "'"; }
 
@@ -46,7 +32,7 @@ TEST(Tools, SettingsDumpListsEveryFieldInFileOrder) {
   c.mp3.dirList.append("/music");
   const auto bytes = c.serialize();
   testenv::writeFile(dir + "/s.ini", std::string(bytes.begin(), bytes.end()));
-  const ToolRun r = run(std::string(LM_AQSETTINGS_PATH) + " dump " + quoted(dir + "/s.ini"));
+  const testenv::CommandRun r = run(std::string(LM_AQSETTINGS_PATH) + " dump " + quoted(dir + "/s.ini"));
   ASSERT_EQ(r.status, 0);
   const std::string expected =
       "standaloneMarker=5\n"
@@ -103,7 +89,7 @@ TEST(Tools, PlayListToolDrawsAsTheListDoes) {
   c.mp3.maxFiles = 12;
   const auto bytes = c.serialize();
   testenv::writeFile(dir + "/s.ini", std::string(bytes.begin(), bytes.end()));
-  const ToolRun r = run(std::string(LM_AQPLAYLIST_PATH) + " " + quoted(dir + "/s.ini") + " mp3 4242");
+  const testenv::CommandRun r = run(std::string(LM_AQPLAYLIST_PATH) + " " + quoted(dir + "/s.ini") + " mp3 4242");
   ASSERT_EQ(r.status, 0);
   platform::srand(4242);
   std::string expected;
@@ -120,7 +106,8 @@ TEST(Tools, ImageToolWritesPpmAndPam) {
   tga[14] = 1;
   tga[16] = 32;
   testenv::writeFile(dir + "/t.tga", tga + "BGRA");
-  ToolRun r = run(std::string(LM_AQIMAGE_PATH) + " " + quoted(dir + "/t.tga") + " " + quoted(dir + "/t.pam"));
+  testenv::CommandRun r =
+      run(std::string(LM_AQIMAGE_PATH) + " " + quoted(dir + "/t.tga") + " " + quoted(dir + "/t.pam"));
   ASSERT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "1 1 32\n");
   EXPECT_EQ(testenv::readFile(dir + "/t.pam"),
@@ -140,11 +127,11 @@ TEST(Tools, SpecialFilesAndMissingPlayListsFail) {
   // failing (timeout would end a hang with 124).
   ASSERT_EQ(mkfifo((dir + "/pipe.jpg").c_str(), 0644), 0);
   ASSERT_EQ(mkfifo((dir + "/pipe.ini").c_str(), 0644), 0);
-  ToolRun r = run("timeout 20 " + std::string(LM_AQIMAGE_PATH) + " " + quoted(dir + "/pipe.jpg") + " " +
-                  quoted(dir + "/out.ppm"));
-  EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 1) << r.status;
+  testenv::CommandRun r = run("timeout 20 " + std::string(LM_AQIMAGE_PATH) + " " + quoted(dir + "/pipe.jpg") + " " +
+                              quoted(dir + "/out.ppm"));
+  EXPECT_EQ(r.status, 1);
   r = run("timeout 20 " + std::string(LM_AQPLAYLIST_PATH) + " " + quoted(dir + "/pipe.ini") + " images 1");
-  EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 1) << r.status;
+  EXPECT_EQ(r.status, 1);
 
   // A list that is disabled gives no play list: the tool says so and fails.
   Config c;
@@ -152,7 +139,7 @@ TEST(Tools, SpecialFilesAndMissingPlayListsFail) {
   const auto bytes = c.serialize();
   testenv::writeFile(dir + "/s.ini", std::string(bytes.begin(), bytes.end()));
   r = run(std::string(LM_AQPLAYLIST_PATH) + " " + quoted(dir + "/s.ini") + " images 1");
-  EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 1) << r.status;
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
 }
 
