@@ -11,6 +11,7 @@ namespace platform {
 namespace {
 
 HANDLE handleOf(int fd) {
+  if (fd < 0) return INVALID_HANDLE_VALUE;
   const intptr_t h = _get_osfhandle(fd);
   return h == -1 ? INVALID_HANDLE_VALUE : reinterpret_cast<HANDLE>(h);
 }
