@@ -45,5 +45,17 @@ for simd in scalar sse2 avx2; do
     done
   done
 done
+# Standard output too: PCM, not text.
+for f in "${streams[@]}"; do
+  lrc=0; "$linux" "$f" - >"$scratch/linux.pcm" 2>/dev/null || lrc=$?
+  wrc=0; wine "$windows" "Z:$f" - >"$scratch/windows.pcm" 2>/dev/null || wrc=$?
+  if [ "$lrc" = "$wrc" ] && cmp -s "$scratch/linux.pcm" "$scratch/windows.pcm"; then
+    if [ -s "$scratch/linux.pcm" ]; then same=$((same + 1)); else refused=$((refused + 1)); fi
+  else
+    differ=$((differ + 1))
+    echo "differs: to standard output, $(basename "$f") (exit $lrc on Linux, $wrc on Windows)"
+  fi
+  rm -f "$scratch/linux.pcm" "$scratch/windows.pcm"
+done
 echo "identical: $same, differing: $differ, refused by both: $refused"
 [ "$differ" -eq 0 ] && [ "$same" -gt 0 ]

@@ -15,6 +15,7 @@
 #include "mpegaudio/mpegaudio.h"
 #include "mpegaudio/simd.h"
 #include "mpegaudio/streamwalk.h"
+#include "platform/stdoutmode.h"
 
 namespace {
 
@@ -103,7 +104,12 @@ int main(int argc, char** argv) {
   static char outBuffer[1 << 16];
   auto openOutput = [&]() {
     if (out || writeFailed) return out != nullptr;
-    out = files[1] == "-" ? stdout : std::fopen(files[1].c_str(), "wb");
+    if (files[1] == "-") {
+      platform::makeStdoutBinary();
+      out = stdout;
+    } else {
+      out = std::fopen(files[1].c_str(), "wb");
+    }
     if (!out) {
       writeFailed = true;
       return false;
