@@ -9,9 +9,6 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-build-win}"
 case "$build" in /*) ;; *) build="$here/$build" ;; esac
 
-# The Linux tools first (cmake, ninja, dpkg-dev for apt-get source, ...).
-"$here/scripts/setup.sh" --packages-only
-
 need_root() {
   if [ "$(id -u)" -ne 0 ]; then
     echo "setup-windows: $1; run this script as root" >&2
@@ -19,30 +16,14 @@ need_root() {
   fi
 }
 
-packages=(
-  g++-mingw-w64-i686-posix wine wine64 wine32:i386
-  # 32-bit OpenGL for wine's Direct3D.
-  libgl1:i386 libgl1-mesa-dri:i386 libglx-mesa0:i386
-)
-updated=no
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
   need_root "the i386 architecture is not enabled"
   dpkg --add-architecture i386
 fi
-missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
-  fi
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  need_root "missing packages: ${missing[*]}"
-  echo "setup-windows: installing ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  updated=yes
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+# The Linux tools (cmake, ninja, dpkg-dev for apt-get source, ...), the
+# cross-compiler, wine, and 32-bit OpenGL for wine's Direct3D.
+LM_EXTRA_PACKAGES="g++-mingw-w64-i686-posix wine wine64 wine32:i386 libgl1:i386 libgl1-mesa-dri:i386 libglx-mesa0:i386" \
+  "$here/scripts/setup.sh" --packages-only
 
 deps="$build/deps"
 prefix="$deps/prefix"
@@ -61,15 +42,14 @@ if [ ! -f "$prefix/lib/libjpeg.a" ] || [ ! -f "$prefix/include/jpeglib.h" ]; the
       echo "setup-windows: no Debian repository configured" >&2
       exit 1
     fi
-    updated=no
-  fi
-  if [ "$updated" = no ]; then
     apt-get update -qq
   fi
   echo "setup-windows: cross-building libjpeg-turbo into $prefix"
   rm -rf "$deps/src" "$deps/jpeg-build"
   mkdir -p "$deps/src"
-  (cd "$deps/src" && apt-get source -qq libjpeg-turbo >/dev/null 2>&1) || {
+  fetch() { (cd "$deps/src" && apt-get source -qq libjpeg-turbo >/dev/null 2>&1); }
+  # Entries added earlier whose index was never fetched: update once more.
+  fetch || { [ "$(id -u)" -eq 0 ] && apt-get update -qq && fetch; } || {
     echo "setup-windows: apt-get source libjpeg-turbo failed" >&2
     exit 1
   }
