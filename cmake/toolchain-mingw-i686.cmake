@@ -25,8 +25,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Test programs (and anything else the build runs) run under wine.
+# Test programs (and anything else the build runs) run under wine, through
+# a wrapper that reports the exit code.
 find_program(LM_WINE wine)
 if(LM_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${LM_WINE})
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh)
 endif()
