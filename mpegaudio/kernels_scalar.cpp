@@ -78,11 +78,13 @@ void synthScalar(History& h, const float* in, int stride, int slots, float* out)
   synthSlots<Lane1, N>(h, in, stride, slots, out, windowScalar<N>);
 }
 
+// Clipped as a float before rounding: lrint's long has 32 bits on Windows,
+// where a sample beyond them would come back as LONG_MIN (full scale the
+// wrong way).  NaN gives -32768, as in the vector builds.
 inline int16_t toPcm16(float value) {
-  long v = std::lrint(value);
-  if (v > 32767) v = 32767;
-  if (v < -32768) v = -32768;
-  return int16_t(v);
+  if (value > 32767.0f) return 32767;
+  if (!(value >= -32768.0f)) return -32768;
+  return int16_t(std::lrint(value));
 }
 
 void pcm16MonoScalar(const float* a, int n, uint8_t* out) {

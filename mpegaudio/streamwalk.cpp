@@ -1,14 +1,11 @@
 // Whole-stream walk over a source read through a bounded window.
 #include "mpegaudio/streamwalk.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 
 #include "mpegaudio/internal.h"
 #include "platform/bytes.h"
+#include "platform/fileread.h"
 
 namespace mpegaudio {
 
@@ -20,25 +17,18 @@ size_t MemorySource::readAt(uint64_t offset, uint8_t* dst, size_t n) {
 }
 
 FileSource::FileSource(int fd) : fd_(fd) {
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || st.st_size < 0)
+  if (!platform::fileSize(fd, &size_)) {
+    size_ = 0;
     failed_ = true;
-  else
-    size_ = uint64_t(st.st_size);
+  }
 }
 
 size_t FileSource::readAt(uint64_t offset, uint8_t* dst, size_t n) {
-  size_t done = 0;
-  while (done < n && offset + done < size_) {
-    const ssize_t got = pread(fd_, dst + done, n - done, off_t(offset + done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      failed_ = true;  // shorter than its size said, or unreadable
-      break;
-    }
-    done += size_t(got);
-  }
-  return done;
+  if (offset >= size_) return 0;
+  const size_t want = size_ - offset < n ? size_t(size_ - offset) : n;
+  const int64_t got = platform::readFileAt(fd_, offset, dst, want);
+  if (got < int64_t(want)) failed_ = true;  // shorter than its size said, or unreadable
+  return got < 0 ? 0 : size_t(got);
 }
 
 namespace {

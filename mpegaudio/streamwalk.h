@@ -68,7 +68,7 @@ class MemorySource : public ByteSource {
   size_t size_;
 };
 
-// An open file descriptor (not owned), read with pread.
+// An open file descriptor (not owned), read by position.
 class FileSource : public ByteSource {
  public:
   explicit FileSource(int fd);

@@ -19,9 +19,9 @@ alignas(32) float g_output[2][kMaxSlots * 32];
 
 inline void store8(const float* values, int n, int step, uint8_t* pcm) {
   for (int j = 0; j < n; ++j) {
-    long v = std::lrint(values[j] * (1.0f / 256.0f));
-    if (v > 127) v = 127;
-    if (v < -128) v = -128;
+    // Clipped before rounding, as for 16 bits (long may have 32 bits).
+    const float x = values[j] * (1.0f / 256.0f);
+    const long v = x > 127.0f ? 127 : !(x >= -128.0f) ? -128 : std::lrint(x);
     pcm[j * step] = uint8_t(v + 128);
   }
 }

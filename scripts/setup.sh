@@ -17,6 +17,9 @@ packages=(
   dbus at-spi2-core python3-pyatspi python3-gi gir1.2-gtk-3.0
   strace
 )
+# scripts/setup-windows.sh adds its own (the cross-compiler, wine).
+read -r -a extra <<<"${LM_EXTRA_PACKAGES:-}"
+packages+=("${extra[@]}")
 
 missing=()
 for p in "${packages[@]}"; do

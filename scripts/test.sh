@@ -3,6 +3,7 @@
 #   scripts/test.sh                 the normal build in build/
 #   scripts/test.sh --sanitize      AddressSanitizer + UndefinedBehaviorSanitizer in build-asan/
 #   scripts/test.sh --thread        ThreadSanitizer in build-tsan/ (the music engine's tests)
+#   scripts/test.sh --windows       the Windows cross-build in build-win/, its tests under wine
 # Extra arguments after the mode go to ctest (for example -L pack).
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -10,6 +11,7 @@ mode=normal
 case "${1:-}" in
   --sanitize) mode=asan; shift ;;
   --thread) mode=tsan; shift ;;
+  --windows) shift; exec "$here/scripts/test-windows.sh" "$@" ;;
 esac
 
 labels=()

@@ -2,6 +2,10 @@
 // 32 subbands: PSNR of at least 96 dB and no sample more than 1 away.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
+
+#include "mpegaudio/kernels.h"
 #include "mpegaudio/simd.h"
 #include "tests/common/testenv.h"
 #include "tests/mpegaudio/helpers.h"
@@ -161,4 +165,69 @@ TEST(Conformance, EngineLimitDiffersInTopSubbandOnly) {
   }
   EXPECT_GT(largest, 10);
   EXPECT_LE(worstSmoothed, 3.0);
+}
+
+// Every build rounds to nearest (ties to even) and clips the same way, also
+// far beyond 16 bits (a stream with huge intensity-stereo scale factors
+// gives such samples) and for values no integer holds.
+TEST(Conformance, PcmConversionClipsAlike) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const struct {
+    float in;
+    int16_t out;
+  } cases[] = {
+      {0.0f, 0},
+      {0.5f, 0},
+      {1.5f, 2},
+      {-0.5f, 0},
+      {-2.5f, -2},
+      {32766.6f, 32767},
+      {32767.5f, 32767},
+      {40000.0f, 32767},
+      {3e9f, 32767},
+      {1e30f, 32767},
+      {inf, 32767},
+      {-32768.4f, -32768},
+      {-32768.6f, -32768},
+      {-3e9f, -32768},
+      {-1e30f, -32768},
+      {-inf, -32768},
+      {std::numeric_limits<float>::quiet_NaN(), -32768},
+  };
+  constexpr int n = int(sizeof cases / sizeof cases[0]);
+  // Whole vectors of the same value too, so that the vector builds' main
+  // loops see each case, not only their tails.
+  for (const mpegaudio::detail::Kernels* k :
+       {mpegaudio::detail::scalarKernels(), mpegaudio::detail::sse2Kernels(), mpegaudio::detail::avx2Kernels()}) {
+    if (!k) continue;
+    SCOPED_TRACE(mpegaudio::simdPathName(k->path));
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.in);
+      float a[16], b[16];
+      for (float& v : a) v = c.in;
+      for (float& v : b) v = -1.0f;
+      uint8_t mono[32], stereo[64];
+      k->pcm16Mono(a, 16, mono);
+      k->pcm16Stereo(a, b, 16, stereo);
+      for (int j = 0; j < 16; ++j) {
+        int16_t m, l, r;
+        std::memcpy(&m, mono + 2 * j, 2);
+        std::memcpy(&l, stereo + 4 * j, 2);
+        std::memcpy(&r, stereo + 4 * j + 2, 2);
+        EXPECT_EQ(m, c.out) << "mono sample " << j;
+        EXPECT_EQ(l, c.out) << "left sample " << j;
+        EXPECT_EQ(r, -1) << "right sample " << j;
+      }
+    }
+    // All cases side by side in one call.
+    float all[n];
+    for (int j = 0; j < n; ++j) all[j] = cases[j].in;
+    uint8_t out[2 * n];
+    k->pcm16Mono(all, n, out);
+    for (int j = 0; j < n; ++j) {
+      int16_t m;
+      std::memcpy(&m, out + 2 * j, 2);
+      EXPECT_EQ(m, cases[j].out) << "value " << cases[j].in;
+    }
+  }
 }

@@ -2,6 +2,8 @@
 // frames, resynchronisation over damage, VBR header.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <random>
 
 #include "tests/mpegaudio/helpers.h"
@@ -175,4 +177,73 @@ TEST(Walk, Id3v2LongerThanTheFileIsPassedByItsHeader) {
   EXPECT_TRUE(s.locked);
   EXPECT_EQ(s.framesDecoded, plain.framesDecoded);
   EXPECT_EQ(out, ref);
+}
+
+// A file read by position through its descriptor gives what the same bytes
+// in memory give, window refills and all; reads stop at the end without
+// counting as a failure.
+TEST(Walk, FileSourceReadsAsMemoryDoes) {
+  std::vector<uint8_t> bytes = id3Tag(120000);
+  const std::vector<uint8_t> clean = bytesOf(lean("M2L3_compl24.bit"));
+  for (int copy = 0; copy < 3; ++copy) bytes.insert(bytes.end(), clean.begin(), clean.end());
+  const std::string path = testenv::freshDir("filesource") + "/stream.mp3";
+  ASSERT_TRUE(testenv::writeFile(path, std::string(bytes.begin(), bytes.end())));
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  mpegaudio::FileSource file(fileno(f));
+  EXPECT_FALSE(file.failed());
+  ASSERT_EQ(file.size(), bytes.size());
+
+  const size_t size = bytes.size();
+  struct Read {
+    uint64_t offset;
+    size_t asked, expected;
+  } reads[] = {
+      {0, 16, 16},                    // the start
+      {size / 2, 70000, 70000},       // a long read in the middle
+      {size - 3, 16, 3},              // cut at the end
+      {size, 16, 0},                  // at the end
+      {uint64_t(size) + 100, 16, 0},  // past it
+  };
+  for (const Read& r : reads) {
+    SCOPED_TRACE(r.offset);
+    std::vector<uint8_t> got(r.asked, 0xEE);
+    ASSERT_EQ(file.readAt(r.offset, got.data(), r.asked), r.expected);
+    EXPECT_TRUE(
+        std::equal(got.begin(), got.begin() + long(r.expected), bytes.begin() + long(r.offset < size ? r.offset : 0)));
+  }
+  EXPECT_FALSE(file.failed());
+
+  mpegaudio::StreamSummary fromMemory, fromFile;
+  const std::vector<uint8_t> expected = decodeAll(bytes, mpegaudio::StreamOptions{}, &fromMemory);
+  std::vector<uint8_t> pcm;
+  const mpegaudio::PcmSink sink = [&](const uint8_t* p, size_t n) {
+    pcm.insert(pcm.end(), p, p + n);
+    return true;
+  };
+  EXPECT_TRUE(
+      mpegaudio::decodeStream(file, mpegaudio::StreamOptions{}, sink, &fromFile, mpegaudio::kMinimumWalkWindow));
+  std::fclose(f);
+  EXPECT_GT(fromMemory.framesDecoded, 3 * 200);
+  EXPECT_EQ(fromFile.framesDecoded, fromMemory.framesDecoded);
+  EXPECT_EQ(pcm, expected);
+}
+
+// A descriptor that is not open is a failed source with nothing in it.
+TEST(Walk, FileSourceOfAClosedDescriptorFails) {
+  const std::string path = testenv::freshDir("closed") + "/gone.mp3";
+  ASSERT_TRUE(testenv::writeFile(path, "ID3 and some bytes"));
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  const int fd = fileno(f);
+  std::fclose(f);
+  for (int bad : {fd, -1}) {
+    SCOPED_TRACE(bad);
+    mpegaudio::FileSource file(bad);
+    EXPECT_TRUE(file.failed());
+    EXPECT_EQ(file.size(), 0u);
+    mpegaudio::StreamSummary s;
+    EXPECT_FALSE(mpegaudio::decodeStream(file, mpegaudio::StreamOptions{}, {}, &s));
+    EXPECT_FALSE(s.locked);
+  }
 }

@@ -5,9 +5,6 @@
 // OUT "-" is standard output.  PCM is 16-bit little-endian signed or 8-bit
 // unsigned, channels interleaved.  Input and output go in bounded pieces: the
 // memory needed does not grow with the file.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +15,7 @@
 #include "mpegaudio/mpegaudio.h"
 #include "mpegaudio/simd.h"
 #include "mpegaudio/streamwalk.h"
+#include "platform/stdoutmode.h"
 
 namespace {
 
@@ -92,12 +90,13 @@ int main(int argc, char** argv) {
   if (files.size() != 2) return usage();
   options.conversion = conversion | (eightBit ? mpegaudio::kConversion8Bit : 0);
 
-  const int in = open(files[0].c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) {
+  // Read by position through the stream's descriptor.
+  std::FILE* in = std::fopen(files[0].c_str(), "rb");
+  if (!in) {
     std::fprintf(stderr, "mp3decode: cannot read %s\n", files[0].c_str());
     return 1;
   }
-  mpegaudio::FileSource source(in);
+  mpegaudio::FileSource source(fileno(in));
   // The output is opened with the first PCM, so that a file without a
   // stream leaves none behind.
   FILE* out = nullptr;
@@ -105,7 +104,12 @@ int main(int argc, char** argv) {
   static char outBuffer[1 << 16];
   auto openOutput = [&]() {
     if (out || writeFailed) return out != nullptr;
-    out = files[1] == "-" ? stdout : std::fopen(files[1].c_str(), "wb");
+    if (files[1] == "-") {
+      platform::makeStdoutBinary();
+      out = stdout;
+    } else {
+      out = std::fopen(files[1].c_str(), "wb");
+    }
     if (!out) {
       writeFailed = true;
       return false;
@@ -122,7 +126,7 @@ int main(int argc, char** argv) {
   const bool ok = mpegaudio::decodeStream(source, options, sink, &s);
   const bool readFailed = source.failed();
   const uint64_t inputSize = source.size();
-  close(in);
+  std::fclose(in);
   auto fail = [&](const char* what) {
     std::fprintf(stderr, "mp3decode: %s\n", what);
     if (out && out != stdout) {

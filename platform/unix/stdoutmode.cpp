@@ -1,0 +1,7 @@
+#include "platform/stdoutmode.h"
+
+namespace platform {
+
+void makeStdoutBinary() {}
+
+}  // namespace platform

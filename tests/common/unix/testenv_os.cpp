@@ -1,0 +1,63 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "tests/common/testenv.h"
+#include "tests/common/testenv_os.h"
+
+namespace testenv::os {
+
+std::string makeTempRoot() {
+  char tmpl[] = "/tmp/lumenmere-test-XXXXXX";
+  const char* made = mkdtemp(tmpl);
+  return made ? made : "";
+}
+
+void makeDir(const std::string& path) { mkdir(path.c_str(), 0755); }
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+void setEnv(const char* name, const std::string& value) { setenv(name, value.c_str(), 1); }
+
+bool changeDir(const std::string& path) { return chdir(path.c_str()) == 0; }
+
+bool removeTree(const std::string& path) {
+  std::string cmd = "rm -rf '" + path + "'";
+  return std::system(cmd.c_str()) == 0;
+}
+
+int lockFile(const char* path) {
+  const int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd >= 0) flock(fd, LOCK_EX);
+  return fd;
+}
+
+void unlockFile(int lock) {
+  if (lock >= 0) close(lock);
+}
+
+}  // namespace testenv::os
+
+namespace testenv {
+
+CommandRun runCommand(const std::string& command) {
+  CommandRun r;
+  std::FILE* p = popen(command.c_str(), "r");
+  if (!p) return r;
+  char buffer[65536];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) r.out.append(buffer, n);
+  const int status = pclose(p);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+}  // namespace testenv
