@@ -719,12 +719,15 @@ WorkReport installWorker(const InstallJob& job, ProgressValue& progress, std::st
     unhook();
     // Inside the install folder only when no installation was there before:
     // an earlier one keeps its files.
-    // What was taken over from the earlier log is not this run's.
+    // What was taken over from the earlier log is not this run's, nor is a
+    // file this run wrote over one of the earlier installation's.
     std::vector<LogAction> all = replayActions(log.text());
+    std::set<std::string> earlierFiles;
+    for (size_t i = all.size() - std::min(carried, all.size()); i < all.size(); ++i) earlierFiles.insert(all[i].path);
     all.resize(all.size() - std::min(carried, all.size()));
     std::vector<LogAction> actions;
     for (LogAction& a : all)
-      if (!installedBefore || !under(a.path, dir)) actions.push_back(std::move(a));
+      if ((!installedBefore || !under(a.path, dir)) && !earlierFiles.count(a.path)) actions.push_back(std::move(a));
     WorkReport ignored;
     replayActionList(actions, where, nullptr, nullptr, std::string(), nullptr, ignored);
     restoreKey(savedUninstall);

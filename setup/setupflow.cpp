@@ -94,8 +94,9 @@ class UnattendedUi : public SetupUi {
   }
   void showProgress(const std::string&, bool uninstall, ProgressValue& value,
                     const std::function<void()>& work) override {
-    runWithProgress(value, work, [uninstall](int shown, int) {
-      std::printf("%s\n", progressText(shown, uninstall).c_str());
+    runWithProgress(value, work, [uninstall, &value](int shown, int v) {
+      const bool failed = v >= kProgressFinished && value.failed();
+      std::printf("%s\n", (failed ? failedText(uninstall) : progressText(shown, uninstall)).c_str());
       std::fflush(stdout);
     });
   }

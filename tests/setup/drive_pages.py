@@ -3,11 +3,12 @@
 interface (AT-SPI): licence -> I agree -> Next -> the target folder typed ->
 Install -> Finish.  Takes a picture of the whole screen at each page.
 
-    drive_pages.py INSTALLER TARGET_DIR SCREENSHOT_DIR [fail]
+    drive_pages.py INSTALLER TARGET_DIR SCREENSHOT_DIR [fail | cancel]
 
 With "fail" the install is expected to fail: the progress page must say
 so, and a message box titled with the product's name must give the
-reasons; the installer must end with status 1.
+reasons; the installer must end with status 1.  With "cancel" the licence
+page is left with Cancel, and the installer must end with status 0.
 
 Run inside dbus-run-session on an X display.  Exits 0 when the installer
 went through every page and ended as expected; prints what went wrong
@@ -28,6 +29,7 @@ import pyatspi  # noqa: E402
 
 installer, target, shots = sys.argv[1:4]
 expect_failure = len(sys.argv) > 4 and sys.argv[4] == "fail"
+cancel = len(sys.argv) > 4 and sys.argv[4] == "cancel"
 os.makedirs(shots, exist_ok=True)
 
 
@@ -106,6 +108,17 @@ time.sleep(0.5)
 screenshot("1-licence")
 if sensitive(next_button):
     fail("Next is enabled before I agree is ticked")
+if cancel:
+    press(wait_for(pyatspi.ROLE_PUSH_BUTTON, "Cancel"))
+    try:
+        code = proc.wait(timeout=30)
+    except subprocess.TimeoutExpired:
+        fail("the installer did not end after Cancel")
+    if code != 0:
+        print("drive_pages: the installer ended with status %d after Cancel" % code, flush=True)
+        sys.exit(1)
+    print("drive_pages: done", flush=True)
+    sys.exit(0)
 press(agree)
 time.sleep(0.3)
 if not sensitive(next_button):

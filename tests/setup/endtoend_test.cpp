@@ -284,4 +284,35 @@ TEST(SetupPagesTest, AFailedInstallEndsOnAPageThatSaysSo) {
   for (const char* shot : {"3-progress.png", "4-failed.png"}) EXPECT_TRUE(fs::exists(shots + "/" + shot)) << shot;
 }
 
+// Cancel on the first page: the run ends leaving nothing, not even the
+// registry's lock file it made while it read the proposed folder.
+TEST(SetupPagesTest, CancelOnTheLicencePageLeavesNothing) {
+  if (!std::getenv("DISPLAY")) LM_SKIP_UNLESS_REQUIRED(testenv::Need::display, "no X display (run under xvfb-run)");
+  if (access("/usr/bin/dbus-run-session", X_OK) != 0 ||
+      std::system("/usr/bin/python3 -c 'import pyatspi' 2>/dev/null") != 0)
+    LM_SKIP_UNLESS_REQUIRED(testenv::Need::display, "no AT-SPI tools (dbus-run-session, python3-pyatspi)");
+  DisplayLock lock;
+  const std::string root = testenv::freshDir("pages-cancel");
+  const std::string home = root + "/home";
+  fs::create_directories(home + "/Desktop");
+  fs::create_directories(root + "/tmp");
+  const std::string shots = std::string(LM_SCREENSHOT_DIR) + "/setup-cancel";
+  fs::create_directories(shots);
+  const Env env = {{"HOME", home},
+                   {"XDG_CONFIG_HOME", home + "/.config"},
+                   {"XDG_DATA_HOME", home + "/.local/share"},
+                   // The accessibility bus keeps its cache: not in the root looked at.
+                   {"XDG_CACHE_HOME", testenv::freshDir("cache")},
+                   {"LUMENMERE_REGISTRY", root + "/registry.reg"},
+                   {"LUMENMERE_INSTALL_SCOPE", "user"},
+                   {"LUMENMERE_SYSTEM_ROOT", root + "/system"},
+                   {"TMPDIR", root + "/tmp"}};
+  Child driver({"/usr/bin/dbus-run-session", "--", "/usr/bin/python3", LM_PAGES_SCRIPT, LM_INSTALLER_PATH,
+                root + "/games", shots, "cancel"},
+               env, root, testenv::freshDir("driver"));
+  ASSERT_TRUE(driver.wait(120)) << driver.out();
+  ASSERT_EQ(driver.exitCode(), 0) << driver.out() << driver.err();
+  EXPECT_EQ(listTree(root), (std::vector<std::string>{"home", "home/Desktop", "tmp"}));
+}
+
 }  // namespace

@@ -156,7 +156,7 @@ class TmpfsMount {
 TEST(SetupInRealHomesTest, APlaceWithAControlCharacterIsRefusedBeforeAnythingIsWritten) {
   struct Case {
     const char* what;
-    std::string targetTail;  // appended to the root
+    std::string targetTail;    // appended to the root
     std::string dataHomeTail;  // appended to the home ("" keeps the usual one)
   };
   const std::vector<Case> cases = {
@@ -234,11 +234,11 @@ TEST(SetupInRealHomesTest, AnUninstallerThatCanRunNowhereSaysSoAndRemovesNothing
 TEST(SetupInRealHomesTest, AHomeReachedThroughASymbolicLinkUninstallsCleanly) {
   struct Case {
     const char* what;
-    bool homeIsLink;    // /home -> /data/home
-    bool localIsLink;   // ~/.local on another disk
+    bool homeIsLink;   // /home -> /data/home
+    bool localIsLink;  // ~/.local on another disk
   };
-  for (const Case& c : std::vector<Case>{{"the home through a link", true, false},
-                                         {"~/.local through a link", false, true}}) {
+  for (const Case& c :
+       std::vector<Case>{{"the home through a link", true, false}, {"~/.local through a link", false, true}}) {
     SCOPED_TRACE(c.what);
     const std::string root = testenv::freshDir("linked-home");
     const std::string real = root + "/data/home";
