@@ -78,10 +78,15 @@ bool copyBytes(int from, int out, int64_t count) {
   return true;
 }
 
-// A file written beside its target and renamed into place when whole.
+// A file written beside its target and renamed into place when whole,
+// under the temporary name extraction uses (".<name>.part-XXXXXX"), so
+// that a later run knows what a killed one left.
 class AtomicFile {
  public:
-  explicit AtomicFile(std::string target) : target_(std::move(target)), temp_(target_ + ".XXXXXX") {
+  explicit AtomicFile(std::string target) : target_(std::move(target)) {
+    const size_t slash = target_.find_last_of('/');
+    const size_t leaf = slash == std::string::npos ? 0 : slash + 1;
+    temp_ = target_.substr(0, leaf) + "." + target_.substr(leaf) + ".part-XXXXXX";
     fd_ = mkstemp(temp_.data());
   }
   ~AtomicFile() {
@@ -231,15 +236,15 @@ size_t walkLogLength(const std::string& dir) {
 
 size_t fileLogLength(const std::string& path) { return std::strlen("Copyfile:") + path.size() + 2; }
 
-// The name an extraction writes a member under until it is whole:
-// "." + name + ".part-" + six letters or digits.
+// The name an extraction (or an AtomicFile) writes a file under until it is
+// whole: "." + name + ".part-" + six letters or digits.
 bool isExtractionPart(std::string_view name) {
   constexpr std::string_view kPart = ".part-";
   if (name.size() < 1 + 1 + kPart.size() + 6 || name[0] != '.') return false;
   const size_t at = name.size() - 6 - kPart.size();
   if (name.substr(at, kPart.size()) != kPart) return false;
   return std::all_of(name.end() - 6, name.end(),
-                     [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); });
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
 }
 
 // Clears what an interrupted extraction left in the tree open at `dirFd`
