@@ -909,6 +909,9 @@ WorkReport uninstallWorker(const InstallParams& params, const Places& places, Pr
   std::string installDir;
   if (const std::optional<size_t> own = uninstallerAction(actions))
     installDir = platform::directoryPart(actions[*own].path);
+  // An install folder always ends in the title; anything else is no folder
+  // of ours to clear.
+  if (!params.title || !equalsNoCase(platform::fileNamePart(installDir), *params.title)) installDir.clear();
   // The shared places (the screen saver, menu and desktop entries, the
   // registry) are another installation's once the registry names another
   // folder: only this installation's own folder goes then.

@@ -313,6 +313,29 @@ TEST_F(InstallTest, ReinstallingOverAnInstallationTakesOverTheDirectoriesTheFirs
   EXPECT_EQ(listTree(base_ + "/home"), (std::vector<std::string>{"Desktop"}));
 }
 
+TEST_F(InstallTest, OnlyAFolderEndingInTheTitleIsClearedOfEmptyDirectories) {
+  struct Case {
+    const char* folder;
+    bool cleared;
+  };
+  for (const Case& c : std::vector<Case>{{"games/Lumenmere", true}, {"home-of-someone", false}}) {
+    SCOPED_TRACE(c.folder);
+    const std::string dir = base_ + "/" + c.folder;
+    fs::create_directories(dir + "/empty/deeper");
+    testenv::writeFile(dir + "/.boat.tga.part-ab12cd", "half");
+    testenv::writeFile(dir + "/Uninstall.exe", "me");
+    InstallParams up;
+    up.parse("Title:Lumenmere\r\nversion:1.0\r\nCopyfile:" + dir + "/Uninstall.exe\r\n");
+    up.uninstaller = true;
+    ProgressValue progress;
+    EXPECT_TRUE(uninstallWorker(up, places_, progress).ok());
+    EXPECT_FALSE(exists(dir + "/Uninstall.exe"));
+    EXPECT_EQ(exists(dir), !c.cleared);
+    EXPECT_EQ(exists(dir + "/empty/deeper"), !c.cleared);
+    EXPECT_EQ(exists(dir + "/.boat.tga.part-ab12cd"), !c.cleared);
+  }
+}
+
 TEST_F(InstallTest, AFullLogStillNamesTheUninstallerTheScreenSaverAndTheShortcuts) {
   // A tree whose log lines alone pass the log's 500,000 bytes.
   const std::string product = base_ + "/big/Lumenmere";
