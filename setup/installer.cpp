@@ -1,7 +1,9 @@
 #include "setup/installer.h"
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -10,10 +12,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <set>
 
 #include "pack/pack.h"
 #include "pack/packwriter.h"
@@ -74,10 +78,15 @@ bool copyBytes(int from, int out, int64_t count) {
   return true;
 }
 
-// A file written beside its target and renamed into place when whole.
+// A file written beside its target and renamed into place when whole,
+// under the temporary name extraction uses (".<name>.part-XXXXXX"), so
+// that a later run knows what a killed one left.
 class AtomicFile {
  public:
-  explicit AtomicFile(std::string target) : target_(std::move(target)), temp_(target_ + ".XXXXXX") {
+  explicit AtomicFile(std::string target) : target_(std::move(target)) {
+    const size_t slash = target_.find_last_of('/');
+    const size_t leaf = slash == std::string::npos ? 0 : slash + 1;
+    temp_ = target_.substr(0, leaf) + "." + target_.substr(leaf) + ".part-XXXXXX";
     fd_ = mkstemp(temp_.data());
   }
   ~AtomicFile() {
@@ -189,7 +198,243 @@ bool hasScreensaverExtension(std::string_view path) {
   return path.size() > 4 && equalsNoCase(path.substr(path.size() - 4), ".scr");
 }
 
+bool isSymbolicLink(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// An absolute `path` with the links of its longest existing part resolved:
+// every line of a log names its place in the one form the extraction and
+// the replay see.
+std::string resolvedPath(const std::string& path) {
+  if (path.empty() || path[0] != '/') return path;
+  std::string head = std::filesystem::path(path).lexically_normal().string();
+  while (head.size() > 1 && head.back() == '/') head.pop_back();
+  std::string tail;
+  for (;;) {
+    char buffer[PATH_MAX];
+    if (realpath(head.c_str(), buffer)) {
+      std::string r = buffer;
+      if (r == "/") r.clear();
+      r += tail;
+      return r.empty() ? "/" : r;
+    }
+    const size_t slash = head.find_last_of('/');
+    if (slash == std::string::npos || head == "/") return path;
+    tail = head.substr(slash) + tail;
+    head = slash == 0 ? "/" : head.substr(0, slash);
+  }
+}
+
+// The bytes the "Makedir:" lines of a walk to `dir` could take in the log.
+size_t walkLogLength(const std::string& dir) {
+  size_t n = 0;
+  for (size_t i = 1; i <= dir.size(); ++i)
+    if (i == dir.size() || dir[i] == '/') n += std::strlen("Makedir:") + i + 2;
+  return n;
+}
+
+size_t fileLogLength(const std::string& path) { return std::strlen("Copyfile:") + path.size() + 2; }
+
+// The name an extraction (or an AtomicFile) writes a file under until it is
+// whole: "." + name + ".part-" + six letters or digits.
+bool isExtractionPart(std::string_view name) {
+  constexpr std::string_view kPart = ".part-";
+  if (name.size() < 1 + 1 + kPart.size() + 6 || name[0] != '.') return false;
+  const size_t at = name.size() - 6 - kPart.size();
+  if (name.substr(at, kPart.size()) != kPart) return false;
+  return std::all_of(name.end() - 6, name.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
+// Clears what an interrupted extraction left in the tree open at `dirFd`
+// (files under an extraction's temporary name) and, with `removeEmpty`,
+// removes the directories that are empty by then, deepest first.  No link
+// is followed.  True when the directory is empty at the end.
+bool clearTree(int dirFd, bool removeEmpty, int depth) {
+  const int listFd = dup(dirFd);
+  if (listFd < 0) return false;
+  DIR* d = fdopendir(listFd);
+  if (!d) {
+    ::close(listFd);
+    return false;
+  }
+  std::vector<std::pair<std::string, bool>> names;  // name, is a directory
+  while (const dirent* e = readdir(d)) {
+    const std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st {};
+    if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    names.emplace_back(name, S_ISDIR(st.st_mode));
+    if (S_ISREG(st.st_mode) && isExtractionPart(name) && unlinkat(dirFd, name.c_str(), 0) == 0) names.pop_back();
+  }
+  closedir(d);
+  size_t left = names.size();
+  for (const auto& [name, directory] : names) {
+    if (!directory || depth >= 64) continue;
+    const int sub = openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (sub < 0) continue;
+    const bool empty = clearTree(sub, removeEmpty, depth + 1);
+    ::close(sub);
+    if (removeEmpty && empty && unlinkat(dirFd, name.c_str(), AT_REMOVEDIR) == 0) --left;
+  }
+  return left == 0;
+}
+
+// clearTree over the directory `dir`, itself removed when empty and
+// `removeEmpty`.
+void clearInstallTree(const std::string& dir, bool removeEmpty) {
+  std::string leaf;
+  const int parent = openParentNoFollow(dir, leaf);
+  if (parent < 0) return;
+  const int fd = openat(parent, leaf.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) {
+    const bool empty = clearTree(fd, removeEmpty, 0);
+    ::close(fd);
+    if (removeEmpty && empty) unlinkat(parent, leaf.c_str(), AT_REMOVEDIR);
+  }
+  ::close(parent);
+}
+
+// Registry values as they were before this run, to put back when the
+// install fails.
+struct SavedKey {
+  HKEY root = 0;
+  std::string path;
+  bool existed = false;
+  struct Value {
+    std::string name;
+    bool present = false;
+    DWORD type = 0;
+    std::vector<BYTE> data;
+  };
+  std::vector<Value> values;
+};
+
+SavedKey saveKey(HKEY root, const std::string& path, std::initializer_list<const char*> names) {
+  SavedKey s;
+  s.root = root;
+  s.path = path;
+  HKEY key = 0;
+  if (platform::RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return s;
+  s.existed = true;
+  for (const char* name : names) {
+    SavedKey::Value v;
+    v.name = name;
+    BYTE buffer[4096];
+    DWORD size = sizeof buffer;
+    if (platform::RegQueryValueExA(key, name, nullptr, &v.type, buffer, &size) == ERROR_SUCCESS) {
+      v.present = true;
+      v.data.assign(buffer, buffer + std::min<DWORD>(size, sizeof buffer));
+    }
+    s.values.push_back(std::move(v));
+  }
+  platform::RegCloseKey(key);
+  return s;
+}
+
+void restoreKey(const SavedKey& s) {
+  if (!s.existed) {
+    platform::RegDeleteTreeA(s.root, s.path.c_str());
+    platform::RegDeleteKeyA(s.root, s.path.c_str());
+    return;
+  }
+  HKEY key = 0;
+  if (platform::RegOpenKeyExA(s.root, s.path.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return;
+  for (const SavedKey::Value& v : s.values) {
+    if (v.present)
+      platform::RegSetValueExA(key, v.name.c_str(), 0, v.type, v.data.data(), static_cast<DWORD>(v.data.size()));
+    else
+      platform::RegDeleteValueA(key, v.name.c_str());
+  }
+  platform::RegCloseKey(key);
+}
+
+// The user's xscreensaver choice the install replaced, kept in the
+// product's key for the uninstaller: the lines as they were, "" for none.
+constexpr const char* kLockerModeValue = "lockermode";
+constexpr const char* kLockerSelectedValue = "lockerselected";
+
+std::optional<std::string> readString(HKEY root, const std::string& path, const char* name) {
+  HKEY key = 0;
+  if (platform::RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
+  char buffer[4097] = {};
+  DWORD size = sizeof buffer - 1;
+  DWORD type = 0;
+  const LONG r = platform::RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
+  platform::RegCloseKey(key);
+  if (r != ERROR_SUCCESS || type != REG_SZ) return std::nullopt;
+  return std::string(buffer);
+}
+
+void writeString(HKEY key, const char* name, const std::string& value) {
+  platform::RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                           static_cast<DWORD>(value.size() + 1));
+}
+
+bool under(const std::string& path, const std::string& dir) {
+  return path == dir || (path.size() > dir.size() && path.compare(0, dir.size(), dir) == 0 && path[dir.size()] == '/');
+}
+
+constexpr const char* kUninstallerName = "Uninstall.exe";
+
+// The uninstaller's own line: the last file of the log named Uninstall.exe.
+std::optional<size_t> uninstallerAction(const std::vector<LogAction>& actions) {
+  for (size_t i = 0; i < actions.size(); ++i)
+    if (actions[i].kind == LogAction::removeFile && platform::fileNamePart(actions[i].path) == kUninstallerName)
+      return i;
+  return std::nullopt;
+}
+
+// Removes what `actions` name, in their order, except the uninstaller,
+// which goes after everything but the directories (so that a run cut short
+// can be run again); directories that still held something are tried once
+// more at the end.  `installDir`, when known, is cleared of an interrupted
+// extraction's parts and of its empty directories before its own removal.
+void replayActionList(const std::vector<LogAction>& actions, const Places& places, ProgressValue* progress,
+                      const LockerChoice* earlier, const std::string& installDir,
+                      const std::function<void()>& beforeUninstaller, WorkReport& report) {
+  const std::optional<size_t> uninstaller = uninstallerAction(actions);
+  std::vector<std::string> fullDirectories;
+  size_t done = 0;
+  auto remove = [&](const LogAction& a) {
+    const bool directory = a.kind == LogAction::removeDirectory;
+    if (!directory && hasScreensaverExtension(a.path))
+      forgetDefaultScreensaver(a.path, places.lockerConfiguration, earlier);
+    int error = 0;
+    const Removal r = removeLogged(a.path, directory, error);
+    // A directory that still holds something stays, as it should; a file
+    // that can't go is worth saying.
+    if (r == Removal::failed)
+      report.problems.push_back(std::string("could not remove ") + (directory ? "the directory " : "") + a.path + ": " +
+                                std::strerror(error));
+    if (r == Removal::notEmpty) fullDirectories.push_back(a.path);
+    ++done;
+    if (progress) progress->report(static_cast<double>(done) / static_cast<double>(actions.size() + 1));
+    pauseForTest(done * 2 == actions.size() || done * 2 == actions.size() + 1 ? "replay" : "");
+  };
+  for (size_t i = 0; i < actions.size(); ++i)
+    if (!uninstaller || i != *uninstaller) remove(actions[i]);
+  if (beforeUninstaller) beforeUninstaller();
+  if (uninstaller) remove(actions[*uninstaller]);
+  if (!installDir.empty()) clearInstallTree(installDir, true);
+  // Outer directories after the inner ones they held.
+  for (const std::string& dir : fullDirectories) {
+    int error = 0;
+    if (removeLogged(dir, true, error) == Removal::notEmpty) report.directoriesLeft.push_back(dir);
+  }
+}
 }  // namespace
+
+void pauseForTest(const char* step) {
+  // LUMENMERE_SETUP_PAUSE_AT=<step> holds the program at that step, so that
+  // a test can interrupt it at a known point.
+  const char* at = std::getenv("LUMENMERE_SETUP_PAUSE_AT");
+  if (!at || !*step || std::strcmp(at, step) != 0) return;
+  std::fprintf(stderr, "setup: paused at %s (pid %d)\n", step, static_cast<int>(getpid()));
+  std::fflush(stderr);
+  for (;;) pause();
+}
 
 std::string installDirectoryFor(std::string_view chosen, std::string_view title) {
   namespace fs = std::filesystem;
@@ -216,7 +461,7 @@ std::string proposedInstallDirectory(std::string_view title, const Places& place
   return platform::joinPath(places.installBase, title);
 }
 
-bool createDirectoryWalk(const std::string& dir, InstallLog* log) {
+bool createDirectoryWalk(const std::string& dir, InstallLog* log, bool fromReserve) {
   if (dir.empty() || dir[0] != '/') return false;
   size_t i = 1;
   bool creating = false;
@@ -228,7 +473,7 @@ bool createDirectoryWalk(const std::string& dir, InstallLog* log) {
       if (!creating && !isDirectory(sofar)) creating = true;
       if (creating) {
         if (mkdir(sofar.c_str(), 0755) != 0 && !(errno == EEXIST && isDirectory(sofar))) return false;
-        if (log) log->appendPath("Makedir:", sofar);
+        if (log) log->appendPath("Makedir:", sofar, fromReserve);
       }
     }
     i = end + 1;
@@ -352,36 +597,169 @@ WorkReport installWorker(const InstallJob& job, ProgressValue& progress, std::st
   WorkReport report;
   const InstallParams& params = *job.params;
   const std::string title = params.title.value_or(std::string());
+  auto failed = [&]() -> WorkReport {
+    report.failed = true;
+    progress.markFailed();
+    progress.report(1.1);
+    return report;
+  };
 
-  // 1. The log and the hooks.
+  // 2. The install directory ends in the title.
+  const std::string chosen = installDirectoryFor(params.installDir, title);
+  if (installedTo) *installedTo = chosen;
+
+  // Every place the log will name is checked before anything is written: a
+  // control character would let a folder's name forge a line of the log.
+  const std::pair<const char*, const std::string*> places[] = {
+      {"install folder", &chosen},
+      {"screen-saver folder", &job.places.screensaverDirectory},
+      {"applications menu folder", &job.places.startMenuPrograms},
+      {"desktop folder", &job.places.desktopDirectory},
+  };
+  for (const auto& [what, path] : places) {
+    if (!loggablePath(*path)) {
+      report.problems.push_back(std::string("the ") + what + " name \"" + printableName(*path) +
+                                "\" holds a control character (such as a line break); nothing was installed");
+      return failed();
+    }
+  }
+  // Extraction refuses a tree that would go through a link, yet the files
+  // beside it would not: the whole install is refused.
+  if (isSymbolicLink(chosen)) {
+    report.problems.push_back("the install folder " + chosen +
+                              " is a symbolic link; choose the folder it leads to. Nothing was installed");
+    return failed();
+  }
+  // Each place in one form, its links resolved once.
+  const std::string dir = resolvedPath(chosen);
+  if (installedTo) *installedTo = dir;
+  Places where = job.places;
+  where.screensaverDirectory = resolvedPath(where.screensaverDirectory);
+  where.startMenuPrograms = resolvedPath(where.startMenuPrograms);
+  where.desktopDirectory = resolvedPath(where.desktopDirectory);
+
+  // 1. The log and the hooks.  Installing over an installation, the new
+  // log takes over what the earlier one made that is still there, so that
+  // its uninstaller removes the whole installation.
   InstallLog log(title, params.version);
+  const std::string uninstaller = platform::joinPath(dir, kUninstallerName);
+  const bool installedBefore = isDirectory(dir) && access(uninstaller.c_str(), F_OK) == 0;
+  // Another installation of the product the registry names hands over
+  // the folders of the shared places (the screen saver's, the menu's) it
+  // made: this installation's files take their places.
+  std::string earlierDir = installedBefore ? dir : std::string();
+  if (!installedBefore && usableTitle(title)) {
+    const std::optional<std::string> registered = readString(HKEY_CURRENT_USER, productKey(title), "installdir");
+    if (registered && *registered != dir && !registered->empty() && (*registered)[0] == '/' &&
+        access(platform::joinPath(*registered, kUninstallerName).c_str(), F_OK) == 0)
+      earlierDir = *registered;
+  }
+  size_t carried = 0;
+  if (!earlierDir.empty()) {
+    Pack earlier;
+    std::string earlierLog;
+    if (earlier.open(platform::joinPath(earlierDir, kUninstallerName)) > 0 && earlier.findMember("install.log") >= 0 &&
+        earlier.load("install.log", earlierLog) != kPackLoadNothing) {
+      const std::vector<LogAction> actions = replayActions(earlierLog);
+      for (auto a = actions.rbegin(); a != actions.rend(); ++a) {
+        if (platform::fileNamePart(a->path) == kUninstallerName) continue;
+        if (!installedBefore &&
+            (a->kind != LogAction::removeDirectory || under(a->path, earlierDir) || under(earlierDir, a->path)))
+          continue;
+        struct stat st {};
+        if (lstat(a->path.c_str(), &st) != 0) continue;
+        const bool directory = a->kind == LogAction::removeDirectory;
+        if ((directory ? S_ISDIR(st.st_mode) : !S_ISDIR(st.st_mode)) &&
+            log.appendPath(directory ? "Makedir:" : "Copyfile:", a->path))
+          ++carried;
+      }
+    }
+  }
   PackHooks& hooks = packHooks();
   size_t extractedFiles = 0;
+  std::vector<std::string> notInstalled;
   hooks.log = [&](std::string_view line) {
     if (line.rfind("Copyfile:", 0) == 0) ++extractedFiles;
     if (!log.append(line)) report.problems.push_back("install log full; not recorded: " + std::string(line));
   };
-  hooks.progress = [&](double f) { progress.report(f); };
+  hooks.progress = [&](double f) {
+    progress.report(f);
+    if (f > 0.3 && f < 1.0) pauseForTest("extract");
+  };
+  hooks.problem = [&](std::string_view line) { notInstalled.emplace_back(line); };
+  auto unhook = [&] {
+    hooks.log = nullptr;
+    hooks.progress = nullptr;
+    hooks.problem = nullptr;
+  };
   auto record = [&](std::string_view prefix, const std::string& path) {
-    if (!log.appendPath(prefix, path)) report.problems.push_back("install log full; not recorded: " + path);
+    if (!log.appendPath(prefix, path, true)) report.problems.push_back("install log full; not recorded: " + path);
   };
 
-  // 2. The install directory ends in the title.
-  const std::string dir = installDirectoryFor(params.installDir, title);
-  if (installedTo) *installedTo = dir;
+  // The lines that must be there whatever the tree holds get their room.
+  const std::string scrPathPlanned = platform::joinPath(where.screensaverDirectory, params.screensaverFileName());
+  const std::string startMenuPlanned = platform::joinPath(where.startMenuPrograms, title);
+  {
+    size_t tail = fileLogLength(uninstaller);
+    if (params.screensaver) tail += walkLogLength(where.screensaverDirectory) + fileLogLength(scrPathPlanned);
+    if (!params.parameterText.empty()) {
+      tail += walkLogLength(startMenuPlanned);
+      for (const auto& [key, folder] : {std::pair<const char*, const std::string*>{"workshortcut:", &dir},
+                                        {"startmenu:", &startMenuPlanned},
+                                        {"desktopicon:", &where.desktopDirectory}})
+        for (const Shortcut& s : shortcutsFor(params.parameterText, key, title))
+          tail += fileLogLength(platform::joinPath(*folder, s.linkName + ".desktop"));
+    }
+    log.reserve(tail);
+  }
+
+  // What this run changed outside the tree is taken back when the install
+  // fails: its own log replayed (the tree too when this run made its
+  // directory), the registry as it was.
+  const std::string product = productKey(title);
+  const std::string uninstallKey = std::string(kUninstallBase) + "\\" + title;
+  const SavedKey savedProduct = saveKey(HKEY_CURRENT_USER, product, {"installdir", "version"});
+  const SavedKey savedUninstall = saveKey(HKEY_LOCAL_MACHINE, uninstallKey, {"DisplayName", "UninstallString"});
+  auto undo = [&] {
+    unhook();
+    // Inside the install folder only when no installation was there before:
+    // an earlier one keeps its files.
+    // What was taken over from the earlier log is not this run's, nor is a
+    // file this run wrote over one of the earlier installation's.
+    std::vector<LogAction> all = replayActions(log.text());
+    std::set<std::string> earlierFiles;
+    for (size_t i = all.size() - std::min(carried, all.size()); i < all.size(); ++i) earlierFiles.insert(all[i].path);
+    all.resize(all.size() - std::min(carried, all.size()));
+    std::vector<LogAction> actions;
+    for (LogAction& a : all)
+      if ((!installedBefore || !under(a.path, dir)) && !earlierFiles.count(a.path)) actions.push_back(std::move(a));
+    WorkReport ignored;
+    replayActionList(actions, where, nullptr, nullptr, std::string(), nullptr, ignored);
+    restoreKey(savedUninstall);
+    restoreKey(savedProduct);
+  };
 
   // 3. Its components, from the first one missing.
-  if (!createDirectoryWalk(dir, &log)) report.problems.push_back("could not create the directory " + dir);
+  if (!createDirectoryWalk(dir, &log)) {
+    const int error = errno;
+    report.problems.push_back("could not create the install folder " + dir + ": " +
+                              (error == EEXIST || error == ENOTDIR ? std::string("a file is in the way")
+                                                                   : std::string(std::strerror(error))));
+    undo();
+    return failed();
+  }
 
   // 4. The registry.
   writeInstallRegistry(title, params.caption(), params.version_number, dir);
 
-  // 5. The tree: its root lands as the install directory.
+  // 5. The tree: its root lands as the install directory, after what an
+  // interrupted extraction left there is cleared.
   const size_t logBefore = log.size();
   size_t expectedFiles = 0;
   if (job.pack && job.pack->isOpen()) {
     for (size_t i = 1; i < job.pack->entries().size(); ++i)
       if (job.pack->entries()[i].kind == packformat::kKindFile) ++expectedFiles;
+    clearInstallTree(dir, false);
     job.pack->extractTree(platform::directoryPart(dir), platform::fileNamePart(dir));
   } else {
     report.problems.push_back("this installer carries no files");
@@ -389,6 +767,22 @@ WorkReport installWorker(const InstallJob& job, ProgressValue& progress, std::st
   if (extractedFiles < expectedFiles)
     report.problems.push_back(std::to_string(expectedFiles - extractedFiles) + " of " + std::to_string(expectedFiles) +
                               " files could not be installed in " + dir);
+  for (const std::string& line : notInstalled) report.problems.push_back("not installed: " + line);
+  // Members the extraction refuses on purpose (unsafe names, a link in the
+  // way) leave the rest installed, as they always have; a tree that could
+  // not be written (a folder that can't be made or opened, a full disk) is
+  // a failed install.
+  const bool treeFailed = !job.pack || !job.pack->isOpen() ||
+                          std::any_of(notInstalled.begin(), notInstalled.end(), [](const std::string& l) {
+                            for (const char* why : {"cannot be created", "could not be written whole",
+                                                    "cannot be opened", "no directory can be made here"})
+                              if (l.find(why) != std::string::npos) return true;
+                            return false;
+                          });
+  if (treeFailed) {
+    undo();
+    return failed();
+  }
   // What the extraction wrote: programs get their executable bits.
   {
     const std::string_view added = std::string_view(log.text()).substr(logBefore);
@@ -408,9 +802,9 @@ WorkReport installWorker(const InstallJob& job, ProgressValue& progress, std::st
   // 6. The screen-saver file.
   std::string scrPath;
   if (params.screensaver && job.pack) {
-    const std::string scrDir = job.places.screensaverDirectory;
-    if (createDirectoryWalk(scrDir, &log)) {
-      scrPath = platform::joinPath(scrDir, params.screensaverFileName());
+    const std::string scrDir = where.screensaverDirectory;
+    if (createDirectoryWalk(scrDir, &log, true)) {
+      scrPath = scrPathPlanned;
       if (job.pack->extractMember(params.programFileName(), scrPath) == 0) {
         report.problems.push_back("the installer carries no " + params.programFileName());
         scrPath.clear();
@@ -431,11 +825,11 @@ WorkReport installWorker(const InstallJob& job, ProgressValue& progress, std::st
   if (!params.parameterText.empty()) {
     auto makeShortcuts = [&](std::string_view key, const std::string& folder) {
       for (const Shortcut& s : shortcutsFor(params.parameterText, key, title)) {
-        if (!usableLinkName(s.linkName)) {
-          report.problems.push_back("unusable shortcut name: " + s.linkName);
+        const std::string path = platform::joinPath(folder, s.linkName + ".desktop");
+        if (!usableLinkName(s.linkName) || !loggablePath(path)) {
+          report.problems.push_back("unusable shortcut name: " + printableName(s.linkName));
           continue;
         }
-        const std::string path = platform::joinPath(folder, s.linkName + ".desktop");
         const std::string text = desktopEntryText(s, dir);
         AtomicFile file(path);
         if (file.fd() >= 0 && writeAll(file.fd(), text.data(), text.size()) && file.commit(0755)) {
@@ -447,8 +841,8 @@ WorkReport installWorker(const InstallJob& job, ProgressValue& progress, std::st
     };
     std::string startMenu;
     if (params.startMenu) {
-      startMenu = platform::joinPath(job.places.startMenuPrograms, title);
-      if (!createDirectoryWalk(startMenu, &log)) {
+      startMenu = startMenuPlanned;
+      if (!createDirectoryWalk(startMenu, &log, true)) {
         report.problems.push_back("could not create the directory " + startMenu);
         startMenu.clear();
       }
@@ -456,25 +850,40 @@ WorkReport installWorker(const InstallJob& job, ProgressValue& progress, std::st
     makeShortcuts("workshortcut:", dir);
     if (!startMenu.empty()) makeShortcuts("startmenu:", startMenu);
     // A home without a desktop folder has no desktop that shows icons.
-    if (params.desktopIcon && isDirectory(job.places.desktopDirectory))
-      makeShortcuts("desktopicon:", job.places.desktopDirectory);
+    if (params.desktopIcon && isDirectory(where.desktopDirectory))
+      makeShortcuts("desktopicon:", where.desktopDirectory);
   }
 
-  // 8. The uninstaller, carrying the log that names it last.
-  const std::string uninstaller = platform::joinPath(dir, "Uninstall.exe");
+  // 8. The uninstaller, carrying the log that names it last.  Without it
+  // nothing could take the installation back, so none is left.
   record("Copyfile:", uninstaller);
   static const Pack kNoPack;
-  if (!writeUninstaller(job.ownPath, job.pack ? *job.pack : kNoPack, uninstaller, log.text()))
-    report.problems.push_back("could not write the uninstaller " + uninstaller);
+  pauseForTest("uninstaller");
+  if (!writeUninstaller(job.ownPath, job.pack ? *job.pack : kNoPack, uninstaller, log.text())) {
+    report.problems.push_back("could not write the uninstaller " + uninstaller + ": " + std::strerror(errno));
+    undo();
+    return failed();
+  }
 
-  // 9. The default screen saver.
-  if (params.makeDefault && !scrPath.empty() && !makeDefaultScreensaver(title, scrPath, job.places.lockerConfiguration))
-    report.problems.push_back("could not make " + title + " the default screen saver");
+  // 9. The default screen saver; the user's choice it replaces is kept for
+  // the uninstaller.
+  if (params.makeDefault && !scrPath.empty()) {
+    std::optional<LockerChoice> earlier;
+    if (!makeDefaultScreensaver(title, scrPath, where.lockerConfiguration, &earlier)) {
+      report.problems.push_back("could not make " + title + " the default screen saver");
+    } else if (earlier) {
+      HKEY key = 0;
+      if (platform::RegCreateKeyExA(HKEY_CURRENT_USER, product.c_str(), &key) == ERROR_SUCCESS) {
+        writeString(key, kLockerModeValue, earlier->mode.value_or(std::string()));
+        writeString(key, kLockerSelectedValue, earlier->selected.value_or(std::string()));
+        platform::RegCloseKey(key);
+      }
+    }
+  }
 
   // 10. Finished.
   progress.report(1.1);
-  hooks.log = nullptr;
-  hooks.progress = nullptr;
+  unhook();
 
   // 11. The initial command.
   if (params.initCommand) {
@@ -485,31 +894,64 @@ WorkReport installWorker(const InstallJob& job, ProgressValue& progress, std::st
   return report;
 }
 
-WorkReport replayLog(std::string_view logText, const Places& places, ProgressValue* progress) {
+WorkReport replayLog(std::string_view logText, const Places& places, ProgressValue* progress,
+                     const LockerChoice* earlier) {
   WorkReport report;
-  const std::vector<LogAction> actions = replayActions(logText);
-  size_t done = 0;
-  for (const LogAction& a : actions) {
-    const bool directory = a.kind == LogAction::removeDirectory;
-    if (!directory && hasScreensaverExtension(a.path)) forgetDefaultScreensaver(a.path, places.lockerConfiguration);
-    int error = 0;
-    const Removal r = removeLogged(a.path, directory, error);
-    // A directory that still holds something stays, as it should; a file
-    // that can't go is worth saying.
-    if (r == Removal::failed)
-      report.problems.push_back(std::string("could not remove ") + (directory ? "the directory " : "") + a.path + ": " +
-                                std::strerror(error));
-    ++done;
-    if (progress) progress->report(static_cast<double>(done) / static_cast<double>(actions.size()));
-  }
+  replayActionList(replayActions(logText), places, progress, earlier, std::string(), nullptr, report);
   return report;
 }
 
 WorkReport uninstallWorker(const InstallParams& params, const Places& places, ProgressValue& progress) {
-  WorkReport report = replayLog(params.parameterText, places, &progress);
-  if (params.title) removeInstallRegistry(*params.title);
+  WorkReport report;
+  std::vector<LogAction> actions = replayActions(params.parameterText);
+  // The installation this uninstaller belongs to: the folder of its own
+  // line in the log.
+  std::string installDir;
+  if (const std::optional<size_t> own = uninstallerAction(actions))
+    installDir = platform::directoryPart(actions[*own].path);
+  // An install folder always ends in the title; anything else is no folder
+  // of ours to clear.
+  if (!params.title || !equalsNoCase(platform::fileNamePart(installDir), *params.title)) installDir.clear();
+  // The shared places (the screen saver, menu and desktop entries, the
+  // registry) are another installation's once the registry names another
+  // folder: only this installation's own folder goes then.
+  bool shared = true;
+  std::optional<LockerChoice> earlier;
+  if (params.title && usableTitle(*params.title)) {
+    const std::string product = productKey(*params.title);
+    const std::optional<std::string> registered = readString(HKEY_CURRENT_USER, product, "installdir");
+    if (registered && !installDir.empty() && *registered != installDir) shared = false;
+    const std::optional<std::string> mode = readString(HKEY_CURRENT_USER, product, kLockerModeValue);
+    const std::optional<std::string> selected = readString(HKEY_CURRENT_USER, product, kLockerSelectedValue);
+    if (mode && selected) {
+      earlier = LockerChoice{};
+      if (!mode->empty()) earlier->mode = *mode;
+      if (!selected->empty()) earlier->selected = *selected;
+    }
+  }
+  if (!shared) {
+    // Its folder, and the folders above it the install made.
+    std::vector<LogAction> own;
+    for (LogAction& a : actions)
+      if (under(a.path, installDir) || (a.kind == LogAction::removeDirectory && under(installDir, a.path)))
+        own.push_back(std::move(a));
+    actions = std::move(own);
+  }
+  replayActionList(
+      actions, places, &progress, earlier ? &*earlier : nullptr, installDir,
+      [&] {
+        if (shared && params.title) removeInstallRegistry(*params.title);
+      },
+      report);
   progress.report(1.1);
   return report;
+}
+
+void removeDirectoriesLeft(const WorkReport& report) {
+  for (const std::string& dir : report.directoriesLeft) {
+    int error = 0;
+    removeLogged(dir, true, error);
+  }
 }
 
 WorkReport packProgram(const std::string& ownPath, const Pack& ownPack, const std::string& programDir) {
@@ -583,21 +1025,42 @@ std::optional<int> startProgram(const std::string& program, const std::vector<st
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
 
+  // The program has really started when the exec closes this pipe; a
+  // failed exec (a folder mounted noexec, a missing file) writes its errno.
+  int started[2];
+  if (pipe2(started, O_CLOEXEC) != 0) return std::nullopt;
   const pid_t child = fork();
-  if (child < 0) return std::nullopt;
+  if (child < 0) {
+    ::close(started[0]);
+    ::close(started[1]);
+    return std::nullopt;
+  }
   if (child == 0) {
+    ::close(started[0]);
     if (!wait) {
       // Detached: a grandchild that outlives us and is nobody's zombie.
       setsid();
       if (fork() != 0) _exit(0);
     }
-    if (!workingDir.empty() && chdir(workingDir.c_str()) != 0) _exit(127);
-    execv(program.c_str(), argv.data());
+    int error = 0;
+    if (workingDir.empty() || chdir(workingDir.c_str()) == 0) execv(program.c_str(), argv.data());
+    error = errno;
+    if (::write(started[1], &error, sizeof error) < 0) _exit(127);
     _exit(127);
   }
+  ::close(started[1]);
+  int error = 0;
+  ssize_t n;
+  while ((n = ::read(started[0], &error, sizeof error)) < 0 && errno == EINTR) {
+  }
+  ::close(started[0]);
   int status = 0;
   while (waitpid(child, &status, 0) < 0) {
     if (errno != EINTR) return std::nullopt;
+  }
+  if (n > 0) {
+    errno = error;
+    return std::nullopt;
   }
   if (!wait) return 0;
   if (WIFEXITED(status)) return WEXITSTATUS(status);

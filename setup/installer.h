@@ -12,6 +12,7 @@
 #include "setup/installparams.h"
 #include "setup/places.h"
 #include "setup/progress.h"
+#include "setup/shortcuts.h"
 
 class Pack;
 
@@ -19,6 +20,12 @@ class Pack;
 // the installer always has; the unattended mode reports them and fails.
 struct WorkReport {
   std::vector<std::string> problems;
+  // The job as a whole failed (an install that could not put its tree in
+  // place, undone); the problems say why.
+  bool failed = false;
+  // Directories of the log that still held something at the end of a
+  // replay, outer ones last.
+  std::vector<std::string> directoriesLeft;
   bool ok() const { return problems.empty(); }
 };
 
@@ -34,7 +41,8 @@ std::string proposedInstallDirectory(std::string_view title, const Places& place
 // Creates `dir` walking its components from the root: from the first that
 // isn't an existing directory on, each is created and logged "Makedir:".
 // Stops at the first creation that fails (false).
-bool createDirectoryWalk(const std::string& dir, InstallLog* log);
+// `fromReserve`: the lines may use the room the log keeps for its last ones.
+bool createDirectoryWalk(const std::string& dir, InstallLog* log, bool fromReserve = false);
 
 // The uninstaller: the bytes of `ownPath` before its container (`ownPack`,
 // when open), then a container with the one member "install.log" whose
@@ -68,16 +76,28 @@ struct InstallJob {
 // The install worker, in its order: log and hooks, install directory,
 // registry, the tree, the screen saver file, shortcuts, the uninstaller,
 // the default screen saver, 1.1, the initial command.  `installDir`
-// receives the directory installed to.
+// receives the directory installed to.  Paths that could not stay one line
+// of the log, and an install folder that is a symbolic link, are refused
+// before anything is written; when the tree or the uninstaller cannot be
+// written, what the run did is taken back and the report says `failed`.
 WorkReport installWorker(const InstallJob& job, ProgressValue& progress, std::string* installDir = nullptr);
 
 // Replays a log backwards (files first, inner directories before outer
 // ones); only what the log names, a directory only when empty.  A removed
-// screen-saver file is also taken back as the default screen saver.
-WorkReport replayLog(std::string_view logText, const Places& places, ProgressValue* progress = nullptr);
+// screen-saver file is also taken back as the default screen saver (and
+// `earlier` chosen again).  The uninstaller's own file goes after the
+// others, so that an interrupted run can be run again.
+WorkReport replayLog(std::string_view logText, const Places& places, ProgressValue* progress = nullptr,
+                     const LockerChoice* earlier = nullptr);
 
-// The uninstall worker: the replay, the registry keys, then 1.1.
+// The uninstall worker: the replay, the registry keys, the uninstaller,
+// the install folder's empty directories, then 1.1.  When the registry
+// names another folder as the installation, only this folder is removed.
 WorkReport uninstallWorker(const InstallParams& params, const Places& places, ProgressValue& progress);
+
+// Tries once more to remove the directories a replay left (empty now that
+// the second stage's own folder beside them is gone, say).
+void removeDirectoriesLeft(const WorkReport& report);
 
 // Pack mode: the only sub-directory of `programDir` into "test.pck", then
 // "test.exe" = this program (without any container of its own) + that
@@ -87,7 +107,12 @@ WorkReport packProgram(const std::string& ownPath, const Pack& ownPack, const st
 // "pack.dat".
 WorkReport packData();
 
+// Holds the program at `step` when LUMENMERE_SETUP_PAUSE_AT names it (for
+// tests that interrupt it there).
+void pauseForTest(const char* step);
+
 // Starts `program` with `arguments` (split at blanks, double quotes group)
-// in `workingDir`, detached.  With `wait` the exit status is returned.
+// in `workingDir`, detached.  None when it could not be started (it was
+// not run at all); with `wait` the exit status is returned.
 std::optional<int> startProgram(const std::string& program, const std::vector<std::string>& arguments,
                                 const std::string& workingDir, bool wait);

@@ -21,18 +21,27 @@ InstallLog::InstallLog(std::string_view title, std::string_view version) {
   append(std::string("version:").append(version));
 }
 
-bool InstallLog::append(std::string_view line) {
-  if (text_.size() + line.size() + 3 >= kCapacity) return false;
+bool InstallLog::append(std::string_view line, bool fromReserve) {
+  const size_t limit = fromReserve ? kCapacity : kCapacity - std::min(reserved_, kCapacity);
+  if (text_.size() + line.size() + 3 >= limit) return false;
   text_.append(line);
   text_.append("\r\n");
   return true;
 }
 
-bool InstallLog::appendPath(std::string_view prefix, std::string_view path) {
+bool InstallLog::appendPath(std::string_view prefix, std::string_view path, bool fromReserve) {
+  if (!loggablePath(path)) return false;
   std::string line(prefix);
   if (!path.empty() && path[0] != '/') line += platform::currentDirectory() + "/";
   line.append(path);
-  return append(line);
+  return append(line, fromReserve);
+}
+
+bool loggablePath(std::string_view path) {
+  return std::none_of(path.begin(), path.end(), [](char c) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    return u < 0x20 || u == 0x7F;
+  });
 }
 
 bool plainAbsolutePath(std::string_view path) {

@@ -216,8 +216,11 @@ INT_PTR progressProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
       const int v = s->value->read();
       if (v < 0) return TRUE;  // no reading this time
       const int shown = shownPercent(v);
-      Progress_SetPos(dialog, kProgressBar, shown);
-      SetDlgItemTextA(dialog, kProgressText, progressText(shown, s->uninstall).c_str());
+      // A failed job ends on a page that says so, not on a finished figure.
+      const bool failed = v >= kProgressFinished && s->value->failed();
+      if (!failed) Progress_SetPos(dialog, kProgressBar, shown);
+      SetDlgItemTextA(dialog, kProgressText,
+                      (failed ? failedText(s->uninstall) : progressText(shown, s->uninstall)).c_str());
       if (v >= kProgressFinished) s->finishedAt = now;
       return TRUE;
     }

@@ -7,7 +7,8 @@
 //   Windows directory (<t>.scr)      ~/.local/lib/screensavers            /usr/local/lib/screensavers
 //   start-menu programs (CSIDL)      $XDG_DATA_HOME/applications          /usr/local/share/applications
 //   desktop (CSIDL)                  the XDG desktop directory            the XDG desktop directory
-//   <Windows>\temp (second stage)    a fresh directory in $TMPDIR (or /tmp), made private
+//   <Windows>\temp (second stage)    a fresh directory in $TMPDIR (or /tmp), made private;
+//                                    else in $XDG_RUNTIME_DIR, else beside the installation
 //   screen locker's configuration    ~/.xscreensaver, when it exists
 //
 // $XDG_DATA_HOME defaults to ~/.local/share; the desktop directory is

@@ -27,3 +27,5 @@ std::string progressText(int percent, bool uninstall) {
   std::snprintf(text, sizeof text, uninstall ? "Uninstall progress %d%%" : "Install progress %d%%", percent);
   return text;
 }
+
+std::string failedText(bool uninstall) { return uninstall ? "Uninstall failed" : "Installation failed"; }

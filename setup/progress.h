@@ -2,6 +2,7 @@
 // The progress value the install or uninstall worker shares with the page
 // that shows it.  Both sides wait at most 50 ms for the lock: a report that
 // can't get it is dropped, a reading that can't get it gives -1.
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -16,12 +17,18 @@ class ProgressValue {
   // The value, or -1 when the lock was not had within 50 ms.
   int read();
 
+  // The worker says the job failed before it reports the end, so that the
+  // page can say so instead of a finished figure.
+  void markFailed() { failed_ = true; }
+  bool failed() const { return failed_; }
+
   // For tests: holds the lock as the other side would.
   std::timed_mutex& mutex() { return mutex_; }
 
  private:
   std::timed_mutex mutex_;
   int value_ = 0;
+  std::atomic<bool> failed_{false};
 };
 
 // A reading of this or more means the job is finished (the worker reports
@@ -32,3 +39,5 @@ inline constexpr int kProgressFinished = 102;
 int shownPercent(int value);
 // "Install progress %d%%", or in the uninstaller "Uninstall progress %d%%".
 std::string progressText(int percent, bool uninstall);
+// What the page shows once a failed job has ended.
+std::string failedText(bool uninstall);

@@ -1,5 +1,8 @@
 #include "setup/setupflow.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +14,7 @@
 
 #include "pack/pack.h"
 #include "platform/files.h"
+#include "platform/registry.h"
 #include "setup/installer.h"
 #include "setup/places.h"
 
@@ -90,8 +94,9 @@ class UnattendedUi : public SetupUi {
   }
   void showProgress(const std::string&, bool uninstall, ProgressValue& value,
                     const std::function<void()>& work) override {
-    runWithProgress(value, work, [uninstall](int shown, int) {
-      std::printf("%s\n", progressText(shown, uninstall).c_str());
+    runWithProgress(value, work, [uninstall, &value](int shown, int v) {
+      const bool failed = v >= kProgressFinished && value.failed();
+      std::printf("%s\n", (failed ? failedText(uninstall) : progressText(shown, uninstall)).c_str());
       std::fflush(stdout);
     });
   }
@@ -106,14 +111,27 @@ class UnattendedUi : public SetupUi {
   SetupOptions options_;
 };
 
+constexpr const char* kStagePrefix = "Tessolar-uninstall-";
+
 // The second stage's private place: a fresh directory only this user can
 // enter, so nobody can put a program of their own where the copy will run.
-std::string makeStageDirectory(const Places& places) {
-  std::string tmpl = platform::joinPath(places.temporaryBase, "Tessolar-uninstall-XXXXXX");
+std::string makeStageDirectory(const std::string& base) {
+  std::string tmpl = platform::joinPath(base, std::string(kStagePrefix) + "XXXXXX");
   if (!mkdtemp(tmpl.data())) return {};
   return tmpl;
 }
 
+// The places a second stage may run from, in order: the temporary folder,
+// the user's runtime folder, then beside the installation (both of the
+// first may be mounted so that nothing there can be run).
+std::vector<std::string> stageBases(const Places& places) {
+  std::vector<std::string> bases = {places.temporaryBase};
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime && *runtime == '/') bases.emplace_back(runtime);
+  const std::string installation = platform::programDirectory();
+  if (!installation.empty() && installation != "/") bases.push_back(platform::directoryPart(installation));
+  return bases;
+}
 bool copyFile(const std::string& from, const std::string& to, mode_t mode) {
   FILE* in = std::fopen(from.c_str(), "rb");
   if (!in) return false;
@@ -132,11 +150,71 @@ bool copyFile(const std::string& from, const std::string& to, mode_t mode) {
 
 constexpr const char* kSecondStageName = "uninstallsecond.exe";
 
-int finish(SetupUi& ui, const std::string& caption, const WorkReport& report) {
-  if (report.ok()) return 0;
-  ui.reportProblems(caption, report.problems);
+// A second stage holds a lock on its own file while it runs; a stage
+// directory whose copy nobody holds was left by a run cut short, and goes.
+void clearStaleStages(const std::vector<std::string>& bases) {
+  for (const std::string& base : bases) {
+    DIR* d = opendir(base.c_str());
+    if (!d) continue;
+    std::vector<std::string> stale;
+    while (const dirent* e = readdir(d)) {
+      const std::string name = e->d_name;
+      if (name.rfind(kStagePrefix, 0) == 0 && name.size() == std::strlen(kStagePrefix) + 6) stale.push_back(name);
+    }
+    closedir(d);
+    for (const std::string& name : stale) {
+      const std::string dir = platform::joinPath(base, name);
+      struct stat st {};
+      if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) continue;
+      const std::string copy = platform::joinPath(dir, kSecondStageName);
+      const int fd = ::open(copy.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+      if (fd >= 0) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) unlink(copy.c_str());
+        ::close(fd);
+      }
+      rmdir(dir.c_str());
+    }
+  }
+}
+
+// A problem as a sentence of its own.
+std::string sentence(std::string text) {
+  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+  if (!text.empty() && text.back() != '.') text += '.';
+  return text;
+}
+
+int finish(SetupUi& ui, const std::string& caption, const WorkReport& report, const char* failedWhat = nullptr) {
+  if (report.ok() && !report.failed) return 0;
+  if (report.failed && failedWhat) {
+    std::vector<std::string> lines = {std::string("The ") + failedWhat + " failed."};
+    for (const std::string& p : report.problems) lines.push_back(sentence(p));
+    ui.reportProblems(caption, lines);
+  } else {
+    ui.reportProblems(caption, report.problems);
+  }
   return 1;
 }
+
+// The registry's lock file, removed at the end of a run that made it (when
+// nobody holds it).
+class RegistryLockCleanup {
+ public:
+  RegistryLockCleanup() : path_(platform::registryFilePath() + ".lock") { existed_ = access(path_.c_str(), F_OK) == 0; }
+  ~RegistryLockCleanup() {
+    if (existed_) return;
+    const int fd = ::open(path_.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) unlink(path_.c_str());
+    ::close(fd);
+  }
+  RegistryLockCleanup(const RegistryLockCleanup&) = delete;
+  RegistryLockCleanup& operator=(const RegistryLockCleanup&) = delete;
+
+ private:
+  std::string path_;
+  bool existed_ = false;
+};
 
 }  // namespace
 
@@ -145,6 +223,7 @@ std::unique_ptr<SetupUi> makeUnattendedUi(const SetupOptions& options) {
 }
 
 int runSetup(const SetupOptions& options, SetupUi& ui) {
+  const RegistryLockCleanup registryLock;
   InstallParams& params = installParams();
   Pack own;
   own.open();
@@ -185,7 +264,7 @@ int runSetup(const SetupOptions& options, SetupUi& ui) {
       ProgressValue progress;
       WorkReport report;
       ui.showProgress(caption, false, progress, [&] { report = installWorker(job, progress); });
-      return finish(ui, caption, report);
+      return finish(ui, *params.title, report, "installation");
     }
 
     case SetupMode::uninstallFirst: {
@@ -194,26 +273,33 @@ int runSetup(const SetupOptions& options, SetupUi& ui) {
         return 1;
       }
       if (!ui.confirm(caption, "Uninstall " + caption)) return 0;
-      const std::string stage = makeStageDirectory(places);
-      const std::string copy = platform::joinPath(stage, kSecondStageName);
-      if (stage.empty() || !copyFile(platform::programPath(), copy, 0700)) {
-        if (!stage.empty()) rmdir(stage.c_str());
-        ui.reportProblems(caption, {"could not copy the uninstaller to " + places.temporaryBase});
-        return 1;
-      }
+      const std::vector<std::string> bases = stageBases(places);
+      clearStaleStages(bases);
       std::vector<std::string> args;
       if (options.unattended) args.push_back("--unattended");
       args.push_back("/uninstallsecond");
-      // Unattended, the first stage waits so that its exit status is the
-      // second stage's.
-      const std::optional<int> status = startProgram(copy, args, stage, options.unattended);
-      if (!status) {
+      std::vector<std::string> tried;
+      for (const std::string& base : bases) {
+        const std::string stage = makeStageDirectory(base);
+        const std::string copy = platform::joinPath(stage, kSecondStageName);
+        if (stage.empty() || !copyFile(platform::programPath(), copy, 0700)) {
+          if (!stage.empty()) rmdir(stage.c_str());
+          tried.push_back(base + " (" + std::strerror(errno) + ")");
+          continue;
+        }
+        // Unattended, the first stage waits so that its exit status is the
+        // second stage's.
+        const std::optional<int> status = startProgram(copy, args, stage, options.unattended);
+        if (status) return options.unattended ? *status : 0;
+        tried.push_back(base + " (" + std::strerror(errno) + ")");
         unlink(copy.c_str());
         rmdir(stage.c_str());
-        ui.reportProblems(caption, {"could not start " + copy});
-        return 1;
       }
-      return options.unattended ? *status : 0;
+      std::string where;
+      for (const std::string& t : tried) where += (where.empty() ? "" : ", ") + t;
+      ui.reportProblems(caption, {"The uninstaller could not start its second stage from any folder it tried: " +
+                                  where + ". Nothing was removed."});
+      return 1;
     }
 
     case SetupMode::uninstallSecond: {
@@ -222,10 +308,14 @@ int runSetup(const SetupOptions& options, SetupUi& ui) {
         return 1;
       }
       ui.showBackground(caption);
+      // Held while this stage runs: a later run clears only stage copies
+      // nobody holds.
+      const int selfLock = ::open(platform::programPath().c_str(), O_RDONLY | O_CLOEXEC);
+      if (selfLock >= 0) flock(selfLock, LOCK_EX | LOCK_NB);
       int status = 0;
+      WorkReport report;
       if (ui.confirm(caption, "Do you really want to uninstall " + caption + " ?")) {
         ProgressValue progress;
-        WorkReport report;
         ui.showProgress(caption, true, progress, [&] { report = uninstallWorker(params, places, progress); });
         status = finish(ui, caption, report);
       }
@@ -236,6 +326,8 @@ int runSetup(const SetupOptions& options, SetupUi& ui) {
         unlink(self.c_str());
         rmdir(platform::directoryPart(self).c_str());
       }
+      removeDirectoriesLeft(report);
+      if (selfLock >= 0) ::close(selfLock);
       return status;
     }
 

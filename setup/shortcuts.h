@@ -3,6 +3,7 @@
 // link becomes a freedesktop .desktop entry; "make it the default screen
 // saver" sets the registry's screen-saver value and, when the user has
 // xscreensaver settings, selects the saver there.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,19 +22,34 @@ bool usableLinkName(std::string_view name);
 inline constexpr const char* kDesktopKey = "Control Panel\\Desktop";
 inline constexpr const char* kScreenSaverValue = "SCRNSAVE.EXE";
 
-// xscreensaver's settings with the saver `command` (named `name`) first in
-// its list, selected, and the mode "one".  An entry that already runs
-// `scrPath` is replaced.
+// The user's choice in xscreensaver's settings before the installer made
+// its saver the one: the "mode:" and "selected:" lines as they were (none
+// when the file had no such line).
+struct LockerChoice {
+  std::optional<std::string> mode, selected;
+};
+LockerChoice lockerChoice(std::string_view config);
+
+// xscreensaver's settings with the saver `command` (named `name`) added as
+// a line of its own at the top of its list, selected, and the mode "one".
+// An entry that already runs `scrPath` is replaced; the user's lines stay
+// as they are.  A name holding '"' or '\\' loses those characters, which
+// would end the quoted name early.
 std::string lockerConfigWithSaver(std::string_view config, std::string_view name, std::string_view scrPath);
-// The settings without any entry that runs `scrPath`; the selection follows
-// the entries it pointed at, and when it was one of those the mode goes back
-// to "random".
-std::string lockerConfigWithoutSaver(std::string_view config, std::string_view scrPath);
+// The settings without any entry that runs `scrPath`, every other line as
+// it was.  The selection follows the entries it pointed at; when it was one
+// of those, `earlier` (the choice before the install) comes back, or without
+// it the mode goes back to "random".
+std::string lockerConfigWithoutSaver(std::string_view config, std::string_view scrPath,
+                                     const LockerChoice* earlier = nullptr);
 
 // Makes `scrPath` the default screen saver: the registry value and, when
 // `lockerConfig` exists, xscreensaver's settings.  False when neither could
-// be written.
-bool makeDefaultScreensaver(std::string_view name, const std::string& scrPath, const std::string& lockerConfig);
+// be written.  `earlier` receives the user's choice it replaced, unless the
+// saver was already the chosen one (a reinstall), which leaves it unset.
+bool makeDefaultScreensaver(std::string_view name, const std::string& scrPath, const std::string& lockerConfig,
+                            std::optional<LockerChoice>* earlier = nullptr);
 // Takes back what makeDefaultScreensaver did for `scrPath`, where it still
 // names it.
-void forgetDefaultScreensaver(const std::string& scrPath, const std::string& lockerConfig);
+void forgetDefaultScreensaver(const std::string& scrPath, const std::string& lockerConfig,
+                              const LockerChoice* earlier = nullptr);

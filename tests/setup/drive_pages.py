@@ -3,13 +3,19 @@
 interface (AT-SPI): licence -> I agree -> Next -> the target folder typed ->
 Install -> Finish.  Takes a picture of the whole screen at each page.
 
-    drive_pages.py INSTALLER TARGET_DIR SCREENSHOT_DIR
+    drive_pages.py INSTALLER TARGET_DIR SCREENSHOT_DIR [fail | cancel]
+
+With "fail" the install is expected to fail: the progress page must say
+so, and a message box titled with the product's name must give the
+reasons; the installer must end with status 1.  With "cancel" the licence
+page is left with Cancel, and the installer must end with status 0.
 
 Run inside dbus-run-session on an X display.  Exits 0 when the installer
-went through every page and ended with status 0; prints what went wrong
+went through every page and ended as expected; prints what went wrong
 otherwise.
 """
 import os
+import shutil
 import subprocess
 import sys
 import time
@@ -22,6 +28,8 @@ from gi.repository import Gdk  # noqa: E402
 import pyatspi  # noqa: E402
 
 installer, target, shots = sys.argv[1:4]
+expect_failure = len(sys.argv) > 4 and sys.argv[4] == "fail"
+cancel = len(sys.argv) > 4 and sys.argv[4] == "cancel"
 os.makedirs(shots, exist_ok=True)
 
 
@@ -100,6 +108,17 @@ time.sleep(0.5)
 screenshot("1-licence")
 if sensitive(next_button):
     fail("Next is enabled before I agree is ticked")
+if cancel:
+    press(wait_for(pyatspi.ROLE_PUSH_BUTTON, "Cancel"))
+    try:
+        code = proc.wait(timeout=30)
+    except subprocess.TimeoutExpired:
+        fail("the installer did not end after Cancel")
+    if code != 0:
+        print("drive_pages: the installer ended with status %d after Cancel" % code, flush=True)
+        sys.exit(1)
+    print("drive_pages: done", flush=True)
+    sys.exit(0)
 press(agree)
 time.sleep(0.3)
 if not sensitive(next_button):
@@ -127,17 +146,46 @@ press(install)
 
 # Progress page: Finish appears after the work and its pause.
 finish = wait_for(pyatspi.ROLE_PUSH_BUTTON, "Finish", seconds=90)
-status = find(pyatspi.ROLE_LABEL, "Install progress 100%")
-screenshot("3-progress")
-if status is None:
-    fail("the progress page does not read Install progress 100%")
-press(finish)
+if expect_failure:
+    status = find(pyatspi.ROLE_LABEL, "Installation failed")
+    screenshot("3-progress")
+    if status is None:
+        fail("the progress page does not say the installation failed")
+    if find(pyatspi.ROLE_LABEL, "Install progress 100%") is not None:
+        fail("the progress page reads Install progress 100% after a failed install")
+    press(finish)
+    # The message box, titled with the product's name (its window's title:
+    # the accessible name of a GTK message box is its kind), the reasons in it.
+    box = wait_for(pyatspi.ROLE_ALERT, "Warning")
+    if shutil.which("xwininfo") is None:
+        print("drive_pages: no xwininfo: the message box's title is not looked at", flush=True)
+        windows = '"Lumenmere": ('
+    else:
+        windows = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True).stdout
+    if '"Lumenmere": (' not in windows:
+        fail("no window titled Lumenmere: " + " | ".join(l.strip() for l in windows.splitlines() if '"' in l))
+    time.sleep(0.5)
+    screenshot("4-failed")
+    texts = []
+    for node in pyatspi.findAllDescendants(box, lambda n: n.getRole() == pyatspi.ROLE_LABEL):
+        texts.append(node.name)
+    said = "\n".join(texts)
+    print("drive_pages: the message box says: " + said.replace("\n", " | "), flush=True)
+    if "The installation failed." not in said:
+        fail("the message box does not say the installation failed: " + said)
+    press(wait_for(pyatspi.ROLE_PUSH_BUTTON, "OK"))
+else:
+    status = find(pyatspi.ROLE_LABEL, "Install progress 100%")
+    screenshot("3-progress")
+    if status is None:
+        fail("the progress page does not read Install progress 100%")
+    press(finish)
 
 try:
     code = proc.wait(timeout=30)
 except subprocess.TimeoutExpired:
     fail("the installer did not end after Finish")
-if code != 0:
+if code != (1 if expect_failure else 0):
     print("drive_pages: the installer ended with status %d" % code, flush=True)
     sys.exit(1)
 print("drive_pages: done", flush=True)

@@ -15,106 +15,13 @@
 
 #include "pack/pack.h"
 #include "tests/common/testenv.h"
+#include "tests/setup/setuprun.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-using Env = std::vector<std::pair<std::string, std::string>>;
-
-// A started program with its output in files.
-class Child {
- public:
-  Child(const std::vector<std::string>& argv, const Env& env, const std::string& cwd, const std::string& outDir) {
-    out_ = outDir + "/stdout.txt";
-    err_ = outDir + "/stderr.txt";
-    pid_ = fork();
-    if (pid_ == 0) {
-      for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
-      const int o = open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int e = open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (o < 0 || e < 0 || chdir(cwd.c_str()) != 0) _exit(126);
-      dup2(o, 1);
-      dup2(e, 2);
-      std::vector<char*> args;
-      for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-      args.push_back(nullptr);
-      execv(args[0], args.data());
-      _exit(127);
-    }
-  }
-  ~Child() {
-    if (pid_ > 0 && !ended_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, &status_, 0);
-    }
-  }
-  pid_t pid() const { return pid_; }
-  bool wait(int seconds) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < until) {
-      if (waitpid(pid_, &status_, WNOHANG) == pid_) return ended_ = true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-  }
-  bool running() { return !ended_ && waitpid(pid_, &status_, WNOHANG) == 0; }
-  int exitCode() const { return ended_ && WIFEXITED(status_) ? WEXITSTATUS(status_) : -1; }
-  std::string out() const { return testenv::readFile(out_); }
-  std::string err() const { return testenv::readFile(err_); }
-
- private:
-  pid_t pid_ = -1;
-  int status_ = 0;
-  bool ended_ = false;
-  std::string out_, err_;
-};
-
-std::vector<std::string> listTree(const std::string& dir) {
-  std::vector<std::string> out;
-  if (!fs::exists(dir)) return out;
-  for (const auto& e : fs::recursive_directory_iterator(dir)) out.push_back(e.path().lexically_relative(dir).string());
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
-bool fileHolds(const std::string& path, const std::string& text) {
-  return testenv::readFile(path).find(text) != std::string::npos;
-}
-
-// Every line of a progress output is "<word> progress N%", N never falls,
-// and the last is 100 %.
-void expectProgressLines(const std::string& out, const std::string& word) {
-  std::istringstream in(out);
-  std::string line;
-  int last = -1, lines = 0;
-  while (std::getline(in, line)) {
-    int n = -1;
-    char rest[8] = {};
-    ASSERT_EQ(std::sscanf(line.c_str(), (word + " progress %d%1s").c_str(), &n, rest), 2) << line;
-    EXPECT_STREQ(rest, "%");
-    EXPECT_GT(n, last) << out;
-    last = n;
-    ++lines;
-  }
-  EXPECT_EQ(last, 100) << out;
-  EXPECT_GE(lines, 2);
-}
-
-// The X display is taken one test at a time by every end-to-end test.
-class DisplayLock {
- public:
-  DisplayLock() {
-    fd_ = open(LM_DISPLAY_LOCK, O_RDWR | O_CREAT, 0644);
-    if (fd_ >= 0) flock(fd_, LOCK_EX);
-  }
-  ~DisplayLock() {
-    if (fd_ >= 0) close(fd_);
-  }
-
- private:
-  int fd_ = -1;
-};
+using namespace setuprun;
 
 TEST(SetupEndToEndTest, InstallRunUninstallInAFreshHome) {
   const std::string root = testenv::freshDir("e2e");
@@ -287,6 +194,8 @@ TEST(SetupEndToEndTest, UninstallerWithoutItsKeywordDoesNothing) {
 
 namespace {
 
+using namespace setuprun;
+
 // The pages on the X display, driven through the accessibility interface
 // as a user would: licence -> I agree -> Next -> the folder -> Install ->
 // Finish.  Pictures of each page land in build/screenshots/setup.
@@ -332,6 +241,78 @@ TEST(SetupPagesTest, InstallThroughThePagesByAccessibility) {
   ASSERT_TRUE(uninstall.wait(60));
   EXPECT_EQ(uninstall.exitCode(), 0) << uninstall.err();
   EXPECT_FALSE(fs::exists(dir));
+}
+
+// A failed install, as a new user meets it: where the install folder would
+// go, the folder picked holds a file of that name.  The progress page says the
+// installation failed, a box titled "Lumenmere" gives the reasons, and
+// nothing of the product is left on the desktop.
+TEST(SetupPagesTest, AFailedInstallEndsOnAPageThatSaysSo) {
+  if (!std::getenv("DISPLAY")) LM_SKIP_UNLESS_REQUIRED(testenv::Need::display, "no X display (run under xvfb-run)");
+  if (access("/usr/bin/dbus-run-session", X_OK) != 0 ||
+      std::system("/usr/bin/python3 -c 'import pyatspi' 2>/dev/null") != 0)
+    LM_SKIP_UNLESS_REQUIRED(testenv::Need::display, "no AT-SPI tools (dbus-run-session, python3-pyatspi)");
+  DisplayLock lock;
+  const std::string root = testenv::freshDir("pages-failed");
+  const std::string home = root + "/home";
+  fs::create_directories(home + "/Desktop");
+  fs::create_directories(root + "/games");
+  ASSERT_TRUE(testenv::writeFile(root + "/games/Lumenmere", "a file of the user's"));
+  fs::create_directories(root + "/tmp");
+  const std::string shots = std::string(LM_SCREENSHOT_DIR) + "/setup-failed";
+  fs::create_directories(shots);
+  const Env env = {{"HOME", home},
+                   {"XDG_CONFIG_HOME", home + "/.config"},
+                   {"XDG_DATA_HOME", home + "/.local/share"},
+                   {"XDG_CACHE_HOME", root + "/cache"},
+                   {"LUMENMERE_REGISTRY", root + "/registry.reg"},
+                   {"LUMENMERE_INSTALL_SCOPE", "user"},
+                   {"LUMENMERE_SYSTEM_ROOT", root + "/system"},
+                   {"LUMENMERE_SETUP_SCREENSHOTS", shots},
+                   {"TMPDIR", root + "/tmp"}};
+  Child driver({"/usr/bin/dbus-run-session", "--", "/usr/bin/python3", LM_PAGES_SCRIPT, LM_INSTALLER_PATH,
+                root + "/games", shots, "fail"},
+               env, root, testenv::freshDir("driver"));
+  ASSERT_TRUE(driver.wait(180)) << driver.out();
+  ASSERT_EQ(driver.exitCode(), 0) << driver.out() << driver.err();
+  EXPECT_NE(driver.out().find("Could not create the install folder " + root + "/games/Lumenmere"), std::string::npos)
+      << driver.out();
+  EXPECT_EQ(listTree(home), (std::vector<std::string>{"Desktop"}));
+  EXPECT_EQ(listTree(root + "/games"), (std::vector<std::string>{"Lumenmere"}));
+  EXPECT_EQ(testenv::readFile(root + "/games/Lumenmere"), "a file of the user's");
+  EXPECT_EQ(testenv::readFile(root + "/registry.reg").find("Lumenmere"), std::string::npos);
+  for (const char* shot : {"3-progress.png", "4-failed.png"}) EXPECT_TRUE(fs::exists(shots + "/" + shot)) << shot;
+}
+
+// Cancel on the first page: the run ends leaving nothing, not even the
+// registry's lock file it made while it read the proposed folder.
+TEST(SetupPagesTest, CancelOnTheLicencePageLeavesNothing) {
+  if (!std::getenv("DISPLAY")) LM_SKIP_UNLESS_REQUIRED(testenv::Need::display, "no X display (run under xvfb-run)");
+  if (access("/usr/bin/dbus-run-session", X_OK) != 0 ||
+      std::system("/usr/bin/python3 -c 'import pyatspi' 2>/dev/null") != 0)
+    LM_SKIP_UNLESS_REQUIRED(testenv::Need::display, "no AT-SPI tools (dbus-run-session, python3-pyatspi)");
+  DisplayLock lock;
+  const std::string root = testenv::freshDir("pages-cancel");
+  const std::string home = root + "/home";
+  fs::create_directories(home + "/Desktop");
+  fs::create_directories(root + "/tmp");
+  const std::string shots = std::string(LM_SCREENSHOT_DIR) + "/setup-cancel";
+  fs::create_directories(shots);
+  const Env env = {{"HOME", home},
+                   {"XDG_CONFIG_HOME", home + "/.config"},
+                   {"XDG_DATA_HOME", home + "/.local/share"},
+                   // The accessibility bus keeps its cache: not in the root looked at.
+                   {"XDG_CACHE_HOME", testenv::freshDir("cache")},
+                   {"LUMENMERE_REGISTRY", root + "/registry.reg"},
+                   {"LUMENMERE_INSTALL_SCOPE", "user"},
+                   {"LUMENMERE_SYSTEM_ROOT", root + "/system"},
+                   {"TMPDIR", root + "/tmp"}};
+  Child driver({"/usr/bin/dbus-run-session", "--", "/usr/bin/python3", LM_PAGES_SCRIPT, LM_INSTALLER_PATH,
+                root + "/games", shots, "cancel"},
+               env, root, testenv::freshDir("driver"));
+  ASSERT_TRUE(driver.wait(120)) << driver.out();
+  ASSERT_EQ(driver.exitCode(), 0) << driver.out() << driver.err();
+  EXPECT_EQ(listTree(root), (std::vector<std::string>{"home", "home/Desktop", "tmp"}));
 }
 
 }  // namespace

@@ -288,7 +288,7 @@ TEST_F(InstallTest, ReplayNeverFollowsALinkAPathNowHolds) {
   EXPECT_FALSE(r.ok());  // said, not silently passed
 }
 
-TEST_F(InstallTest, ReinstallingOverAnInstallationKeepsItsDirectoriesOutOfTheNewLog) {
+TEST_F(InstallTest, ReinstallingOverAnInstallationTakesOverTheDirectoriesTheFirstMade) {
   std::string dir;
   ASSERT_TRUE(install(base_ + "/games", &dir).ok());
   ASSERT_TRUE(install(base_ + "/games", &dir).ok());
@@ -296,8 +296,71 @@ TEST_F(InstallTest, ReinstallingOverAnInstallationKeepsItsDirectoriesOutOfTheNew
   ASSERT_EQ(p.open(dir + "/Uninstall.exe"), 1);
   std::string log;
   p.load("install.log", log);
-  EXPECT_EQ(log.find("Makedir:"), std::string::npos) << log;  // nothing new was made
+  // The second run made nothing, yet its uninstaller must remove what the
+  // first made: the first log's directories come over, first in the log.
+  EXPECT_EQ(log.rfind("Title:Lumenmere\r\nversion:1.0\r\nMakedir:" + base_ + "/games\r\n", 0), 0u) << log;
+  EXPECT_NE(log.find("Makedir:" + dir + "/docs/empty\r\n"), std::string::npos) << log;
   EXPECT_NE(log.find("Copyfile:" + dir + "/boat.tga"), std::string::npos);
+  // One uninstaller line, the last.
+  EXPECT_EQ(log.find("/Uninstall.exe"), log.rfind("/Uninstall.exe")) << log;
+
+  InstallParams up;
+  ASSERT_TRUE(up.load(p));
+  ProgressValue progress;
+  const WorkReport r = uninstallWorker(up, places_, progress);
+  EXPECT_TRUE(r.ok()) << (r.problems.empty() ? "" : r.problems[0]);
+  EXPECT_FALSE(exists(base_ + "/games"));
+  EXPECT_EQ(listTree(base_ + "/home"), (std::vector<std::string>{"Desktop"}));
+}
+
+TEST_F(InstallTest, OnlyAFolderEndingInTheTitleIsClearedOfEmptyDirectories) {
+  struct Case {
+    const char* folder;
+    bool cleared;
+  };
+  for (const Case& c : std::vector<Case>{{"games/Lumenmere", true}, {"home-of-someone", false}}) {
+    SCOPED_TRACE(c.folder);
+    const std::string dir = base_ + "/" + c.folder;
+    fs::create_directories(dir + "/empty/deeper");
+    testenv::writeFile(dir + "/.boat.tga.part-ab12cd", "half");
+    testenv::writeFile(dir + "/Uninstall.exe", "me");
+    InstallParams up;
+    up.parse("Title:Lumenmere\r\nversion:1.0\r\nCopyfile:" + dir + "/Uninstall.exe\r\n");
+    up.uninstaller = true;
+    ProgressValue progress;
+    EXPECT_TRUE(uninstallWorker(up, places_, progress).ok());
+    EXPECT_FALSE(exists(dir + "/Uninstall.exe"));
+    EXPECT_EQ(exists(dir), !c.cleared);
+    EXPECT_EQ(exists(dir + "/empty/deeper"), !c.cleared);
+    EXPECT_EQ(exists(dir + "/.boat.tga.part-ab12cd"), !c.cleared);
+  }
+}
+
+TEST_F(InstallTest, AFullLogStillNamesTheUninstallerTheScreenSaverAndTheShortcuts) {
+  // A tree whose log lines alone pass the log's 500,000 bytes.
+  const std::string product = base_ + "/big/Lumenmere";
+  const std::string deep =
+      product + "/" + std::string(60, 'd') + "/" + std::string(60, 'e') + "/" + std::string(60, 'f');
+  fs::create_directories(deep);
+  testenv::writeFile(product + "/Lumenmere.exe", kProgram);
+  testenv::writeFile(product + "/installparam.txt", kParams);
+  for (int i = 0; i < 2600; ++i) testenv::writeFile(deep + "/" + std::string(58, 'g') + std::to_string(i), "x");
+  makeInstaller(product);
+  std::string dir;
+  const WorkReport r = install(base_ + "/games", &dir);
+  EXPECT_FALSE(r.ok());  // the files it could not record are said
+  Pack p;
+  ASSERT_EQ(p.open(dir + "/Uninstall.exe"), 1);
+  std::string log;
+  p.load("install.log", log);
+  EXPECT_LT(log.size(), InstallLog::kCapacity);
+  EXPECT_GT(log.size(), InstallLog::kCapacity - 20000);
+  for (const std::string& line :
+       {"Copyfile:" + dir + "/Uninstall.exe\r\n", "Copyfile:" + places_.screensaverDirectory + "/Lumenmere.scr\r\n",
+        "Copyfile:" + places_.desktopDirectory + "/Lumenmere.desktop\r\n",
+        "Copyfile:" + places_.startMenuPrograms + "/Lumenmere/Lumenmere settings.desktop\r\n",
+        "Makedir:" + places_.startMenuPrograms + "/Lumenmere\r\n"})
+    EXPECT_NE(log.find(line), std::string::npos) << line;
   removeInstallRegistry("Lumenmere");
 }
 
@@ -497,6 +560,39 @@ TEST(ShortcutTest, LockerConfigurationGainsAndLosesTheSaver) {
   EXPECT_NE(kept.find("mode:\t\tone\n"), std::string::npos);
   // Nothing of ours: unchanged, byte for byte.
   EXPECT_EQ(lockerConfigWithoutSaver(config, "/x/Lumenmere.scr"), config);
+}
+
+TEST(ShortcutTest, LockerConfigurationGetsTheUsersChoiceBackAndKeepsTheirLines) {
+  const std::string scr = "/home/u/.local/lib/screensavers/Lumenmere.scr";
+  const std::string config =
+      "mode:\t\tone\nselected:\t3\n"
+      "programs:\t\t\t\t\t\t\t\t      \\\n"
+      "\t\t  maze -root\t\t\t\t    \\n\\\n"
+      "- \t\t  rocks -root\t\t\t    \\n\\\n"
+      "  GL: \t\t  superquadrics -root\t\t\t    \\n\\\n"
+      "\t\t  xmatrix -root\t\t\t    \\n\n\n";
+  const LockerChoice before = lockerChoice(config);
+  EXPECT_EQ(before.mode, "mode:\t\tone");
+  EXPECT_EQ(before.selected, "selected:\t3");
+  const std::string with = lockerConfigWithSaver(config, "Lumenmere", scr);
+  struct Case {
+    const char* what;
+    std::string config;
+    const LockerChoice* earlier;
+    std::string expected;
+  };
+  std::string movedAway = with;
+  movedAway.replace(movedAway.find("selected:\t\t0"), 12, "selected:\t\t2");
+  std::string expectedMoved = config;
+  expectedMoved.replace(expectedMoved.find("selected:\t3"), 11, "selected:\t\t1");
+  const std::vector<Case> cases = {
+      {"ours still selected: the user's lines come back", with, &before, config},
+      {"the user chose another since: that choice stays", movedAway, &before, expectedMoved},
+  };
+  for (const Case& c : cases) EXPECT_EQ(lockerConfigWithoutSaver(c.config, scr, c.earlier), c.expected) << c.what;
+  // A name with a double quote can't end the quoted name early.
+  const std::string quoted = lockerConfigWithSaver(config, "Lumen\"mere\\", scr);
+  EXPECT_NE(quoted.find("  \"Lumenmere\"  " + scr + " /s"), std::string::npos) << quoted;
 }
 
 TEST(RequirementsTest, OnlyWarnsWhenThe3DLibraryIsMissing) {
