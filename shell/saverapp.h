@@ -167,6 +167,10 @@ class SaverApp {
   void releaseDevices();
   void releaseUnitDevices();
   void selectUnit(uint32_t index);
+  // Lets go of the textures the last draws left on the device's stages: a
+  // bound texture keeps a reference, and Reset refuses while a default-pool
+  // texture lives.  Called after the device objects were invalidated.
+  static void unbindTextures(Direct3DDevice8* device);
   void renderFrame();
   void animateErrorBox();
 

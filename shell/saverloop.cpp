@@ -418,6 +418,11 @@ void SaverApp::selectUnit(uint32_t index) {
   selectUnitScene(index);
 }
 
+void SaverApp::unbindTextures(Direct3DDevice8* device) {
+  if (!device) return;
+  for (DWORD stage = 0; stage < 8; ++stage) device->SetTexture(stage, nullptr);
+}
+
 void SaverApp::renderFrame() {
   frameMove();
   FrameClock& clock = frameClock();
@@ -438,6 +443,7 @@ void SaverApp::renderFrame() {
           invalidateDeviceObjects();
           unit.objectsRestored = false;
         }
+        unbindTextures(unit.device);
         D3DPRESENT_PARAMETERS params = unit.presentParams;
         if (FAILED(unit.device->Reset(&params))) {
           setError(errResetFailed);
