@@ -105,6 +105,14 @@ void Boat::draw(Direct3DDevice8* device) {
   device->SetTransform(D3DTS_WORLD, &frame);
   device->SetTexture(0, texture.get());
   device->SetRenderState(D3DRS_LIGHTING, FALSE);
+  // The stage as the picture passes leave it; set here too, for a frame
+  // with no picture to pass (else the picture's alpha would not cut out
+  // the boat's shape).
+  device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+  device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_CURRENT);
+  device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+  device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
   device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_CURRENT);
   device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
   device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);

@@ -137,8 +137,12 @@ TEST(Renderer, FrameThenPicturesThenSpecularThenBoatThenWorldReset) {
     ASSERT_EQ(d.calls[at].name, "SetTransform");
     EXPECT_EQ(d.calls[at].args[0], uint64_t{D3DTS_WORLD});
     EXPECT_EQ(d.calls[at].matrix, rig.scene.boat()->frame);
-    const std::vector<std::string> boat{render(137, 0), stage(6, 1),   render(19, 5), render(20, 6),
-                                        render(27, 1),  render(29, 0), shader(0x142)};
+    // It sets its stage itself (texture times diffuse, colour and alpha),
+    // as the picture passes leave it, so a frame without them cuts out
+    // the boat's shape as well.
+    const std::vector<std::string> boat{render(137, 0), stage(1, 4),   stage(2, 2),   stage(3, 1),
+                                        stage(4, 4),    stage(5, 2),   stage(6, 1),   render(19, 5),
+                                        render(20, 6),  render(27, 1), render(29, 0), shader(0x142)};
     EXPECT_EQ(d.calls[at + 1].name, "SetTexture");
     EXPECT_EQ(textsOf(d, at + 2, boat.size()), boat);
     at += 2 + boat.size();
