@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -204,4 +205,58 @@ TEST_F(SaverFrames, NothingToShowLeavesNoTrailOfBoats) {
   // The picture's alpha cuts out the hull (24 x 8 of the 32 x 16 texels,
   // on a quad of about 27 x 27 pixels here): not the whole square.
   EXPECT_LT(most, 450);
+}
+
+// A cross-fade between two plain pictures spreads over several tiles:
+// along the tile edges (where neighbouring tiles overlap) no column or row
+// may stand out of its neighbours, as a strip faded twice would.
+TEST_F(SaverFrames, NoSeamsAlongTheTileEdgesDuringACrossFade) {
+  const std::string dir = testenv::freshDir("seams");
+  const int w = 640, h = 480;
+  const std::string dark = writeBitmap(dir, "dark.bmp", w, h, solid(w, h, 40, 40, 40));
+  const std::string light = writeBitmap(dir, "light.bmp", w, h, solid(w, h, 220, 220, 220));
+  OPEN_OR_SKIP(w, h, 0, {dark, light});
+  frame();
+  // Where the tiles meet on the screen (the canvas is the screen here).
+  const TileSet& tiles = *saver_->scene()->upperSet();
+  ASSERT_EQ(tiles.canvasWidth(), w);
+  ASSERT_GE(tiles.pictureCols(), 3);
+  ASSERT_GE(tiles.pictureRows(), 2);
+  std::vector<int> seamColumns, seamRows;
+  for (int j = 1; j < tiles.pictureCols(); ++j) seamColumns.push_back(253 * j + 1 - tiles.leftPad());
+  for (int i = 1; i < tiles.pictureRows(); ++i) seamRows.push_back(253 * i + 1 - tiles.topPad());
+  saver_->click(130, 120);
+  int worst = 0, worstX = 0, worstY = 0, worstFrame = 0;
+  bool fading = false;
+  std::vector<uint32_t> shown;
+  for (int f = 0; f < 45; ++f) {
+    const std::vector<uint32_t> pixels = frame();
+    if (f < 5) continue;  // the drop's first sharp point is no seam
+    auto at = [&](int x, int y) { return brightness(pixels[static_cast<size_t>(y) * w + x]) / 3; };
+    for (int y = 12; y < h - 12; ++y)
+      for (int x = 12; x < w - 12; ++x)
+        if (at(x, y) > 60 && at(x, y) < 200) fading = true;
+    // A pixel on a tile edge lighter or darker than both its neighbours
+    // two pixels away, across the edge: a strip that faded twice.
+    auto stands = [](int v, int a, int b) { return std::max(std::min(v - a, v - b), std::min(a - v, b - v)); };
+    auto note = [&](int by, int x, int y) {
+      if (by <= worst) return;
+      worst = by;
+      worstX = x;
+      worstY = y;
+      worstFrame = f;
+      shown = pixels;
+    };
+    for (int seam : seamColumns)
+      for (int x = seam - 2; x <= seam + 2; ++x)
+        for (int y = 12; y < h - 12; ++y) note(stands(at(x, y), at(x - 2, y), at(x + 2, y)), x, y);
+    for (int seam : seamRows)
+      for (int y = seam - 2; y <= seam + 2; ++y)
+        for (int x = 12; x < w - 12; ++x) note(stands(at(x, y), at(x, y - 2), at(x, y + 2)), x, y);
+  }
+  EXPECT_TRUE(fading) << "the cross-fade never showed";
+  if (!shown.empty()) writePng(screenshotPath("seams-worst-frame.png"), shown, w, h);
+  EXPECT_LE(worst, 3) << "a line " << worst << " levels apart at (" << worstX << ", " << worstY << ") in frame "
+                      << worstFrame;
+  std::printf("seam check: the most a tile-edge pixel stands out is %d levels\n", worst);
 }
