@@ -8,10 +8,6 @@
 #include "scene/watersurface.h"
 #include "source/config.h"
 
-#ifndef LM_DATA_DIR
-#define LM_DATA_DIR "/usr/local/share/lumenmere"
-#endif
-
 namespace {
 
 constexpr float kThrustGain = 0.3f;
@@ -136,8 +132,11 @@ std::vector<std::string> Boat::pictureLocations() {
   // The plain name is read through the pack: the container, the current
   // directory, then pack/.  An installed saver is started from anywhere, so
   // the program's own directory and the installed data follow.
+  // The data directory is found from the program's own place, not a
+  // compiled-in prefix: a package installs under /usr, a build may be
+  // installed under any prefix or moved.
   return {"boat.tga", platform::joinPath(Config::programDirectory(), "boat.tga"),
-          platform::joinPath(LM_DATA_DIR, "boat.tga")};
+          platform::joinPath(platform::dataDirectoryOf(Config::programDirectory()), "boat.tga")};
 }
 
 uint16_t Boat::texelOf(const uint8_t* bgra) {

@@ -62,6 +62,16 @@ while read -r arg; do
   arg="${arg% %}"
   grep -q -- "$arg\b" <<<"$usage" || fail "lumenmere.xml offers $arg, which aquaveil --help does not name"
 done < <(grep -o 'arg\(-set\|-unset\)\?="[^"]*"' "$prefix/share/xscreensaver/config/lumenmere.xml" | cut -d'"' -f2)
+# The installed program finds its data beside its own place
+# (<bin>/../share/lumenmere), whatever the prefix, and so does a moved tree.
+[ -f "$prefix/share/lumenmere/boat.tga" ] || fail "no boat.tga in share/lumenmere"
+grep -qx "Data (the boat picture): $prefix/share/lumenmere" <<<"$usage" ||
+  fail "aquaveil looks for its data elsewhere than $prefix/share/lumenmere: $(grep '^Data' <<<"$usage")"
+cp -a "$prefix" "$work/moved"
+moved_usage="$("$work/moved/bin/aquaveil" --help 2>&1)"
+grep -qx "Data (the boat picture): $work/moved/share/lumenmere" <<<"$moved_usage" ||
+  fail "a moved tree looks for its data elsewhere: $(grep '^Data' <<<"$moved_usage")"
+rm -rf "$work/moved"
 # A frame rate outside the slider's and the program's range is refused.
 status=0
 "$prefix/bin/aquaveil" /t --max-fps 0 >/dev/null 2>&1 || status=$?
@@ -86,6 +96,13 @@ else
   for lib in libc6 libsdl2 libepoxy0 libx11-6; do
     grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib: $depends"
   done
+  # The packaged program, wherever it is unpacked, finds the packaged data.
+  dpkg-deb -x "$deb" "$work/unpacked"
+  unpacked_usage="$("$work/unpacked/usr/bin/aquaveil" --help 2>&1)"
+  grep -qx "Data (the boat picture): $work/unpacked/usr/share/lumenmere" <<<"$unpacked_usage" ||
+    fail "the packaged program looks for its data elsewhere: $(grep '^Data' <<<"$unpacked_usage")"
+  [ -f "$work/unpacked/usr/share/lumenmere/boat.tga" ] || fail "the package has no usr/share/lumenmere/boat.tga"
+  rm -rf "$work/unpacked"
   # The package holds what the install tree holds, under /usr.
   dpkg-deb --fsys-tarfile "$deb" | tar -t | sed -e 's#^\./usr/##' -e 's#/$##' | grep -v '^\./*$' | grep -v '^\.\?/\?usr$' |
     grep -v '^$' | sort >"$work/packaged"
