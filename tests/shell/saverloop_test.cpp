@@ -2,11 +2,15 @@
 // error box and the Windows 95/98 password path.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdlib>
 #include <deque>
 
 #include "platform/draw2d.h"
 #include "platform/testing/scripteddialogs.h"
+#include "shell/entry.h"
 #include "shellrig.h"
 #include "source/settingsdialogs.h"
 
@@ -433,6 +437,37 @@ TEST(LostDevice, FailedResetShowsTheErrorBox) {
   EXPECT_EQ(app->renders, 2u);
   EXPECT_EQ(app->unitCount, 0u);  // released at the first idle moment
   EXPECT_EQ(rig.d3d.devices[0]->refCount(), 0u);
+}
+
+// SIGTERM and SIGINT end a run while the box of a failed reset waits for
+// an answer nobody gives (a screen locker ending its hack, kill): the box
+// runs its own loop, so the process must not wait for it to return.
+TEST(EndingRules, SignalEndsTheRunWhileAMessageBoxIsShown) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal);
+    EXPECT_EXIT(
+        {
+          Rig rig;
+          rig.addAdapter(0);
+          auto app = rig.makeApp("/t");
+          app->create(0);
+          installTerminationHandler();
+          rig.ws.whileMessageBoxShown = [signal] {
+            std::raise(signal);
+            // Nobody answers for three seconds.
+            for (int i = 0; i < 300; ++i) usleep(10000);
+          };
+          app->onRender = [&](RecordingApp& a, uint64_t n) {
+            if (n != 2) return;
+            rig.d3d.devices[0]->failNext("Reset", E_FAIL);
+            a.resetWindowedDevice();
+          };
+          app->run();
+          std::exit(0);
+        },
+        ::testing::KilledBySignal(signal), "");
+  }
 }
 
 TEST(FramePacing, SleepsOverTheFirstRenders) {
