@@ -1,6 +1,7 @@
 #pragma once
-// A snapshot of the whole desktop as a picture: the X11 root window read back
-// as RGB rows.  Where there is no X display (a headless run) there is no
+// A snapshot of the desktop as a picture: the primary monitor's area of the
+// X11 root window read back as RGB rows (the whole root where the window
+// system names no primary monitor).  Where there is no X display (a headless run) there is no
 // snapshot.  Tests install their own source to give any picture or none.
 #include <cstdint>
 #include <functional>
@@ -25,8 +26,32 @@ std::optional<DesktopPicture> captureDesktop();
 using DesktopSource = std::function<std::optional<DesktopPicture>()>;
 DesktopSource setDesktopSource(DesktopSource source);
 
-// The X11 root window itself, whatever source is installed.
+// An area of the screen in root-window pixels.
+struct DesktopArea {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
+// One monitor of the X screen (RandR).
+struct DesktopMonitor {
+  DesktopArea area;
+  bool primary = false;
+};
+// The monitor whose desktop the saver shows: the primary one, else the one
+// at the screen's origin, else the first; nothing without monitors.
+std::optional<DesktopArea> choosePrimaryArea(const std::vector<DesktopMonitor>& monitors);
+// The primary monitor's area of the X screen (with several monitors the
+// root window spans them all); nothing where RandR names no monitor.
+std::optional<DesktopArea> primaryMonitorArea();
+
+// The primary monitor's area of the X11 root window (the whole root when
+// there is no primary monitor), whatever source is installed.
 std::optional<DesktopPicture> captureX11Desktop();
+// An area of the X11 root window, cut to the root; nothing when none of it
+// lies on the root.
+std::optional<DesktopPicture> captureX11DesktopArea(const DesktopArea& area);
 
 // The id of the X11 root window of the default screen; 0 without a display.
 unsigned long x11RootWindow();

@@ -388,6 +388,7 @@ int DialogMessageBoxA(HWND owner, const char* text, const char* caption, UINT ty
   // Without dialogs the message still reaches the user through the window
   // system's message box.
   if (!host) return MessageBoxA(owner, text, caption, type);
+  ModalBoxScope modal;
   return host->messageBox(owner, text ? text : "", caption ? caption : "Error", type);
 }
 

@@ -23,6 +23,13 @@ std::string programPath() {
 
 std::string programDirectory() { return directoryPart(programPath()); }
 
+std::string dataDirectoryOf(const std::string& programDir) {
+  std::string dir = programDir;
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  if (dir.empty() || dir == ".") return "../share/lumenmere";
+  return joinPath(directoryPart(dir), "share/lumenmere");
+}
+
 std::string currentDirectory() {
   char buf[PATH_MAX];
   if (!getcwd(buf, sizeof buf)) return std::string();

@@ -14,6 +14,11 @@ std::string programPath();
 // Directory of the running program, without a trailing separator.
 std::string programDirectory();
 
+// The program's installed data: <program directory>/../share/lumenmere,
+// so that a package (/usr), any install prefix and a moved tree all find
+// theirs.  `programDir` is the directory of the program file.
+std::string dataDirectoryOf(const std::string& programDir);
+
 std::string currentDirectory();
 bool setCurrentDirectory(const std::string& dir);
 

@@ -1,5 +1,7 @@
 #include "platform/window.h"
 
+#include <csignal>
+
 #include <algorithm>
 #include <cstring>
 
@@ -103,7 +105,16 @@ HCURSOR LoadCursorA(HINSTANCE instance, uintptr_t name) { return windowSystem().
 HCURSOR SetCursor(HCURSOR cursor) { return windowSystem().setCursor(cursor); }
 int ShowCursor(BOOL show) { return windowSystem().showCursor(show); }
 
+namespace {
+volatile std::sig_atomic_t modalBoxes = 0;
+}  // namespace
+
+ModalBoxScope::ModalBoxScope() { modalBoxes = modalBoxes + 1; }
+ModalBoxScope::~ModalBoxScope() { modalBoxes = modalBoxes - 1; }
+bool modalBoxShown() { return modalBoxes > 0; }
+
 int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type) {
+  ModalBoxScope modal;
   return windowSystem().messageBox(owner, text ? text : "", caption ? caption : "Error", type);
 }
 

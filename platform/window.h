@@ -477,6 +477,18 @@ HCURSOR SetCursor(HCURSOR cursor);
 int ShowCursor(BOOL show);
 
 int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type);
+// Whether a modal message box is waiting for its answer right now (safe to
+// ask from a signal handler): a request to end the process cannot wait for
+// the box's loop to return.
+bool modalBoxShown();
+// Counts a modal box in and out (MessageBoxA and the dialogs' message box).
+class ModalBoxScope {
+ public:
+  ModalBoxScope();
+  ~ModalBoxScope();
+  ModalBoxScope(const ModalBoxScope&) = delete;
+  ModalBoxScope& operator=(const ModalBoxScope&) = delete;
+};
 
 int GetSystemMetrics(int index);
 BOOL SystemParametersInfoA(UINT action, UINT param, void* data, UINT winIni);

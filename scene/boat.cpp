@@ -8,10 +8,6 @@
 #include "scene/watersurface.h"
 #include "source/config.h"
 
-#ifndef LM_DATA_DIR
-#define LM_DATA_DIR "/usr/local/share/lumenmere"
-#endif
-
 namespace {
 
 constexpr float kThrustGain = 0.3f;
@@ -105,6 +101,14 @@ void Boat::draw(Direct3DDevice8* device) {
   device->SetTransform(D3DTS_WORLD, &frame);
   device->SetTexture(0, texture.get());
   device->SetRenderState(D3DRS_LIGHTING, FALSE);
+  // The stage as the picture passes leave it; set here too, for a frame
+  // with no picture to pass (else the picture's alpha would not cut out
+  // the boat's shape).
+  device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+  device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_CURRENT);
+  device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+  device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
   device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_CURRENT);
   device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
   device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
@@ -128,8 +132,11 @@ std::vector<std::string> Boat::pictureLocations() {
   // The plain name is read through the pack: the container, the current
   // directory, then pack/.  An installed saver is started from anywhere, so
   // the program's own directory and the installed data follow.
+  // The data directory is found from the program's own place, not a
+  // compiled-in prefix: a package installs under /usr, a build may be
+  // installed under any prefix or moved.
   return {"boat.tga", platform::joinPath(Config::programDirectory(), "boat.tga"),
-          platform::joinPath(LM_DATA_DIR, "boat.tga")};
+          platform::joinPath(platform::dataDirectoryOf(Config::programDirectory()), "boat.tga")};
 }
 
 uint16_t Boat::texelOf(const uint8_t* bgra) {

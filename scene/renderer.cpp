@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include "platform/crtrand.h"
 
@@ -174,6 +175,60 @@ void drawFrame(Direct3DDevice8* device, WaterSurface& surface, FrameProfile* pro
   device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 8, 8, indices, D3DFMT_INDEX16, vertices, sizeof(FrameVertex));
 }
 
+namespace {
+
+// Where, in node units, the seam between tile k and tile k + 1 lies: the
+// centre of the last opaque texel (254) of tile k, the first opaque one (1)
+// of tile k + 1.  Both tiles compute it the same way, to the bit.
+float seamAt(int k, int pad, float pixelsPerUnit, float offset) {
+  return (static_cast<float>(TileSet::kTileStep) * static_cast<float>(k) + 254.5f - static_cast<float>(pad)) /
+             pixelsPerUnit +
+         offset;
+}
+
+// One line of a tile's vertices: a node, or a point a fraction of the way
+// from a node to the next (where the tile meets its neighbour).
+struct GridLine {
+  int node;
+  float fraction;
+};
+
+// The lines a tile draws along one axis: from its first node (or from the
+// seam with the previous tile) to the seam with the next tile (or its last
+// node), so that neighbouring tiles meet on one line and no strip is drawn
+// twice.  Returns the count.
+int tileLines(GridLine* out, int begin, int end, bool seamBefore, float before, bool seamAfter, float after,
+              int nodes) {
+  int n = 0;
+  int first = begin;
+  if (seamBefore) {
+    const int node = std::clamp(static_cast<int>(before), 0, nodes - 2);
+    out[n++] = GridLine{node, before - static_cast<float>(node)};
+    first = node + 1;
+  }
+  int last = end - 1;
+  int afterNode = 0;
+  if (seamAfter) {
+    afterNode = std::clamp(static_cast<int>(after), 0, nodes - 2);
+    last = afterNode;
+  }
+  for (int k = first; k <= last; ++k) out[n++] = GridLine{k, 0.0f};
+  if (seamAfter) out[n++] = GridLine{afterNode, after - static_cast<float>(afterNode)};
+  return n;
+}
+
+uint32_t mixColour(uint32_t a, uint32_t b, float f) {
+  if (f == 0.0f || a == b) return a;
+  uint32_t out = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    const float x = static_cast<float>((a >> shift) & 0xFF), y = static_cast<float>((b >> shift) & 0xFF);
+    out |= static_cast<uint32_t>(std::lround(x + (y - x) * f)) << shift;
+  }
+  return out;
+}
+
+}  // namespace
+
 void drawPicture(Direct3DDevice8* device, WaterSurface& surface, const TileSet& tiles, D3DTEXTUREOP alphaOp,
                  FrameProfile* profile) {
   if (!device || surface.empty() || !tiles.hasPicture()) return;
@@ -186,24 +241,60 @@ void drawPicture(Direct3DDevice8* device, WaterSurface& surface, const TileSet& 
   const BlendNode* blend = surface.blendNodes();
   auto* vertices = reinterpret_cast<uint8_t*>(surface.vertexScratch());
   uint16_t* indices = surface.indexScratch();
+  const float py = static_cast<float>(tiles.canvasHeight()) / surface.heightUnits();
+  const float px = static_cast<float>(tiles.canvasWidth()) / surface.widthUnits();
+  // A tile's lines never outnumber the grid's nodes plus its two seams;
+  // the buffers grow once, never per frame.
+  static thread_local std::vector<GridLine> rowBuffer, columnBuffer;
+  if (rowBuffer.size() < static_cast<size_t>(surface.rows()) + 2) rowBuffer.resize(surface.rows() + 2);
+  if (columnBuffer.size() < static_cast<size_t>(width) + 2) columnBuffer.resize(width + 2);
+  GridLine* rowLines = rowBuffer.data();
+  GridLine* columnLines = columnBuffer.data();
 
   for (int i = 0; i < tiles.pictureRows(); ++i) {
     for (int j = 0; j < tiles.pictureCols(); ++j) {
       device->SetTexture(0, tiles.tileTexture(i, j));
       const TileCoverage t = coverTile(surface, tiles, i, j, false);
-      const int rows = t.rowEnd - t.rowBegin, columns = t.columnEnd - t.columnBegin;
-      if (rows < 2 || columns < 2) continue;
+      if (t.rowEnd - t.rowBegin < 2 || t.columnEnd - t.columnBegin < 2) continue;
       UINT primitives = 0;
+      int rows = 0, columns = 0;
       {
         Span span(profile ? &profile->buildSeconds : nullptr);
+        // Each tile covers only its own share of the overlap with its
+        // neighbours: the strip they share is drawn once, so a fading
+        // picture does not fade twice along the tile edges.
+        rows =
+            tileLines(rowLines, t.rowBegin, t.rowEnd, i > 0, seamAt(i - 1, tiles.topPad(), py, surface.rowOffset()),
+                      i + 1 < tiles.pictureRows(), seamAt(i, tiles.topPad(), py, surface.rowOffset()), surface.rows());
+        columns = tileLines(columnLines, t.columnBegin, t.columnEnd, j > 0,
+                            seamAt(j - 1, tiles.leftPad(), px, surface.colOffset()), j + 1 < tiles.pictureCols(),
+                            seamAt(j, tiles.leftPad(), px, surface.colOffset()), width);
         size_t at = 0;
-        float v = t.v0;
-        for (int r = t.rowBegin; r < t.rowEnd; ++r, v += t.dv) {
-          float u = t.u0;
-          for (int c = t.columnBegin; c < t.columnEnd; ++c, u += t.du) {
-            const int node = r * width + c;
-            putVertex(vertices, at++,
-                      PictureVertex{grid[node].x + delta, 0.0f, grid[node].z + delta, blend[node].colour, u, v});
+        for (int r = 0; r < rows; ++r) {
+          const GridLine row = rowLines[r];
+          const float v = t.v0 + (static_cast<float>(row.node - t.rowBegin) + row.fraction) * t.dv;
+          for (int c = 0; c < columns; ++c) {
+            const GridLine column = columnLines[c];
+            const float u = t.u0 + (static_cast<float>(column.node - t.columnBegin) + column.fraction) * t.du;
+            const int node = row.node * width + column.node;
+            if (row.fraction == 0.0f && column.fraction == 0.0f) {
+              putVertex(vertices, at++,
+                        PictureVertex{grid[node].x + delta, 0.0f, grid[node].z + delta, blend[node].colour, u, v});
+              continue;
+            }
+            // A point on a seam: the water's position and blend there,
+            // between the surrounding nodes.
+            const int right = column.fraction != 0.0f ? 1 : 0, down = row.fraction != 0.0f ? width : 0;
+            const float fc = column.fraction, fr = row.fraction;
+            auto lerp = [](float a, float b, float f) { return a + (b - a) * f; };
+            const float x = lerp(lerp(grid[node].x, grid[node + right].x, fc),
+                                 lerp(grid[node + down].x, grid[node + down + right].x, fc), fr);
+            const float z = lerp(lerp(grid[node].z, grid[node + right].z, fc),
+                                 lerp(grid[node + down].z, grid[node + down + right].z, fc), fr);
+            const uint32_t colour =
+                mixColour(mixColour(blend[node].colour, blend[node + right].colour, fc),
+                          mixColour(blend[node + down].colour, blend[node + down + right].colour, fc), fr);
+            putVertex(vertices, at++, PictureVertex{x + delta, 0.0f, z + delta, colour, u, v});
           }
         }
         primitives = buildGridIndices(indices, rows, columns);

@@ -36,6 +36,8 @@ class TileSet {
   bool upload(Direct3DDevice8* device, const uint8_t* rgb, int width, int height, float aspect);
   // Gives every texture back; the set then holds no picture.
   void release();
+  // Keeps the textures but shows no picture until the next upload.
+  void clearPicture() { hasPicture_ = false; }
 
   bool hasPicture() const { return hasPicture_; }
   D3DFORMAT format() const { return format_; }

@@ -115,6 +115,9 @@ void WaterScene::drawScene(float dt) {
   frameUpdate(dt);
 
   camera_.apply(device_);
+  // The lower picture covers the whole screen; without one nothing else
+  // would paint over the last frame (a boat would leave a trail of boats).
+  if (!lowerSet_->hasPicture()) device_->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_XRGB(0, 0, 0), 1.0f, 0);
   drawFrame(device_, *surface_, profile);
   drawPicture(device_, *surface_, *lowerSet_, D3DTOP_SELECTARG1, profile);
   drawPicture(device_, *surface_, *upperSet_, D3DTOP_MODULATE, profile);
@@ -179,9 +182,20 @@ bool WaterScene::loadDesktopPicture(TileSet& tiles) {
   return uploadFitted(desktop_->rgb.data(), width, height, tiles);
 }
 
-void WaterScene::loadPictureAt(size_t index, TileSet& tiles) {
+bool WaterScene::loadPictureAt(size_t index, TileSet& tiles) {
   const ImageList& list = images();
-  if (index < list.count()) loadPictureFile(list.paths[index], tiles);
+  return index < list.count() && loadPictureFile(list.paths[index], tiles);
+}
+
+int WaterScene::loadLoadablePictureFrom(size_t index, TileSet& tiles) {
+  const size_t count = images().count();
+  for (size_t tried = 0; tried < count; ++tried) {
+    const size_t at = (index + tried) % count;
+    if (loadPictureAt(at, tiles)) return static_cast<int>(at);
+  }
+  // Nothing to show: the set must not keep an older picture either.
+  tiles.clearPicture();
+  return -1;
 }
 
 void WaterScene::showInitialPictures() {
@@ -190,10 +204,13 @@ void WaterScene::showInitialPictures() {
   const int count = static_cast<int>(list.count());
   const bool random = list.randomOrder;
 
+  // A picture that cannot be loaded is passed over for the next one that
+  // can, so that neither set is left empty while the list has pictures.
+  int upper = -1;
   if (desktop_) {
     loadDesktopPicture(*upperSet_);
   } else if (count > 0) {
-    loadPictureAt(static_cast<size_t>(random ? platform::randomIndex(count) : 0), *upperSet_);
+    upper = loadLoadablePictureFrom(static_cast<size_t>(random ? platform::randomIndex(count) : 0), *upperSet_);
   }
 
   if (count > 0) {
@@ -203,12 +220,13 @@ void WaterScene::showInitialPictures() {
     } else if (!desktop_ && count > 1) {
       // The next picture after the first; with only one picture it is
       // shown in both sets rather than leaving the lower one empty.
-      index = 1;
-      // The slideshow goes on after the picture the lower set holds, so
-      // that picture 1 is not revealed twice in a row.
-      if (nextImage == 1) nextImage = 2;
+      index = upper >= 0 ? (upper + 1) % count : 1;
     }
-    loadPictureAt(static_cast<size_t>(index), *lowerSet_);
+    const int lower = loadLoadablePictureFrom(static_cast<size_t>(index), *lowerSet_);
+    // The slideshow goes on after the picture the lower set holds, so
+    // that it is not revealed twice in a row.
+    if (!random && lower >= 0 && nextImage == 1) nextImage = lower + 1;
+    if (lower < 0 && desktop_) loadDesktopPicture(*lowerSet_);
   } else if (desktop_) {
     loadDesktopPicture(*lowerSet_);
   }
@@ -221,13 +239,18 @@ void WaterScene::advanceSlideshow() {
   std::swap(lowerSet_, upperSet_);
   const int count = static_cast<int>(images().count());
   int i = nextImage;
-  // The place after the last picture belongs to the desktop; without one
-  // the show goes straight back to the first picture instead of revealing
-  // the picture it already shows.
-  if (i >= count && !desktop_ && count > 0) i = 0;
-  nextImage = i + 1 > count ? 0 : i + 1;
-  if (i < count)
-    loadPictureAt(static_cast<size_t>(i), *lowerSet_);
-  else if (desktop_)
-    loadDesktopPicture(*lowerSet_);
+  // A place whose picture cannot be loaded is passed over, so the water
+  // keeps revealing pictures; after a whole round without one the set holds
+  // none and the frame shows black.
+  for (int tried = 0; tried <= count; ++tried) {
+    // The place after the last picture belongs to the desktop; without one
+    // the show goes straight back to the first picture instead of revealing
+    // the picture it already shows.
+    if (i >= count && !desktop_ && count > 0) i = 0;
+    nextImage = i + 1 > count ? 0 : i + 1;
+    if (i < count ? loadPictureAt(static_cast<size_t>(i), *lowerSet_) : (desktop_ && loadDesktopPicture(*lowerSet_)))
+      return;
+    i = nextImage;
+  }
+  lowerSet_->clearPicture();
 }

@@ -99,7 +99,11 @@ class WaterScene {
   bool loadPictureFile(const std::string& path, TileSet& tiles);
   bool loadDesktopPicture(TileSet& tiles);
   bool uploadFitted(const uint8_t* rgb, int width, int height, TileSet& tiles);
-  void loadPictureAt(size_t index, TileSet& tiles);
+  bool loadPictureAt(size_t index, TileSet& tiles);
+  // The picture at `index` or, when it cannot be loaded, the next one of
+  // the list that can (wrapping round); the index shown, -1 when none
+  // loads (the set then holds no picture).
+  int loadLoadablePictureFrom(size_t index, TileSet& tiles);
 
   ConfigWater settings_;
   Direct3DDevice8* device_ = nullptr;  // the unit's device while restored; not owned

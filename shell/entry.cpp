@@ -9,13 +9,25 @@
 #include "platform/clock.h"
 #include "platform/crtrand.h"
 #include "platform/files.h"
+#include "platform/window.h"
 #include "shell/frameclock.h"
 #include "shell/watersaverapp.h"
 #include "source/config.h"
 
 namespace {
 
-void onTerminate(int signal) { requestTermination(signal); }
+void onTerminate(int signal) {
+  // A modal box runs a loop of its own that never looks at the request:
+  // end the process as the signal would by default (nothing is saved in a
+  // saver run, so nothing is lost).  The signal is blocked while this
+  // handler runs and arrives again as it returns.
+  if (platform::modalBoxShown()) {
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+    return;
+  }
+  requestTermination(signal);
+}
 
 bool isSaverMode(RunMode mode) { return mode == RunMode::preview || mode == RunMode::full || mode == RunMode::test; }
 
@@ -32,9 +44,15 @@ void installTerminationHandler() {
 
 int aquaveilMain(int argc, char** argv) {
   const std::string line = joinCommandLine(argc, argv);
-  if (readCommandLine(line.c_str(), platform::programPath()).help) {
+  const CommandLine parsed = readCommandLine(line.c_str(), platform::programPath());
+  if (parsed.help) {
     std::fputs(usageText(), stdout);
+    std::printf("Data (the boat picture): %s\n", platform::dataDirectoryOf(platform::programDirectory()).c_str());
     return 0;
+  }
+  if (!parsed.optionError.empty()) {
+    std::fprintf(stderr, "aquaveil: %s\n%s", parsed.optionError.c_str(), usageText());
+    return 2;
   }
 
   // Before any library starts: the saver loop, not a library, decides how

@@ -18,6 +18,7 @@
 #include "platform/registry.h"
 #include "platform/window.h"
 #include "shell/commandline.h"
+#include "shell/frameclock.h"
 #include "shell/strings.h"
 #include "shell/systemlibraries.h"
 
@@ -166,6 +167,10 @@ class SaverApp {
   void releaseDevices();
   void releaseUnitDevices();
   void selectUnit(uint32_t index);
+  // Lets go of the textures the last draws left on the device's stages: a
+  // bound texture keeps a reference, and Reset refuses while a default-pool
+  // texture lives.  Called after the device objects were invalidated.
+  static void unbindTextures(Direct3DDevice8* device);
   void renderFrame();
   void animateErrorBox();
 
@@ -231,6 +236,10 @@ class SaverApp {
   bool errorBoxClockStarted = false;
   // Renders done since the run started (every unit's render counts).
   uint64_t framesRendered = 0;
+  // At most this many frames a second in every mode (--max-fps, else the
+  // default), on top of the display's own refresh where the driver waits
+  // for it.
+  FrameRateCap frameRateCap;
 
  protected:
   // The behaviour flags chosen for a format on a device kind (0: none

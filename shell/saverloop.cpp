@@ -105,6 +105,7 @@ HRESULT SaverApp::runSaver() {
   if (mode == RunMode::full) SystemParametersInfoA(SPI_SCREENSAVERRUNNING, 1, nullptr, 0);
 
   MSG msg;
+  frameRateCap.start();
   for (;;) {
     if (terminationRequested()) {
       // The system asked the process to end (SIGTERM): stop as on a stop
@@ -417,6 +418,11 @@ void SaverApp::selectUnit(uint32_t index) {
   selectUnitScene(index);
 }
 
+void SaverApp::unbindTextures(Direct3DDevice8* device) {
+  if (!device) return;
+  for (DWORD stage = 0; stage < 8; ++stage) device->SetTexture(stage, nullptr);
+}
+
 void SaverApp::renderFrame() {
   frameMove();
   FrameClock& clock = frameClock();
@@ -437,6 +443,7 @@ void SaverApp::renderFrame() {
           invalidateDeviceObjects();
           unit.objectsRestored = false;
         }
+        unbindTextures(unit.device);
         D3DPRESENT_PARAMETERS params = unit.presentParams;
         if (FAILED(unit.device->Reset(&params))) {
           setError(errResetFailed);
@@ -455,10 +462,14 @@ void SaverApp::renderFrame() {
     ++framesRendered;
     framePacing(t1 - t0);
   }
+  bool presented = false;
   for (uint32_t i = 0; i < unitCount; ++i) {
     selectUnit(i);
-    if (units[i].device) units[i].device->Present(nullptr, nullptr, 0, nullptr);
+    if (!units[i].device) continue;
+    units[i].device->Present(nullptr, nullptr, 0, nullptr);
+    presented = true;
   }
+  if (presented) frameRateCap.afterPresent();
 }
 
 void SaverApp::framePacing(uint32_t renderMicroseconds) {

@@ -308,6 +308,7 @@ void WaterSaverApp::resetWindowedDevice() {
     Sleep(100);
   }
   if (!currentDevice) return;
+  unbindTextures(currentDevice);
   D3DPRESENT_PARAMETERS params = unit.presentParams;
   const HRESULT hr = currentDevice->Reset(&params);
   if (FAILED(hr)) {

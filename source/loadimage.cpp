@@ -422,12 +422,14 @@ struct ErrorManager {
   jmp_buf back;
 };
 
-// The library's message goes out (to standard error), then control returns
-// to the decoder instead of ending the process.
-void errorExit(j_common_ptr cinfo) {
-  (*cinfo->err->output_message)(cinfo);
-  longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->back, 1);
-}
+// A picture that cannot be decoded is reported by the loader's result
+// (the slideshow passes over it): control returns to the decoder instead
+// of ending the process.
+void errorExit(j_common_ptr cinfo) { longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->back, 1); }
+
+// The library's own messages and warnings would go to standard error,
+// where a screen saver's user never looks and a locker's log fills up.
+void quietMessage(j_common_ptr) {}
 
 // Kept free of objects with destructors: the error exit jumps back into it.
 bool decodeJpegCore(const uint8_t* data, size_t size, PixelBuffer* pixels, int* width, int* height) {
@@ -436,6 +438,7 @@ bool decodeJpegCore(const uint8_t* data, size_t size, PixelBuffer* pixels, int* 
   MemorySource src;
   cinfo.err = jpeg_std_error(&err.pub);
   err.pub.error_exit = errorExit;
+  err.pub.output_message = quietMessage;
   if (setjmp(err.back)) {
     jpeg_destroy_decompress(&cinfo);
     pixels->clear();

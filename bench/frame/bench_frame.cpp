@@ -1,13 +1,21 @@
 // The saver's frame on this machine's renderer (SDL offscreen + the OpenGL
-// device, Mesa's llvmpipe where there is no GPU): 1920 x 1080, surface size
-// 160, ripples, specular light and the boat on, two pictures.  Each
-// iteration is one frame as the saver draws and shows it (render + Present);
-// the counter cpu_ms is the scene's own arithmetic in that frame (frame
-// update, simulation, vertex and index building), outside the GL driver.
+// device, Mesa's llvmpipe where there is no GPU): 1920 x 1080 and 1280 x
+// 720, surface size 160, ripples, specular light and the boat on, two
+// pictures.  Each iteration is one frame as the saver draws and shows it
+// (render + Present); the counter cpu_ms is the scene's own arithmetic in
+// that frame (frame update, simulation, vertex and index building), outside
+// the GL driver.
+//
+// The floor: on the same device, in the same run, frames of three
+// full-screen textured passes (one opaque, one alpha-blended, one
+// additive) and a Present, the least any frame drawn as those three passes
+// can cost.  floor_ms is its median, ratio the saver frame's median over it.
 //
 //   SDL_VIDEODRIVER=offscreen LIBGL_ALWAYS_SOFTWARE=1 build/bench/bench_frame
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -53,7 +61,90 @@ std::string writeBitmap(const std::string& path, int w, int h, F colour) {
   return path;
 }
 
-void BM_Frame1920x1080(benchmark::State& state) {
+// A pretransformed vertex: screen position, colour, texture coordinate.
+struct ScreenVertex {
+  float x, y, z, rhw;
+  uint32_t diffuse;
+  float u, v;
+};
+constexpr DWORD kScreenFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+
+double medianOf(std::vector<double> values) {
+  if (values.empty()) return 0.0;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// The floor's frames on the saver's device: three full-screen passes of a
+// 256 x 256 texture stretched over the screen (as the picture tiles are
+// stretched), opaque, alpha-blended, additive, then Present.  The median
+// wall time of `frames` frames in milliseconds; 0 when the device refuses.
+double floorMedianMs(Direct3DDevice8* device, int width, int height, int frames) {
+  Direct3DTexture8* staging = nullptr;
+  Direct3DTexture8* texture = nullptr;
+  if (FAILED(device->CreateTexture(256, 256, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &staging)) ||
+      FAILED(device->CreateTexture(256, 256, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture))) {
+    if (staging) staging->Release();
+    return 0.0;
+  }
+  D3DLOCKED_RECT locked;
+  if (SUCCEEDED(staging->LockRect(0, &locked, nullptr, 0))) {
+    for (int y = 0; y < 256; ++y) {
+      auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch);
+      for (int x = 0; x < 256; ++x) row[x] = 0x80000000u | static_cast<uint32_t>((x << 16) | (y << 8) | (x ^ y));
+    }
+    staging->UnlockRect(0);
+  }
+  device->UpdateTexture(staging, texture);
+  staging->Release();
+
+  const float w = static_cast<float>(width), h = static_cast<float>(height);
+  const ScreenVertex quad[4] = {{-0.5f, -0.5f, 0.5f, 1.0f, 0xFFFFFFFF, 0.0f, 0.0f},
+                                {w - 0.5f, -0.5f, 0.5f, 1.0f, 0xFFFFFFFF, 1.0f, 0.0f},
+                                {-0.5f, h - 0.5f, 0.5f, 1.0f, 0xFFFFFFFF, 0.0f, 1.0f},
+                                {w - 0.5f, h - 0.5f, 0.5f, 1.0f, 0xFFFFFFFF, 1.0f, 1.0f}};
+  const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+  device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  device->SetRenderState(D3DRS_LIGHTING, FALSE);
+  device->SetRenderState(D3DRS_ZENABLE, FALSE);
+  device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+  device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+  device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+  device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+  device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+  device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+  device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+  device->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
+  device->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
+  device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+  device->SetTexture(0, texture);
+  device->SetVertexShader(kScreenFvf);
+
+  std::vector<double> times;
+  for (int f = 0; f < frames + 3; ++f) {
+    const auto start = std::chrono::steady_clock::now();
+    device->BeginScene();
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, indices, D3DFMT_INDEX16, quad, sizeof(ScreenVertex));
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, indices, D3DFMT_INDEX16, quad, sizeof(ScreenVertex));
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+    device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, indices, D3DFMT_INDEX16, quad, sizeof(ScreenVertex));
+    device->EndScene();
+    device->Present(nullptr, nullptr, 0, nullptr);
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (f >= 3) times.push_back(ms);  // the first frames warm the driver up
+  }
+  device->SetTexture(0, nullptr);
+  texture->Release();
+  return medianOf(times);
+}
+
+void frameBenchmark(benchmark::State& state, int width, int height) {
   setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
   char dirTemplate[] = "/tmp/bench_frame.XXXXXX";
   const char* dir = mkdtemp(dirTemplate);
@@ -61,10 +152,10 @@ void BM_Frame1920x1080(benchmark::State& state) {
     state.SkipWithError("no temporary directory");
     return;
   }
-  const std::string first = writeBitmap(std::string(dir) + "/one.bmp", 1920, 1080, [](int x, int y) {
-    return static_cast<uint32_t>(((x * 255 / 1920) << 16) | ((y * 255 / 1080) << 8) | 128);
+  const std::string first = writeBitmap(std::string(dir) + "/one.bmp", width, height, [&](int x, int y) {
+    return static_cast<uint32_t>(((x * 255 / width) << 16) | ((y * 255 / height) << 8) | 128);
   });
-  const std::string second = writeBitmap(std::string(dir) + "/two.bmp", 1920, 1080, [](int x, int y) {
+  const std::string second = writeBitmap(std::string(dir) + "/two.bmp", width, height, [](int x, int y) {
     return static_cast<uint32_t>((((x / 60 + y / 60) % 2) ? 0xC87830 : 0x3078C8));
   });
 
@@ -84,25 +175,36 @@ void BM_Frame1920x1080(benchmark::State& state) {
     HeadlessSaver saver;
     saver.app().profile = &profile;
     std::string error;
-    if (!saver.open(1920, 1080, nullptr, &error)) {
+    if (!saver.open(width, height, nullptr, &error)) {
       state.SkipWithError(error.c_str());
     } else {
       saver.scene()->profile = &profile;
       // Ripples everywhere, the boat under way.
-      saver.drag(100, 100, 1800, 1000);
+      saver.drag(100 * width / 1920, 100 * height / 1080, 1800 * width / 1920, 1000 * height / 1080);
       for (int i = 0; i < 10; ++i) {
         saver.renderFrame(1.0 / 30.0);
         saver.present();
       }
       double cpu = 0.0;
+      std::vector<double> times;
       for (auto _ : state) {
         profile.clear();
+        const auto start = std::chrono::steady_clock::now();
         saver.renderFrame(1.0 / 30.0);
         saver.present();
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         cpu += profile.updateSeconds + profile.buildSeconds;
       }
       state.counters["cpu_ms"] =
           benchmark::Counter(cpu * 1000.0 / static_cast<double>(state.iterations()), benchmark::Counter::kDefaults);
+      // The floor on the same device and size, measured right after.
+      const double floor = floorMedianMs(saver.device(), width, height, 40);
+      const double frame = medianOf(times);
+      state.counters["frame_median_ms"] = benchmark::Counter(frame);
+      state.counters["floor_ms"] = benchmark::Counter(floor);
+      state.counters["ratio"] = benchmark::Counter(floor > 0.0 ? frame / floor : 0.0);
+      std::printf("%dx%d: frame median %.1f ms, floor (3 full-screen passes) %.1f ms, ratio %.2f\n", width, height,
+                  frame, floor, floor > 0.0 ? frame / floor : 0.0);
     }
   }
   Config::publish(nullptr);
@@ -110,7 +212,11 @@ void BM_Frame1920x1080(benchmark::State& state) {
   std::remove(second.c_str());
   rmdir(dir);
 }
+
+void BM_Frame1920x1080(benchmark::State& state) { frameBenchmark(state, 1920, 1080); }
+void BM_Frame1280x720(benchmark::State& state) { frameBenchmark(state, 1280, 720); }
 BENCHMARK(BM_Frame1920x1080)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(40);
+BENCHMARK(BM_Frame1280x720)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(40);
 
 }  // namespace
 

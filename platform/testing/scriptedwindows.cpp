@@ -140,6 +140,7 @@ int ScriptedWindowSystem::messageBox(HWND owner, const char* text, const char* c
   messageBoxes.push_back(MessageBoxCall{owner, text ? text : "", caption ? caption : "", type});
   log.push_back("MessageBoxA(" + hex(owner) + ", " + (text ? text : "") + ", " + (caption ? caption : "") + ", " +
                 hex(type) + ")");
+  if (whileMessageBoxShown) whileMessageBoxShown();
   if (messageBoxAnswers.empty()) return IDOK;
   int answer = messageBoxAnswers.front();
   messageBoxAnswers.pop_front();

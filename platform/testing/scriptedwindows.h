@@ -67,6 +67,9 @@ class ScriptedWindowSystem : public BasicWindowSystem {
   };
   std::vector<MessageBoxCall> messageBoxes;
   std::deque<int> messageBoxAnswers;
+  // Runs while a message box is up (before it answers): a test can act as
+  // the world does while nobody answers the box.
+  std::function<void()> whileMessageBoxShown;
 
   // What reached window procedures, in order.
   struct Delivery {

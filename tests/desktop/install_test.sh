@@ -57,9 +57,25 @@ xmllint_out="$(python3 -c 'import sys, xml.dom.minidom; xml.dom.minidom.parse(sy
   "$prefix/share/xscreensaver/config/lumenmere.xml" 2>&1)" || fail "lumenmere.xml is not well-formed: $xmllint_out"
 # Every switch the locker's settings page may add is one the program takes.
 usage="$("$prefix/bin/aquaveil" --help 2>&1)"
-for arg in $(grep -o 'arg\(-set\|-unset\)\?="[^"]*"' "$prefix/share/xscreensaver/config/lumenmere.xml" | cut -d'"' -f2); do
+# A slider's switch carries its value in place of the "%".
+while read -r arg; do
+  arg="${arg% %}"
   grep -q -- "$arg\b" <<<"$usage" || fail "lumenmere.xml offers $arg, which aquaveil --help does not name"
-done
+done < <(grep -o 'arg\(-set\|-unset\)\?="[^"]*"' "$prefix/share/xscreensaver/config/lumenmere.xml" | cut -d'"' -f2)
+# The installed program finds its data beside its own place
+# (<bin>/../share/lumenmere), whatever the prefix, and so does a moved tree.
+[ -f "$prefix/share/lumenmere/boat.tga" ] || fail "no boat.tga in share/lumenmere"
+grep -qx "Data (the boat picture): $prefix/share/lumenmere" <<<"$usage" ||
+  fail "aquaveil looks for its data elsewhere than $prefix/share/lumenmere: $(grep '^Data' <<<"$usage")"
+cp -a "$prefix" "$work/moved"
+moved_usage="$("$work/moved/bin/aquaveil" --help 2>&1)"
+grep -qx "Data (the boat picture): $work/moved/share/lumenmere" <<<"$moved_usage" ||
+  fail "a moved tree looks for its data elsewhere: $(grep '^Data' <<<"$moved_usage")"
+rm -rf "$work/moved"
+# A frame rate outside the slider's and the program's range is refused.
+status=0
+"$prefix/bin/aquaveil" /t --max-fps 0 >/dev/null 2>&1 || status=$?
+[ "$status" = 2 ] || fail "aquaveil --max-fps 0 ended with $status, not 2"
 
 for page in "$prefix"/share/man/man*/*.gz; do
   warnings="$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)"
@@ -80,6 +96,13 @@ else
   for lib in libc6 libsdl2 libepoxy0 libx11-6; do
     grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib: $depends"
   done
+  # The packaged program, wherever it is unpacked, finds the packaged data.
+  dpkg-deb -x "$deb" "$work/unpacked"
+  unpacked_usage="$("$work/unpacked/usr/bin/aquaveil" --help 2>&1)"
+  grep -qx "Data (the boat picture): $work/unpacked/usr/share/lumenmere" <<<"$unpacked_usage" ||
+    fail "the packaged program looks for its data elsewhere: $(grep '^Data' <<<"$unpacked_usage")"
+  [ -f "$work/unpacked/usr/share/lumenmere/boat.tga" ] || fail "the package has no usr/share/lumenmere/boat.tga"
+  rm -rf "$work/unpacked"
   # The package holds what the install tree holds, under /usr.
   dpkg-deb --fsys-tarfile "$deb" | tar -t | sed -e 's#^\./usr/##' -e 's#/$##' | grep -v '^\./*$' | grep -v '^\.\?/\?usr$' |
     grep -v '^$' | sort >"$work/packaged"

@@ -69,6 +69,19 @@ TEST(Files, PathParts) {
   EXPECT_EQ(platform::joinPath("/a/", "b"), "/a/b");
 }
 
+// The data directory lies beside the program's own directory, whatever the
+// prefix: a package, an install prefix, a moved tree, a build.
+TEST(Files, DataDirectoryIsFoundFromTheProgramsPlace) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/usr/bin", "/usr/share/lumenmere"},
+      {"/usr/local/bin", "/usr/local/share/lumenmere"},
+      {"/home/ann/moved tree/bin/", "/home/ann/moved tree/share/lumenmere"},
+      {"/bin", "/share/lumenmere"},
+      {"build/bin", "build/share/lumenmere"},
+  };
+  for (const auto& [program, data] : cases) EXPECT_EQ(platform::dataDirectoryOf(program), data) << program;
+}
+
 TEST(Files, ListingMatchesAndSkipsDots) {
   std::string dir = testenv::freshDir("list");
   for (const char* n : {"A.JPG", "b.jpg", "c.bmp", "d.jpgx"}) testenv::writeFile(dir + "/" + n, "x");

@@ -7,12 +7,14 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "platform/clock.h"
@@ -194,6 +196,103 @@ TEST_F(X11TrueColourTest, DesktopSnapshotIsTheRootWindowAsTopDownRgbRows) {
   EXPECT_EQ(at(width - 40, height - 20)[2], 0xF0);
   XDestroyWindow(display, top);
   XDestroyWindow(display, bottom);
+}
+
+// An area of the root window comes back cut to the root, and the snapshot
+// the saver takes is the primary monitor's area: with several monitors the
+// root spans them all, and the primary one need not start at the origin.
+TEST_F(X11TrueColourTest, DesktopSnapshotOfAnAreaAndOfThePrimaryMonitor) {
+  XColor c;
+  c.red = 0x30 * 257;
+  c.green = 0xA0 * 257;
+  c.blue = 0x50 * 257;
+  XAllocColor(display, DefaultColormap(display, DefaultScreen(display)), &c);
+  const int width = DisplayWidth(display, DefaultScreen(display));
+  const int height = DisplayHeight(display, DefaultScreen(display));
+  Window marker = foreignWindow(width - 90, 300, 30, 20, c.pixel);
+  XRaiseWindow(display, marker);
+  XSync(display, False);
+  auto isMarker = [](const platform::DesktopPicture& p, int x, int y) {
+    const uint8_t* q = &p.rgb[(static_cast<size_t>(y) * p.width + x) * 3];
+    return q[0] == 0x30 && q[1] == 0xA0 && q[2] == 0x50;
+  };
+
+  struct Case {
+    const char* name;
+    platform::DesktopArea area;
+    int expectWidth, expectHeight;  // 0: no picture
+    int markerX, markerY;           // where the marker's middle lands, -1: not inside
+  };
+  const Case cases[] = {
+      {"inside", {width - 100, 290, 60, 50}, 60, 50, 25, 20},
+      {"over the right and bottom edges", {width - 100, height - 40, 300, 300}, 100, 40, -1, -1},
+      {"over the left and top edges", {-50, -50, 100, 80}, 50, 30, -1, -1},
+      {"beyond the root", {width + 10, 0, 100, 100}, 0, 0, -1, -1},
+      {"empty", {10, 10, 0, 20}, 0, 0, -1, -1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    auto picture = platform::captureX11DesktopArea(k.area);
+    if (k.expectWidth == 0) {
+      EXPECT_FALSE(picture.has_value());
+      continue;
+    }
+    ASSERT_TRUE(picture.has_value());
+    EXPECT_EQ(picture->width, k.expectWidth);
+    EXPECT_EQ(picture->height, k.expectHeight);
+    ASSERT_EQ(picture->rgb.size(), static_cast<size_t>(picture->width) * picture->height * 3);
+    if (k.markerX >= 0) {
+      EXPECT_TRUE(isMarker(*picture, k.markerX, k.markerY));
+    }
+  }
+
+  // This display's own monitors: the snapshot is the primary one's area.
+  const auto primary = platform::primaryMonitorArea();
+  auto whole = platform::captureX11Desktop();
+  ASSERT_TRUE(whole.has_value());
+  if (primary) {
+    EXPECT_EQ(whole->width, std::min(primary->width, width - primary->x));
+    EXPECT_EQ(whole->height, std::min(primary->height, height - primary->y));
+  }
+  XDestroyWindow(display, marker);
+}
+
+// With several monitors the root window spans them all: the snapshot takes
+// the primary one's area, which need not start at the origin.
+TEST(DesktopMonitors, ThePrimaryMonitorsAreaIsTheSnapshots) {
+  using platform::DesktopArea;
+  using platform::DesktopMonitor;
+  struct Case {
+    const char* name;
+    std::vector<DesktopMonitor> monitors;
+    std::optional<DesktopArea> chosen;
+  };
+  const Case cases[] = {
+      {"one", {{{0, 0, 1920, 1080}, false}}, DesktopArea{0, 0, 1920, 1080}},
+      {"the primary on the right",
+       {{{0, 0, 1920, 1080}, false}, {{1920, 0, 2560, 1440}, true}},
+       DesktopArea{1920, 0, 2560, 1440}},
+      {"none primary: the one at the origin",
+       {{{1920, 0, 1280, 1024}, false}, {{0, 0, 1920, 1080}, false}},
+       DesktopArea{0, 0, 1920, 1080}},
+      {"none primary, none at the origin: the first",
+       {{{100, 0, 800, 600}, false}, {{900, 0, 800, 600}, false}},
+       DesktopArea{100, 0, 800, 600}},
+      {"a primary of no size is passed over",
+       {{{0, 0, 0, 0}, true}, {{0, 0, 640, 480}, false}},
+       DesktopArea{0, 0, 640, 480}},
+      {"none", {}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto chosen = platform::choosePrimaryArea(c.monitors);
+    ASSERT_EQ(chosen.has_value(), c.chosen.has_value());
+    if (!chosen) continue;
+    EXPECT_EQ(chosen->x, c.chosen->x);
+    EXPECT_EQ(chosen->y, c.chosen->y);
+    EXPECT_EQ(chosen->width, c.chosen->width);
+    EXPECT_EQ(chosen->height, c.chosen->height);
+  }
 }
 
 TEST_F(X11SdlTrueColourTest, PresentShowsTheBackBufferUprightInTheWindow) {

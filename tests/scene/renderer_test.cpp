@@ -137,8 +137,12 @@ TEST(Renderer, FrameThenPicturesThenSpecularThenBoatThenWorldReset) {
     ASSERT_EQ(d.calls[at].name, "SetTransform");
     EXPECT_EQ(d.calls[at].args[0], uint64_t{D3DTS_WORLD});
     EXPECT_EQ(d.calls[at].matrix, rig.scene.boat()->frame);
-    const std::vector<std::string> boat{render(137, 0), stage(6, 1),   render(19, 5), render(20, 6),
-                                        render(27, 1),  render(29, 0), shader(0x142)};
+    // It sets its stage itself (texture times diffuse, colour and alpha),
+    // as the picture passes leave it, so a frame without them cuts out
+    // the boat's shape as well.
+    const std::vector<std::string> boat{render(137, 0), stage(1, 4),   stage(2, 2),   stage(3, 1),
+                                        stage(4, 4),    stage(5, 2),   stage(6, 1),   render(19, 5),
+                                        render(20, 6),  render(27, 1), render(29, 0), shader(0x142)};
     EXPECT_EQ(d.calls[at + 1].name, "SetTexture");
     EXPECT_EQ(textsOf(d, at + 2, boat.size()), boat);
     at += 2 + boat.size();
@@ -227,25 +231,90 @@ TEST(Renderer, TilesCoverTheScreenAndTheirTextureMatchesThePicture) {
     for (int j = 0; j < 5; ++j) {
       SCOPED_TRACE("tile " + std::to_string(i) + "," + std::to_string(j));
       const D3DCall& call = *draws[static_cast<size_t>(i * 5 + j)];
-      const TileCoverage t = coverTile(surface, tiles, i, j, false);
-      const int rows = t.rowEnd - t.rowBegin, columns = t.columnEnd - t.columnBegin;
-      ASSERT_EQ(call.args[2], static_cast<uint64_t>(rows * columns));
+      // The tile's vertices: rows of `columns` points sharing a v.
+      const int count = static_cast<int>(call.args[2]);
+      int columns = 0;
+      while (columns < count && pictureVertex(call, static_cast<size_t>(columns)).v == pictureVertex(call, 0).v)
+        ++columns;
+      ASSERT_GT(columns, 1);
+      const int rows = count / columns;
+      ASSERT_EQ(rows * columns, count);
       ASSERT_EQ(call.args[3], static_cast<uint64_t>((rows - 1) * (columns - 1) * 2));
-      for (int c = t.columnBegin; c < t.columnEnd; ++c) coveredColumns[c] = 1;
-      for (int r = t.rowBegin; r < t.rowEnd; ++r) coveredRows[r] = 1;
+      // Where each line lies on the grid, from the texel under its
+      // undisturbed place on the canvas.
+      auto columnOf = [&](const PictureVertex& v) {
+        return (v.u * 256.0f - static_cast<float>(tiles.leftPad() - 253 * j)) / px + surface.colOffset();
+      };
+      auto rowOf = [&](const PictureVertex& v) {
+        return (v.v * 256.0f - static_cast<float>(tiles.topPad() - 253 * i)) / py + surface.rowOffset();
+      };
       for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < columns; ++c) {
           const PictureVertex v = pictureVertex(call, static_cast<size_t>(r * columns + c));
-          const int node = (t.rowBegin + r) * surface.cols() + t.columnBegin + c;
-          // The refracted position, half a pixel left and up.
-          EXPECT_FLOAT_EQ(v.x, surface.vertices()[node].x + delta);
-          EXPECT_FLOAT_EQ(v.z, surface.vertices()[node].z + delta);
-          EXPECT_EQ(v.diffuse, surface.blendNodes()[node].colour);
-          // The texel under the node's undisturbed place on the canvas.
-          const float canvasX = (static_cast<float>(t.columnBegin + c) - surface.colOffset()) * px;
-          const float canvasY = (static_cast<float>(t.rowBegin + r) - surface.rowOffset()) * py;
-          EXPECT_NEAR(v.u * 256.0f, canvasX + static_cast<float>(tiles.leftPad() - 253 * j), 0.02f);
-          EXPECT_NEAR(v.v * 256.0f, canvasY + static_cast<float>(tiles.topPad() - 253 * i), 0.02f);
+          const float gc = columnOf(v), gr = rowOf(v);
+          // Every line of a column has one place; the lines inside the tile
+          // are the grid's nodes, only the first and last may lie between
+          // two (on the seam with the neighbouring tile).
+          EXPECT_NEAR(gc, columnOf(pictureVertex(call, static_cast<size_t>(c))), 0.01f);
+          if (c > 0 && c + 1 < columns) {
+            EXPECT_NEAR(gc, std::round(gc), 0.01f) << "column " << c;
+          }
+          if (r > 0 && r + 1 < rows) {
+            EXPECT_NEAR(gr, std::round(gr), 0.01f) << "row " << r;
+          }
+          const int nc = std::min(static_cast<int>(gc + 0.001f), surface.cols() - 2);
+          const int nr = std::min(static_cast<int>(gr + 0.001f), surface.rows() - 2);
+          const float fc = std::max(gc - static_cast<float>(nc), 0.0f),
+                      fr = std::max(gr - static_cast<float>(nr), 0.0f);
+          coveredColumns[nc] = coveredRows[nr] = 1;
+          const int node = nr * surface.cols() + nc;
+          if (fc < 0.001f && fr < 0.001f) {
+            // A node: its refracted position, half a pixel left and up.
+            EXPECT_FLOAT_EQ(v.x, surface.vertices()[node].x + delta);
+            EXPECT_FLOAT_EQ(v.z, surface.vertices()[node].z + delta);
+            EXPECT_EQ(v.diffuse, surface.blendNodes()[node].colour);
+            continue;
+          }
+          // On a seam: the water's position and blend between the nodes.
+          const int right = node + 1, down = node + surface.cols(), both = down + 1;
+          auto mix = [&](float a, float b, float e, float g) {
+            return (a * (1 - fc) + b * fc) * (1 - fr) + (e * (1 - fc) + g * fc) * fr;
+          };
+          const SurfaceVertex* g = surface.vertices();
+          EXPECT_NEAR(v.x, mix(g[node].x, g[right].x, g[down].x, g[both].x) + delta, 1e-3f);
+          EXPECT_NEAR(v.z, mix(g[node].z, g[right].z, g[down].z, g[both].z) + delta, 1e-3f);
+          const BlendNode* b = surface.blendNodes();
+          for (int shift = 0; shift < 32; shift += 8) {
+            auto ch = [&](int n) { return static_cast<float>((b[n].colour >> shift) & 0xFF); };
+            EXPECT_NEAR(static_cast<float>((v.diffuse >> shift) & 0xFF), mix(ch(node), ch(right), ch(down), ch(both)),
+                        1.01f);
+          }
+        }
+      }
+      // Neighbouring tiles meet on one line, the same to the bit: the
+      // strip they overlap in is drawn once, and nothing lies between.
+      if (j > 0) {
+        const D3DCall& left = *draws[static_cast<size_t>(i * 5 + j - 1)];
+        const int leftCount = static_cast<int>(left.args[2]);
+        const int leftColumns = leftCount / rows;
+        ASSERT_EQ(leftColumns * rows, leftCount);
+        for (int r = 0; r < rows; ++r) {
+          const PictureVertex mine = pictureVertex(call, static_cast<size_t>(r * columns));
+          const PictureVertex theirs = pictureVertex(left, static_cast<size_t>(r * leftColumns + leftColumns - 1));
+          EXPECT_EQ(mine.x, theirs.x) << "row " << r;
+          EXPECT_EQ(mine.z, theirs.z) << "row " << r;
+        }
+      }
+      if (i > 0) {
+        const D3DCall& above = *draws[static_cast<size_t>((i - 1) * 5 + j)];
+        const int aboveCount = static_cast<int>(above.args[2]);
+        ASSERT_EQ(aboveCount % columns, 0);
+        const int aboveRows = aboveCount / columns;
+        for (int c = 0; c < columns; ++c) {
+          const PictureVertex mine = pictureVertex(call, static_cast<size_t>(c));
+          const PictureVertex theirs = pictureVertex(above, static_cast<size_t>((aboveRows - 1) * columns + c));
+          EXPECT_EQ(mine.x, theirs.x) << "column " << c;
+          EXPECT_EQ(mine.z, theirs.z) << "column " << c;
         }
       }
       // Two triangles a quad, kept by clockwise culling (counter-clockwise

@@ -98,6 +98,71 @@ TEST(Slideshow, Order) {
   EXPECT_EQ(revealed(0, true, 2), (V{"D", "D", "D"}));
 }
 
+// A list with pictures that cannot be loaded ("x": a file that is no
+// picture): what the upper set shows, the initial picture then one per
+// finished cross-fade ("-" for no picture), and what libjpeg said.
+std::vector<std::string> revealedPassingOver(const std::vector<std::string>& pattern, bool withDesktop, int advances) {
+  Pictures p(4);
+  const std::string dir = testenv::freshDir("broken");
+  std::vector<std::string> paths;
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] == "x") {
+      paths.push_back(dir + "/broken" + std::to_string(i) + ".jpg");
+      testenv::writeFile(paths.back(), "this is not a picture at all, though it says .jpg");
+    } else {
+      paths.push_back(p.paths[static_cast<size_t>(pattern[i][1] - '0')]);
+    }
+  }
+  RecordingDevice device;
+  WaterScene scene;
+  const std::string list = playList(paths);
+  scene.initialise(list.c_str(), false, waterSettings(ConfigWater::ripple));
+  scene.offerDesktopPicture(withDesktop ? desktopPicture() : nullptr);
+  scene.restore(&device, false, 0);
+  auto name = [&](const TileSet& tiles) { return tiles.hasPicture() ? p.name(tiles) : std::string("-"); };
+  std::vector<std::string> shown{name(*scene.upperSet())};
+  for (int i = 0; i < advances; ++i) {
+    // The set the next cross-fade reveals always holds a picture while
+    // any of the list can be loaded.
+    finishCrossFade(*scene.surface());
+    scene.advanceSlideshow();
+    shown.push_back(name(*scene.upperSet()));
+  }
+  return shown;
+}
+
+TEST(Slideshow, PicturesThatCannotBeLoadedArePassedOver) {
+  using V = std::vector<std::string>;
+  struct Case {
+    V list;
+    bool desktop;
+    int advances;
+    V shown;
+  };
+  const Case cases[] = {
+      {{"P0", "x", "P2"}, false, 5, {"P0", "P2", "P0", "P2", "P0", "P2"}},
+      {{"x", "P1", "P2"}, false, 4, {"P1", "P2", "P1", "P2", "P1"}},
+      {{"P0", "P1", "x"}, false, 5, {"P0", "P1", "P0", "P1", "P0", "P1"}},
+      {{"P0", "x", "x", "P3"}, false, 3, {"P0", "P3", "P0", "P3"}},
+      {{"P0", "x", "P2"}, true, 6, {"D", "P0", "P2", "D", "P0", "P2", "D"}},
+      {{"x", "P1"}, true, 4, {"D", "P1", "D", "P1", "D"}},
+      // Nothing loads: no picture at all, and the show goes on.
+      {{"x", "x"}, false, 3, {"-", "-", "-", "-"}},
+      {{"x", "x"}, true, 3, {"D", "D", "D", "D"}},
+  };
+  for (const Case& c : cases) {
+    std::string label;
+    for (const auto& e : c.list) label += e + " ";
+    SCOPED_TRACE(label + (c.desktop ? "with the desktop" : ""));
+    ::testing::internal::CaptureStderr();
+    const V shown = revealedPassingOver(c.list, c.desktop, c.advances);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(shown, c.shown);
+    // The decoder's own complaints do not reach standard error.
+    EXPECT_EQ(said, "");
+  }
+}
+
 TEST(Slideshow, NothingMovesWhileACrossFadeRuns) {
   Pictures p(3);
   RecordingDevice device;

@@ -409,6 +409,67 @@ TEST(EndToEnd, TestModeShowsTheDesktopUnderTheWaterAndAClickRevealsThePicture) {
   EXPECT_TRUE(program.exitedWith(0)) << program.errors();
 }
 
+// The test window resized (as `xdotool windowsize` does): the device is
+// reset to the new size and the water keeps moving there; SIGTERM then
+// ends the run within a second.
+TEST(EndToEnd, TestModeKeepsDrawingAfterAResizeAndEndsOnSigterm) {
+  REQUIRE_X11(x);
+  DisplayLock lock;
+  const int w = x.screenWidth(), h = x.screenHeight();
+  Config config;
+  config.images.clearLists();
+  config.mp3.listEnabled = 0;
+  useSettings(config);
+  const unsigned long desktop = x.showPicture(w, h, desktopPattern(w, h));
+  Program program({"/t"}, environment("x11"));
+  const auto windows = waitForWindows(x, x.root(), program.pid(), true, 30);
+  ASSERT_EQ(windows.size(), 1u) << program.errors();
+  std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+  x.destroyWindow(desktop);
+
+  const int nw = w / 2, nh = h / 2;
+  x.resizeWindow(windows[0].id, nw, nh);
+  std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+  ASSERT_FALSE(program.waitForEnd(0)) << program.errors();
+  EXPECT_EQ(program.errors().find("Generic application error"), std::string::npos) << program.errors();
+  EXPECT_EQ(program.errors().find("Could not reset"), std::string::npos) << program.errors();
+  bool found = false;
+  for (const auto& window : x.children(x.root()))
+    if (window.id == windows[0].id) {
+      found = true;
+      EXPECT_EQ(window.width, nw);
+      EXPECT_EQ(window.height, nh);
+    }
+  EXPECT_TRUE(found);
+
+  // Drops stir the water inside the new size: the frames keep changing.
+  if (!x.click(nw / 2, nh / 2)) {
+    program.terminate();
+    GTEST_SKIP() << "no XTest to click with";
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  const std::vector<uint32_t> one = x.screenshot(0, 0, nw, nh);
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  const std::vector<uint32_t> two = x.screenshot(0, 0, nw, nh);
+  keepScreenshot(two, nw, nh, "test-mode-resized");
+  size_t changed = 0;
+  for (size_t i = 0; i < one.size(); ++i)
+    if (one[i] != two[i]) ++changed;
+  // (The stand-in desktop is four plain quarters: ripples show where they
+  // meet, a few hundred pixels.)
+  EXPECT_GT(changed, 50u) << "the water stands still after the resize";
+  // The saver draws the desktop it saw, not a black window with an error.
+  EXPECT_TRUE(looksLike(meanAround(two, nw, nw / 10, nh / 10), desktopColour(nw / 10, nh / 10, nw, nh), 60))
+      << hexColour(meanAround(two, nw, nw / 10, nh / 10));
+
+  const auto asked = Clock::now();
+  program.terminate();
+  ASSERT_TRUE(program.waitForEnd(30)) << program.errors();
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked).count();
+  EXPECT_LT(took, 1000) << "SIGTERM took " << took << " ms";
+  EXPECT_TRUE(program.exitedWith(0)) << program.errors();
+}
+
 TEST(EndToEnd, FullModeShowsTheDesktopThatWasThere) {
   REQUIRE_X11(x);
   DisplayLock lock;

@@ -82,6 +82,12 @@ std::vector<WindowInfo> Connection::children(unsigned long window) {
   return out;
 }
 
+void Connection::resizeWindow(unsigned long window, int width, int height) {
+  Display* d = dpy(display_);
+  XResizeWindow(d, static_cast<Window>(window), static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XSync(d, False);
+}
+
 unsigned long Connection::createWindow(int width, int height) {
   Display* d = dpy(display_);
   const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, static_cast<unsigned>(width),

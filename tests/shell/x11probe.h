@@ -33,6 +33,8 @@ class Connection {
   // A mapped plain window of this size at (0, 0).
   unsigned long createWindow(int width, int height);
   void destroyWindow(unsigned long window);
+  // Resizes a window as a window manager or `xdotool windowsize` would.
+  void resizeWindow(unsigned long window, int width, int height);
   // Gives the window the keyboard focus and presses and releases the key
   // named by its keysym ("Escape", "a").
   void typeKey(unsigned long window, const char* keysym);
