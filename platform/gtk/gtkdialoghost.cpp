@@ -23,6 +23,7 @@ struct GtkDialogHost::Control {
   int minimum = 0;
   int maximum = 100;
   int tickEvery = 0;
+  std::vector<int> ticks;  // trackbars: where the marks are
   int progressMinimum = 0;
   int progressMaximum = 100;
   int progressPosition = 0;
@@ -182,6 +183,27 @@ struct Quiet {
   ~Quiet() { --control.quiet; }
   GtkDialogHost::Control& control;
 };
+
+// The selected rows of a list box, ascending.
+std::vector<int> selectedRows(GtkTreeView* view) {
+  std::vector<int> out;
+  GList* rows = gtk_tree_selection_get_selected_rows(gtk_tree_view_get_selection(view), nullptr);
+  for (GList* r = rows; r; r = r->next) out.push_back(gtk_tree_path_get_indices(static_cast<GtkTreePath*>(r->data))[0]);
+  g_list_free_full(rows, reinterpret_cast<GDestroyNotify>(gtk_tree_path_free));
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Makes exactly these rows of a list box the selected ones.
+void selectRows(GtkTreeView* view, const std::vector<int>& rows) {
+  GtkTreeSelection* selection = gtk_tree_view_get_selection(view);
+  gtk_tree_selection_unselect_all(selection);
+  for (int row : rows) {
+    GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
+    gtk_tree_selection_select_path(selection, path);
+    gtk_tree_path_free(path);
+  }
+}
 
 // 48 basic colours for the colour chooser: six shades of eight hues, then greys.
 std::vector<GdkRGBA> basicPalette() {
@@ -1091,10 +1113,19 @@ int GtkDialogHost::listDelete(HWND dialog, int id, int index) {
   Control* c = controlOfKind(dialog, id, ControlKind::listBox);
   if (!c || index < 0 || static_cast<size_t>(index) >= c->rows.size()) return LB_ERR;
   Quiet quiet(*c);
+  // Removing the cursor's row makes GTK clear the selection and select the
+  // next row; a list box keeps the other rows' selection as it was.
+  GtkTreeView* view = GTK_TREE_VIEW(c->widget);
+  std::vector<int> kept;
+  for (int row : selectedRows(view)) {
+    if (row < index) kept.push_back(row);
+    if (row > index) kept.push_back(row - 1);
+  }
   GtkTreeIter iter;
   if (gtk_tree_model_iter_nth_child(GTK_TREE_MODEL(c->store), &iter, nullptr, index))
     gtk_list_store_remove(c->store, &iter);
   c->rows.erase(c->rows.begin() + index);
+  selectRows(view, kept);
   return static_cast<int>(c->rows.size());
 }
 
@@ -1132,25 +1163,27 @@ BOOL GtkDialogHost::listSetSelected(HWND dialog, int id, int index, bool selecte
     return TRUE;
   }
   if (index < 0 || static_cast<size_t>(index) >= c->rows.size()) return FALSE;
+  if (selected) {
+    // The cursor goes with a row that is selected, so that the keyboard
+    // goes on from the entry just moved; the other rows keep their state.
+    std::vector<int> rows = selectedRows(GTK_TREE_VIEW(c->widget));
+    rows.push_back(index);
+    GtkTreePath* path = gtk_tree_path_new_from_indices(index, -1);
+    gtk_tree_view_set_cursor(GTK_TREE_VIEW(c->widget), path, nullptr, FALSE);
+    gtk_tree_path_free(path);
+    selectRows(GTK_TREE_VIEW(c->widget), rows);
+    return TRUE;
+  }
   GtkTreePath* path = gtk_tree_path_new_from_indices(index, -1);
-  if (selected)
-    gtk_tree_selection_select_path(selection, path);
-  else
-    gtk_tree_selection_unselect_path(selection, path);
+  gtk_tree_selection_unselect_path(selection, path);
   gtk_tree_path_free(path);
   return TRUE;
 }
 
 std::vector<int> GtkDialogHost::listSelection(HWND dialog, int id) {
-  std::vector<int> out;
   Control* c = controlOfKind(dialog, id, ControlKind::listBox);
-  if (!c) return out;
-  GtkTreeSelection* selection = gtk_tree_view_get_selection(GTK_TREE_VIEW(c->widget));
-  GList* rows = gtk_tree_selection_get_selected_rows(selection, nullptr);
-  for (GList* r = rows; r; r = r->next) out.push_back(gtk_tree_path_get_indices(static_cast<GtkTreePath*>(r->data))[0]);
-  g_list_free_full(rows, reinterpret_cast<GDestroyNotify>(gtk_tree_path_free));
-  std::sort(out.begin(), out.end());
-  return out;
+  if (!c) return {};
+  return selectedRows(GTK_TREE_VIEW(c->widget));
 }
 
 BOOL GtkDialogHost::listSetTopIndex(HWND dialog, int id, int index) {
@@ -1233,9 +1266,13 @@ BOOL GtkDialogHost::trackbarSetTickFrequency(HWND dialog, int id, int every) {
   if (!c) return FALSE;
   c->tickEvery = every;
   gtk_scale_clear_marks(GTK_SCALE(c->widget));
-  if (every > 0)
-    for (int v = c->minimum; v <= c->maximum; v += every)
-      gtk_scale_add_mark(GTK_SCALE(c->widget), v, GTK_POS_BOTTOM, nullptr);
+  c->ticks.clear();
+  if (every > 0) {
+    for (int v = c->minimum; v <= c->maximum; v += every) c->ticks.push_back(v);
+    // Both ends carry a tick, as on a trackbar, whatever the step.
+    if (c->ticks.back() != c->maximum) c->ticks.push_back(c->maximum);
+  }
+  for (int v : c->ticks) gtk_scale_add_mark(GTK_SCALE(c->widget), v, GTK_POS_BOTTOM, nullptr);
   return TRUE;
 }
 
@@ -1421,13 +1458,21 @@ BOOL GtkDialogHost::openFileNames(OPENFILENAMEA* request, DWORD* error) {
     GtkFileFilter* filter = gtk_file_filter_new();
     gtk_file_filter_set_name(filter, utf8(f.description).c_str());
     patterns.push_back(std::make_unique<std::vector<std::string>>(f.patterns));
+    // Matched on the name the file has on the disk: the display name of a
+    // name that is not UTF-8 is rewritten and would never match.
     gtk_file_filter_add_custom(
-        filter, GTK_FILE_FILTER_DISPLAY_NAME,
+        filter, static_cast<GtkFileFilterFlags>(GTK_FILE_FILTER_FILENAME | GTK_FILE_FILTER_DISPLAY_NAME),
         [](const GtkFileFilterInfo* info, gpointer data) -> gboolean {
           const auto* list = static_cast<const std::vector<std::string>*>(data);
-          if (!info->display_name) return FALSE;
+          std::string name;
+          if (info->filename)
+            name = std::string(fileNamePart(info->filename));
+          else if (info->display_name)
+            name = info->display_name;
+          else
+            return FALSE;
           for (const std::string& p : *list)
-            if (matchWildcard(p, info->display_name)) return TRUE;
+            if (matchWildcard(p, name)) return TRUE;
           return FALSE;
         },
         patterns.back().get(), nullptr);
