@@ -50,6 +50,13 @@ class Config : public ConfigBase {
   // current and replaces Lumenmere.ini there as a whole (a temporary file
   // renamed over it).  False when nothing could be written.
   bool save();
+  // Why the settings file could not be read by the last load, as a message
+  // for the user: a file that is there but can't be read ("" when it was
+  // read or was absent).  Such a file is never replaced by save.
+  std::string loadProblem() const;
+  // Why the last save failed, as a message naming the file and the reason
+  // ("" after a save that succeeded).
+  const std::string& saveProblem() const { return saveProblem_; }
 
   int32_t standaloneMarker = 0;
   ConfigWater water;
@@ -80,4 +87,8 @@ class Config : public ConfigBase {
   // `installdir` under HKEY_CURRENT_USER\Software\Tessolar\Lumenmere ("" when
   // absent, empty or not a string).
   static std::string readInstallDir();
+
+ private:
+  std::string unreadable_;  // why the settings file there could not be read
+  std::string saveProblem_;
 };

@@ -163,6 +163,11 @@ std::string& lastChosenFolder() {
   return folder;
 }
 
+std::string& lastFilesFolder() {
+  static std::string folder;
+  return folder;
+}
+
 std::string greetingLine(const std::string& builderName) {
   // The copy may not know who built it (an older copy, an unknown user).
   const std::string name = builderName.empty() ? std::string("a friend") : builderName;
@@ -209,8 +214,8 @@ intptr_t Config::dialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
         case 1032:
           // The copy starts from what was confirmed so far.
           if (!save()) {
-            DialogMessageBoxA(dialog, "The settings could not be saved, so no copy can be built from them.",
-                              kProductName, MB_OK | MB_ICONERROR);
+            const std::string text = saveProblem() + "\n\nNo copy can be built from settings that were not saved.";
+            DialogMessageBoxA(dialog, text.c_str(), kProductName, MB_OK | MB_ICONERROR);
             return TRUE;
           }
           showStandaloneBuilder(dialog, instance, static_cast<HICON>(GetDialogUserData(dialog)));
@@ -254,11 +259,14 @@ INT_PTR showSettings(HWND parent, HINSTANCE instance) {
   // A standalone copy greets instead of offering its settings.
   if (config.standaloneMarker == Config::kStandaloneMarker)
     return DialogBoxParamA(instance, kGreetingDialog, parent, greetingDialogProc, static_cast<LPARAM>(icon));
+  // A settings file that is there but can't be read: the user learns why
+  // before editing defaults that will not replace it.
+  const std::string unreadable = config.loadProblem();
+  if (!unreadable.empty()) DialogMessageBoxA(parent, unreadable.c_str(), Config::kProductName, MB_OK | MB_ICONWARNING);
   const INT_PTR result = DialogBoxParamA(instance, kSettingsMenu, parent, settingsMenuEntry, static_cast<LPARAM>(icon));
   if (result == 1 && !config.save()) {
     // OK must not look as if it kept the settings when it could not.
-    const std::string text = "The settings could not be saved in " + Config::settingsDirectory() + ".";
-    DialogMessageBoxA(parent, text.c_str(), Config::kProductName, MB_OK | MB_ICONERROR);
+    DialogMessageBoxA(parent, config.saveProblem().c_str(), Config::kProductName, MB_OK | MB_ICONERROR);
   }
   return result;
 }
