@@ -50,6 +50,9 @@ COLORREF* customColours();
 // The folder the folder chooser of the list dialogs opens at: the one
 // chosen last in this process ("" at first).
 std::string& lastChosenFolder();
+// The folder "Add Files" opens at: the one files were added from last in
+// this process ("" at first: the current directory).
+std::string& lastFilesFolder();
 
 // The greeting line of a standalone copy for the name of its builder.
 std::string greetingLine(const std::string& builderName);
