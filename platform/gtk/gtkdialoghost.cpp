@@ -205,6 +205,76 @@ void selectRows(GtkTreeView* view, const std::vector<int>& rows) {
   }
 }
 
+// The first widget below `root` (itself included) that `match` accepts.
+GtkWidget* findWidget(GtkWidget* root, const std::function<bool(GtkWidget*)>& match) {
+  if (match(root)) return root;
+  if (!GTK_IS_CONTAINER(root)) return nullptr;
+  GtkWidget* found = nullptr;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(root));
+  for (GList* c = children; c && !found; c = c->next) found = findWidget(GTK_WIDGET(c->data), match);
+  g_list_free(children);
+  return found;
+}
+
+bool isTypeNamed(GtkWidget* w, const char* name) { return std::strcmp(G_OBJECT_TYPE_NAME(w), name) == 0; }
+
+// GTK's chooser keeps custom colours of its own (in its settings) under a
+// text "Custom"; the process's 16, added as the last palette, take their
+// place: labelled, shown once.
+void labelCustomColours(GtkWidget* chooser) {
+  GtkWidget* gtkLabel = findWidget(chooser, [](GtkWidget* w) {
+    return GTK_IS_LABEL(w) && std::strcmp(gtk_label_get_text(GTK_LABEL(w)), "Custom") == 0;
+  });
+  if (!gtkLabel) return;
+  GtkWidget* palettes = gtk_widget_get_parent(gtkLabel);
+  if (!GTK_IS_BOX(palettes)) return;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(palettes));
+  GtkWidget* customPalette = nullptr;
+  GtkWidget* gtkCustom = nullptr;
+  for (GList* c = children; c; c = c->next) {
+    GtkWidget* w = GTK_WIDGET(c->data);
+    if (GTK_IS_GRID(w)) {
+      GList* swatches = gtk_container_get_children(GTK_CONTAINER(w));
+      if (g_list_length(swatches) == 16) customPalette = w;
+      g_list_free(swatches);
+    }
+    if (c->prev && c->prev->data == gtkLabel) gtkCustom = w;
+  }
+  g_list_free(children);
+  if (!customPalette) return;
+  // The label heads the palette's own grid: a row above its swatches.
+  GtkWidget* label = gtk_label_new("Custom colours");
+  gtk_widget_set_halign(label, GTK_ALIGN_START);
+  gtk_grid_insert_row(GTK_GRID(customPalette), 0);
+  gtk_grid_attach(GTK_GRID(customPalette), label, 0, 0, 8, 1);
+  gtk_widget_show(label);
+  // GTK's own remembered colours would show custom colours a second time.
+  for (GtkWidget* w : {gtkLabel, gtkCustom}) {
+    if (!w) continue;
+    gtk_widget_set_no_show_all(w, TRUE);
+    gtk_widget_hide(w);
+  }
+}
+
+// The full chooser: the palettes with the editor beside them, the editor
+// on the colour given.  Cancel then ends the chooser at once (GTK's own
+// dialog would first step back from the editor to the palettes).
+void openColourEditor(GtkWidget* chooser, const GdkRGBA& colour) {
+  GtkWidget* widget = findWidget(chooser, [](GtkWidget* w) { return GTK_IS_COLOR_CHOOSER_WIDGET(w); });
+  GtkWidget* editor = findWidget(chooser, [](GtkWidget* w) { return isTypeNamed(w, "GtkColorEditor"); });
+  if (!widget || !editor) return;
+  g_signal_handlers_disconnect_matched(chooser, G_SIGNAL_MATCH_ID, g_signal_lookup("response", GTK_TYPE_DIALOG), 0,
+                                       nullptr, nullptr, nullptr);
+  g_object_set(widget, "show-editor", TRUE, nullptr);
+  gtk_color_chooser_set_rgba(GTK_COLOR_CHOOSER(editor), &colour);
+  gtk_orientable_set_orientation(GTK_ORIENTABLE(widget), GTK_ORIENTATION_HORIZONTAL);
+  gtk_box_set_spacing(GTK_BOX(widget), 16);
+  // The palettes stay in view beside the editor.
+  GList* parts = gtk_container_get_children(GTK_CONTAINER(widget));
+  for (GList* p = parts; p; p = p->next) gtk_widget_show(GTK_WIDGET(p->data));
+  g_list_free(parts);
+}
+
 // 48 basic colours for the colour chooser: six shades of eight hues, then greys.
 std::vector<GdkRGBA> basicPalette() {
   std::vector<GdkRGBA> out;
@@ -495,6 +565,40 @@ int GtkDialogHost::controlOf(HWND dialog, GtkWidget* w) const {
   return IDC_STATIC;
 }
 
+// The trackbars of one dialog line up: the texts before them take one
+// width, the texts after them another, and a trackbar without a text on a
+// side gets an empty one of that width.
+static void alignTrackbars(GtkDialogHost::Dialog& d) {
+  std::vector<GtkWidget*> scales;
+  for (auto& [id, c] : d.controls)
+    if (c.def && c.def->kind == ControlKind::trackbar) scales.push_back(c.outer);
+  if (scales.size() < 2) return;
+  GtkSizeGroup* before = gtk_size_group_new(GTK_SIZE_GROUP_HORIZONTAL);
+  GtkSizeGroup* after = gtk_size_group_new(GTK_SIZE_GROUP_HORIZONTAL);
+  for (GtkWidget* scale : scales) {
+    GtkWidget* row = gtk_widget_get_parent(scale);
+    if (!GTK_IS_BOX(row)) continue;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(row));
+    GList* at = g_list_find(children, scale);
+    GtkWidget* previous = at && at->prev && GTK_IS_LABEL(at->prev->data) ? GTK_WIDGET(at->prev->data) : nullptr;
+    GtkWidget* next = at && at->next && GTK_IS_LABEL(at->next->data) ? GTK_WIDGET(at->next->data) : nullptr;
+    g_list_free(children);
+    if (!previous) {
+      previous = gtk_label_new("");
+      gtk_box_pack_start(GTK_BOX(row), previous, FALSE, FALSE, 0);
+      gtk_box_reorder_child(GTK_BOX(row), previous, 0);
+    }
+    if (!next) {
+      next = gtk_label_new("");
+      gtk_box_pack_start(GTK_BOX(row), next, FALSE, FALSE, 0);
+    }
+    gtk_size_group_add_widget(before, previous);
+    gtk_size_group_add_widget(after, next);
+  }
+  g_object_unref(before);  // the widgets hold their groups
+  g_object_unref(after);
+}
+
 void GtkDialogHost::build(Dialog& d) {
   const DialogTemplate& t = *d.tmpl;
   d.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -714,6 +818,7 @@ void GtkDialogHost::build(Dialog& d) {
     d.order.push_back(def.id);
   }
   if (!anyButtons) gtk_widget_set_no_show_all(d.buttons, TRUE);
+  alignTrackbars(d);
 
   const int defaultId = defaultButtonOf(d);
   auto it = d.controls.find(defaultId);
@@ -1261,6 +1366,11 @@ BOOL GtkDialogHost::trackbarSetLineSize(HWND dialog, int id, int size) {
   return TRUE;
 }
 
+std::vector<int> GtkDialogHost::trackbarTicks(HWND dialog, int id) const {
+  Control* c = controlOfKind(dialog, id, ControlKind::trackbar);
+  return c ? c->ticks : std::vector<int>();
+}
+
 BOOL GtkDialogHost::trackbarSetTickFrequency(HWND dialog, int id, int every) {
   Control* c = controlOfKind(dialog, id, ControlKind::trackbar);
   if (!c) return FALSE;
@@ -1419,6 +1529,8 @@ BOOL GtkDialogHost::chooseColor(CHOOSECOLORA* choice) {
     const GdkRGBA initial = rgbaOf(choice->rgbResult);
     gtk_color_chooser_set_rgba(cc, &initial);
   }
+  if (choice->lpCustColors) labelCustomColours(chooser);
+  if (choice->Flags & CC_FULLOPEN) openColourEditor(chooser, rgbaOf(choice->rgbResult));
   runSystemDialog(chooser);
   const int r = gtk_dialog_run(GTK_DIALOG(chooser));
   BOOL ok = FALSE;
@@ -1517,10 +1629,15 @@ std::optional<std::string> GtkDialogHost::browseForFolder(HWND owner, const std:
 
 bool GtkDialogHost::screenshot(HWND dialog, const std::string& path) const {
   Dialog* d = find(dialog);
-  if (!d || !gtk_widget_get_realized(d->window)) return false;
-  const int width = gtk_widget_get_allocated_width(d->window);
-  const int height = gtk_widget_get_allocated_height(d->window);
-  PangoLayout* layout = gtk_widget_create_pango_layout(d->window, gtk_window_get_title(GTK_WINDOW(d->window)));
+  return d && screenshotWindow(d->window, path);
+}
+
+bool GtkDialogHost::screenshotWindow(GtkWidget* window, const std::string& path) {
+  if (!window || !gtk_widget_get_realized(window)) return false;
+  const int width = gtk_widget_get_allocated_width(window);
+  const int height = gtk_widget_get_allocated_height(window);
+  const char* title = GTK_IS_WINDOW(window) ? gtk_window_get_title(GTK_WINDOW(window)) : "";
+  PangoLayout* layout = gtk_widget_create_pango_layout(window, title ? title : "");
   int textWidth = 0, textHeight = 0;
   pango_layout_get_pixel_size(layout, &textWidth, &textHeight);
   const int bar = textHeight + 12;
@@ -1535,7 +1652,7 @@ bool GtkDialogHost::screenshot(HWND dialog, const std::string& path) const {
   pango_cairo_show_layout(cr, layout);
   g_object_unref(layout);
   cairo_translate(cr, 0, bar);
-  gtk_widget_draw(d->window, cr);
+  gtk_widget_draw(window, cr);
   cairo_destroy(cr);
   const bool ok = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
   cairo_surface_destroy(surface);
