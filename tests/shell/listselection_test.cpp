@@ -55,11 +55,11 @@ void ctrlClickRow(GtkWidget* view, int row) {
 
 struct Case {
   const char* name;
-  bool directories;                // edit the directory list, else the file list
-  std::vector<int> clicks;         // the first a click, the rest Ctrl-clicks
-  std::vector<int> buttons;        // pressed in order
-  std::vector<int> expectSelected; // rows selected afterwards
-  std::vector<int> expectOrder;    // the former positions of the entries, in their new order
+  bool directories;                 // edit the directory list, else the file list
+  std::vector<int> clicks;          // the first a click, the rest Ctrl-clicks
+  std::vector<int> buttons;         // pressed in order
+  std::vector<int> expectSelected;  // rows selected afterwards
+  std::vector<int> expectOrder;     // the former positions of the entries, in their new order
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
