@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include <memory>
@@ -128,6 +129,14 @@ std::vector<uint8_t> Config::serialize() {
 }
 
 bool Config::load() {
+  // A preview of settings being edited reads them from the copy it is given
+  // and nothing else.
+  if (const char* only = std::getenv("LUMENMERE_SETTINGS_FILE"); only && *only) {
+    std::string bytes, problem;
+    if (!readSettingsFile(only, bytes, problem)) return false;
+    loadData(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    return true;
+  }
   const std::string installDir = readInstallDir();
   if (!installDir.empty()) setSettingsDirectory(installDir);
   const bool entered = enterSettingsDirectory();

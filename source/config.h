@@ -37,7 +37,8 @@ class Config : public ConfigBase {
   // none the values stay as they are.  Reads `installdir` first (it becomes
   // the settings directory) and makes the settings directory current.  A
   // standalone copy's settings switch the music engine's file access to the
-  // pack.  True when a source was found.
+  // pack.  True when a source was found.  With LUMENMERE_SETTINGS_FILE set
+  // (a preview of settings being edited) that file is the only source.
   bool load();
   // Reads the block chain from memory: root, water, image list, MP3 list,
   // each where the previous one ends by its declared length.  Stops at the

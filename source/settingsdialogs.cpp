@@ -61,6 +61,7 @@ DialogTemplate waterTemplate() {
       {IDC_STATIC, K::text, "Small", -24, kNoWrap, "", 0},
       {1016, K::trackbar, "", -24, kSameRow, "", 0},
       {IDC_STATIC, K::text, "Large", -24, kSameRow | kNoWrap, "", 0},
+      {kWaterPreview, K::childWindow, "", 0, kBeside, "Preview", 0},
       {IDOK, K::pushButton, "OK", 0, kButtonRow | kDefaultButton, "", 0},
       {IDCANCEL, K::pushButton, "Cancel", 0, kButtonRow, "", 0},
   };

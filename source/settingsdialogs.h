@@ -16,6 +16,8 @@ inline constexpr int kStandaloneDialog = 148;
 inline constexpr int kGreetingDialog = 149;
 inline constexpr int kImageListDialog = 185;
 inline constexpr int kMp3ListDialog = 202;
+// The area of the water dialog where the water shows as it will look.
+inline constexpr int kWaterPreview = 1100;
 // The big icon of the settings dialogs.
 inline constexpr int kSettingsIcon = 3011;
 

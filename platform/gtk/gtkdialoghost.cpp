@@ -1,5 +1,7 @@
 #include "platform/gtk/gtkdialoghost.h"
 
+#include <gdk/gdkx.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -137,6 +139,7 @@ bool isInputKind(ControlKind kind) {
   switch (kind) {
     case ControlKind::text:
     case ControlKind::group:
+    case ControlKind::childWindow:
     case ControlKind::progress: return false;
     default: return true;
   }
@@ -357,6 +360,14 @@ struct GtkHostAccess {
     if (it != d->controls.end() && it->second.quiet > 0) return;
     d->proc(d->handle, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(b->id), notification), 0);
   }
+  // A trackbar the user moved (not the procedure).
+  static void scrolled(Binding* b, int position) {
+    GtkDialogHost::Dialog* d = b->host->find(b->dialog);
+    if (!d || d->ended) return;
+    auto it = d->controls.find(b->id);
+    if (it == d->controls.end() || it->second.quiet > 0) return;
+    d->proc(d->handle, WM_HSCROLL, MAKEWPARAM(TB_THUMBTRACK, static_cast<WORD>(position)), b->id);
+  }
   static void send(GtkDialogHost* host, HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     GtkDialogHost::Dialog* d = host->find(dialog);
     if (!d || d->ended) return;
@@ -369,6 +380,10 @@ struct GtkHostAccess {
 namespace {
 
 void deliverCommand(Binding* b, WORD notification) { GtkHostAccess::command(b, notification); }
+
+void onScaleMoved(GtkRange* range, gpointer data) {
+  GtkHostAccess::scrolled(static_cast<Binding*>(data), static_cast<int>(std::lround(gtk_range_get_value(range))));
+}
 
 gboolean onDrawColour(GtkWidget* area, cairo_t* cr, gpointer data) {
   auto* b = static_cast<Binding*>(data);
@@ -623,6 +638,7 @@ void GtkDialogHost::build(Dialog& d) {
   std::map<int, GtkWidget*> lastRadio;  // per container: the radio button placed last, if the last control was one
   std::map<int, std::string> groupTexts;
   GtkWidget* pendingLabel = nullptr;
+  GtkWidget* beside = nullptr;  // the column of kBeside controls, once there is one
   bool anyButtons = false;
 
   for (size_t index = 0; index < t.controls.size(); ++index) {
@@ -741,6 +757,7 @@ void GtkDialogHost::build(Dialog& d) {
         gtk_scale_set_draw_value(GTK_SCALE(w), FALSE);
         gtk_range_set_round_digits(GTK_RANGE(w), 0);
         gtk_widget_set_size_request(w, 24 * charWidth(w), -1);
+        g_signal_connect(w, "value-changed", G_CALLBACK(onScaleMoved), binding);
         break;
       case ControlKind::tab: {
         w = gtk_notebook_new();
@@ -767,6 +784,22 @@ void GtkDialogHost::build(Dialog& d) {
         g_signal_connect(w, "clicked", G_CALLBACK(onClicked), binding);
         break;
       }
+      case ControlKind::childWindow: {
+        // Another program draws here: GTK paints nothing over it.
+        w = gtk_drawing_area_new();
+        gtk_widget_set_app_paintable(w, TRUE);
+        gtk_widget_set_size_request(w, 44 * charWidth(w), 33 * charWidth(w));
+        g_signal_connect(w, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t* cr, gpointer) -> gboolean {
+                           cairo_set_source_rgb(cr, 0, 0, 0);
+                           cairo_paint(cr);
+                           return TRUE;
+                         }),
+                         nullptr);
+        outer = gtk_frame_new(nullptr);
+        gtk_frame_set_shadow_type(GTK_FRAME(outer), GTK_SHADOW_IN);
+        gtk_container_add(GTK_CONTAINER(outer), w);
+        break;
+      }
     }
     if (!outer) outer = w;
     c.widget = w;
@@ -777,6 +810,20 @@ void GtkDialogHost::build(Dialog& d) {
     if (inButtonRow) {
       gtk_container_add(GTK_CONTAINER(d.buttons), outer);
       anyButtons = true;
+    } else if (def.style & ControlStyle::kBeside) {
+      // A column right of everything else: the content moves into a row.
+      if (!beside) {
+        GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
+        g_object_ref(content);
+        gtk_container_remove(GTK_CONTAINER(root), content);
+        gtk_box_pack_start(GTK_BOX(row), content, FALSE, TRUE, 0);
+        g_object_unref(content);
+        beside = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
+        gtk_box_pack_start(GTK_BOX(row), beside, TRUE, TRUE, 0);
+        gtk_box_pack_start(GTK_BOX(root), row, TRUE, TRUE, 0);
+        gtk_box_reorder_child(GTK_BOX(root), row, 0);
+      }
+      gtk_box_pack_start(GTK_BOX(beside), outer, TRUE, TRUE, 0);
     } else {
       GtkWidget* box = boxes.count(def.group) ? boxes[def.group] : content;
       GtkWidget* row = nullptr;
@@ -866,6 +913,9 @@ INT_PTR GtkDialogHost::dialogBox(const DialogTemplate& dialog, HWND owner, DLGPR
   const INT_PTR result = d.result;
   for (auto& timer : d.timers) g_source_remove(timer.second);
   d.timers.clear();
+  // The procedure's last word, whichever way the dialog ended: what it
+  // started beside the dialog (a preview) ends with it.
+  d.proc(d.handle, WM_DESTROY, 0, 0);
   for (auto& entry : d.controls)
     if (entry.second.tabContent) {
       GtkWidget* content = entry.second.tabContent;
@@ -1364,6 +1414,15 @@ BOOL GtkDialogHost::trackbarSetLineSize(HWND dialog, int id, int size) {
   GtkAdjustment* a = gtk_range_get_adjustment(GTK_RANGE(c->widget));
   gtk_adjustment_set_step_increment(a, std::max(size, 1));
   return TRUE;
+}
+
+uint64_t GtkDialogHost::nativeWindow(HWND dialog, int id) {
+  Control* c = controlOfKind(dialog, id, ControlKind::childWindow);
+  if (!c) return 0;
+  gtk_widget_realize(c->widget);
+  GdkWindow* window = gtk_widget_get_window(c->widget);
+  if (!window || !GDK_IS_X11_WINDOW(window) || !gdk_window_ensure_native(window)) return 0;
+  return static_cast<uint64_t>(GDK_WINDOW_XID(window));
 }
 
 std::vector<int> GtkDialogHost::trackbarTicks(HWND dialog, int id) const {

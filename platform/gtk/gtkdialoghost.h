@@ -56,6 +56,7 @@ class GtkDialogHost : public DialogHost {
   void sendKey(HWND dialog, unsigned keyval);
 
   // ---- DialogHost ----
+  uint64_t nativeWindow(HWND dialog, int id) override;
   INT_PTR dialogBox(const DialogTemplate& dialog, HWND owner, DLGPROC proc, LPARAM param) override;
   BOOL endDialog(HWND dialog, INT_PTR result) override;
   BOOL setCaption(HWND dialog, const std::string& text) override;
