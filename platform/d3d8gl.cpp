@@ -1007,8 +1007,12 @@ class GLDevice : public Direct3DDevice8 {
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return D3DERR_OUTOFVIDEOMEMORY;
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
+    // Every present waits for the display's refresh where the driver can
+    // (a windowed device too: a saver has no use for frames nobody sees);
+    // only an explicit "immediate" presents at once.  A driver without the
+    // wait leaves the pacing to the caller.
     UINT interval = params.FullScreen_PresentationInterval;
-    SDL_GL_SetSwapInterval(params.Windowed || interval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
+    SDL_GL_SetSwapInterval(interval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
     resetStates();
     return D3D_OK;
   }

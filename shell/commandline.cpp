@@ -28,9 +28,31 @@ bool isHackWord(std::string_view w, std::string_view name) {
   return w == name;
 }
 
+// "--max-fps N" or "--max-fps=N": the value, or a message saying what is
+// wrong with it.
+void readFrameRate(std::string_view value, HackOptions& options, std::string& error) {
+  uint32_t n = 0;
+  bool number = !value.empty() && value.size() <= 4;
+  for (char c : value) {
+    if (c < '0' || c > '9') {
+      number = false;
+      break;
+    }
+    n = n * 10 + static_cast<uint32_t>(c - '0');
+  }
+  if (!number || n < kMinFramesPerSecond || n > kMaxFramesPerSecond) {
+    error = "--max-fps takes a number of frames a second from " + std::to_string(kMinFramesPerSecond) + " to " +
+            std::to_string(kMaxFramesPerSecond) +
+            (value.empty() ? std::string() : ", not '" + std::string(value) + "'");
+    return;
+  }
+  options.maxFramesPerSecond = n;
+}
+
 // The words of `line` that are hack options go into `options`; the other
-// words are returned as they stood, one space apart.
-std::string takeHackOptions(const char* line, HackOptions& options) {
+// words are returned as they stood, one space apart.  A bad option value
+// is described in `error`.
+std::string takeHackOptions(const char* line, HackOptions& options, std::string& error) {
   struct Option {
     const char* name;
     std::optional<bool> HackOptions::*field;
@@ -49,6 +71,18 @@ std::string takeHackOptions(const char* line, HackOptions& options) {
     }
     const std::string_view w = word(p);
     p += w.size();
+    if (isHackWord(w.substr(0, w.find('=')), "max-fps")) {
+      std::string_view value;
+      if (w.find('=') != std::string_view::npos) {
+        value = w.substr(w.find('=') + 1);
+      } else {
+        while (isSpace(*p)) ++p;
+        value = word(p);
+        p += value.size();
+      }
+      readFrameRate(value, options, error);
+      continue;
+    }
     bool taken = false;
     for (const Option& option : kOptions) {
       if (!isHackWord(w, option.name)) continue;
@@ -123,7 +157,7 @@ CommandLine readCommandLine(const char* commandLine, const std::string& moduleFi
 
   // The locker's options come out of the line wherever they stand; the
   // rest is read as the line with only its switch.
-  const std::string rest = takeHackOptions(p, out.options);
+  const std::string rest = takeHackOptions(p, out.options, out.optionError);
   p = rest.c_str();
 
   while (*p && *p != '/' && *p != '-') ++p;
@@ -206,6 +240,9 @@ const char* usageText() {
          "  --boat, --no-boat        the boat on or off\n"
          "  --drops, --no-drops      the random drops on or off\n"
          "  --music, --no-music      the music on or off\n"
+         "  --max-fps N              at most N frames a second (1 to 240); without it\n"
+         "                           at most one frame per display refresh, 60 a\n"
+         "                           second where the refresh cannot be waited for\n"
          "Switches may start with '/' or '-'.  Without one the program runs the test\n"
          "mode (the settings when its file name ends in .scr).  SIGTERM or Ctrl-C ends\n"
          "a run cleanly.\n";

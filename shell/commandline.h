@@ -20,7 +20,16 @@ struct HackOptions {
   std::optional<bool> boat;   // --boat / --no-boat
   std::optional<bool> drops;  // --drops / --no-drops: the random drops
   std::optional<bool> music;  // --music / --no-music: the MP3 play list
+  // --max-fps N: at most N frames a second (kMinFramesPerSecond to
+  // kMaxFramesPerSecond), below the display's refresh rate.
+  std::optional<uint32_t> maxFramesPerSecond;
 };
+
+inline constexpr uint32_t kMinFramesPerSecond = 1;
+inline constexpr uint32_t kMaxFramesPerSecond = 240;
+// The frame rate when the line sets none: one frame per refresh of a
+// common display.
+inline constexpr uint32_t kDefaultFramesPerSecond = 60;
 
 // What a command line says.
 struct CommandLine {
@@ -31,6 +40,9 @@ struct CommandLine {
   bool help = false;           // --help, -h or /?: print the usage text
   bool root = false;           // -root: with no locker window, the full mode draws on the root window
   HackOptions options;
+  // What was wrong with an option's value ("" when nothing): the program
+  // says so and does not run.
+  std::string optionError;
 };
 
 // Reads `commandLine` (program name first).  The window handle follows the

@@ -32,9 +32,14 @@ void installTerminationHandler() {
 
 int aquaveilMain(int argc, char** argv) {
   const std::string line = joinCommandLine(argc, argv);
-  if (readCommandLine(line.c_str(), platform::programPath()).help) {
+  const CommandLine parsed = readCommandLine(line.c_str(), platform::programPath());
+  if (parsed.help) {
     std::fputs(usageText(), stdout);
     return 0;
+  }
+  if (!parsed.optionError.empty()) {
+    std::fprintf(stderr, "aquaveil: %s\n%s", parsed.optionError.c_str(), usageText());
+    return 2;
   }
 
   // Before any library starts: the saver loop, not a library, decides how

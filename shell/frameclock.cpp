@@ -59,6 +59,51 @@ uint32_t FrameClock::nowMicroseconds() const {
   return static_cast<uint32_t>(platform::timeGetTime() * 1000u);
 }
 
+void FrameRateCap::setRate(uint32_t framesPerSecond) {
+  rate_ = framesPerSecond;
+  interval_ = framesPerSecond > 0 ? (1000000 + framesPerSecond - 1) / framesPerSecond : 0;
+  started_ = false;
+}
+
+int64_t FrameRateCap::nowMicroseconds() {
+  LARGE_INTEGER frequency;
+  frequency.QuadPart = 0;
+  if (platform::QueryPerformanceFrequency(&frequency) && frequency.QuadPart > 0) {
+    LARGE_INTEGER counter;
+    counter.QuadPart = 0;
+    platform::QueryPerformanceCounter(&counter);
+    const int64_t seconds = counter.QuadPart / frequency.QuadPart;
+    const int64_t rest = counter.QuadPart % frequency.QuadPart;
+    return seconds * 1000000 + rest * 1000000 / frequency.QuadPart;
+  }
+  const uint32_t ms = platform::timeGetTime();
+  if (millisecondsRead_) millisecondBase_ += static_cast<uint32_t>(ms - lastMilliseconds_);
+  millisecondsRead_ = true;
+  lastMilliseconds_ = ms;
+  return millisecondBase_ * 1000;
+}
+
+void FrameRateCap::start() {
+  frameStart_ = nowMicroseconds();
+  started_ = true;
+}
+
+void FrameRateCap::afterPresent() {
+  if (interval_ <= 0) return;
+  const int64_t now = nowMicroseconds();
+  if (started_ && now < frameStart_ + interval_) {
+    // Whole milliseconds, rounded up: a frame never comes early.
+    const int64_t wait = frameStart_ + interval_ - now;
+    platform::Sleep(static_cast<DWORD>((wait + 999) / 1000));
+    frameStart_ = nowMicroseconds();
+  } else {
+    // A frame slower than its share is not held, nor is the next one
+    // hurried to catch up.
+    frameStart_ = now;
+  }
+  started_ = true;
+}
+
 FrameClock& frameClock() {
   static FrameClock clock;
   return clock;

@@ -18,6 +18,7 @@
 #include "platform/registry.h"
 #include "platform/window.h"
 #include "shell/commandline.h"
+#include "shell/frameclock.h"
 #include "shell/strings.h"
 #include "shell/systemlibraries.h"
 
@@ -231,6 +232,10 @@ class SaverApp {
   bool errorBoxClockStarted = false;
   // Renders done since the run started (every unit's render counts).
   uint64_t framesRendered = 0;
+  // At most this many frames a second in every mode (--max-fps, else the
+  // default), on top of the display's own refresh where the driver waits
+  // for it.
+  FrameRateCap frameRateCap;
 
  protected:
   // The behaviour flags chosen for a format on a device kind (0: none

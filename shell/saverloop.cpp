@@ -105,6 +105,7 @@ HRESULT SaverApp::runSaver() {
   if (mode == RunMode::full) SystemParametersInfoA(SPI_SCREENSAVERRUNNING, 1, nullptr, 0);
 
   MSG msg;
+  frameRateCap.start();
   for (;;) {
     if (terminationRequested()) {
       // The system asked the process to end (SIGTERM): stop as on a stop
@@ -455,10 +456,14 @@ void SaverApp::renderFrame() {
     ++framesRendered;
     framePacing(t1 - t0);
   }
+  bool presented = false;
   for (uint32_t i = 0; i < unitCount; ++i) {
     selectUnit(i);
-    if (units[i].device) units[i].device->Present(nullptr, nullptr, 0, nullptr);
+    if (!units[i].device) continue;
+    units[i].device->Present(nullptr, nullptr, 0, nullptr);
+    presented = true;
   }
+  if (presented) frameRateCap.afterPresent();
 }
 
 void SaverApp::framePacing(uint32_t renderMicroseconds) {

@@ -57,9 +57,15 @@ xmllint_out="$(python3 -c 'import sys, xml.dom.minidom; xml.dom.minidom.parse(sy
   "$prefix/share/xscreensaver/config/lumenmere.xml" 2>&1)" || fail "lumenmere.xml is not well-formed: $xmllint_out"
 # Every switch the locker's settings page may add is one the program takes.
 usage="$("$prefix/bin/aquaveil" --help 2>&1)"
-for arg in $(grep -o 'arg\(-set\|-unset\)\?="[^"]*"' "$prefix/share/xscreensaver/config/lumenmere.xml" | cut -d'"' -f2); do
+# A slider's switch carries its value in place of the "%".
+while read -r arg; do
+  arg="${arg% %}"
   grep -q -- "$arg\b" <<<"$usage" || fail "lumenmere.xml offers $arg, which aquaveil --help does not name"
-done
+done < <(grep -o 'arg\(-set\|-unset\)\?="[^"]*"' "$prefix/share/xscreensaver/config/lumenmere.xml" | cut -d'"' -f2)
+# A frame rate outside the slider's and the program's range is refused.
+status=0
+"$prefix/bin/aquaveil" /t --max-fps 0 >/dev/null 2>&1 || status=$?
+[ "$status" = 2 ] || fail "aquaveil --max-fps 0 ended with $status, not 2"
 
 for page in "$prefix"/share/man/man*/*.gz; do
   warnings="$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)"

@@ -168,6 +168,43 @@ TEST(CommandLine, LockerOptionsAnywhereOnTheLine) {
   }
 }
 
+// --max-fps N stands anywhere like the other options; a value outside 1 to
+// 240, or no number, is an error the program reports instead of running.
+TEST(CommandLine, MaxFramesPerSecond) {
+  struct Case {
+    const char* line;
+    RunMode mode;
+    HWND parent;
+    std::optional<uint32_t> rate;
+    bool error;
+  } cases[] = {
+      {"aquaveil /t --max-fps 30", RunMode::test, 0, 30u, false},
+      {"aquaveil --max-fps 10 /p 77", RunMode::preview, 77, 10u, false},
+      {"aquaveil /p --max-fps 5 0x40", RunMode::preview, 0x40, 5u, false},
+      {"aquaveil -max-fps=240 -root", RunMode::full, 0, 240u, false},
+      {"aquaveil --window-id 12 --max-fps 1", RunMode::preview, 12, 1u, false},
+      {"aquaveil /s", RunMode::full, 0, {}, false},
+      {"aquaveil /t --max-fps 0", RunMode::test, 0, {}, true},
+      {"aquaveil /t --max-fps 241", RunMode::test, 0, {}, true},
+      {"aquaveil /t --max-fps 99999", RunMode::test, 0, {}, true},
+      {"aquaveil /t --max-fps ten", RunMode::test, 0, {}, true},
+      {"aquaveil /t --max-fps -5", RunMode::test, 0, {}, true},
+      {"aquaveil /t --max-fps", RunMode::test, 0, {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const CommandLine line = readCommandLine(c.line, "/bin/aquaveil");
+    EXPECT_EQ(line.mode, c.mode);
+    EXPECT_EQ(line.parentWindow, c.parent);
+    EXPECT_EQ(line.options.maxFramesPerSecond, c.rate);
+    EXPECT_EQ(!line.optionError.empty(), c.error) << line.optionError;
+    if (c.error) {
+      EXPECT_NE(line.optionError.find("1 to 240"), std::string::npos) << line.optionError;
+    }
+  }
+  EXPECT_NE(std::string(usageText()).find("--max-fps N"), std::string::npos);
+}
+
 TEST(Strings, EveryTextOfTheTable) {
   const std::pair<int, const char*> texts[] = {
       {2100, "There was an unspecified problem with this screen saver."},

@@ -452,7 +452,9 @@ TEST(FramePacing, SleepsOverTheFirstRenders) {
     SCOPED_TRACE(c.renderMicroseconds);
     Rig rig;
     rig.addAdapter(0);
-    auto app = rig.makeApp("/t");
+    // The highest frame-rate cap never holds these frames (each takes more
+    // than its 4.2 ms share), so only the pacing sleeps are seen.
+    auto app = rig.makeApp("/t --max-fps 240");
     app->create(0);
     app->renderMicroseconds = c.renderMicroseconds;
     app->active = c.active;
@@ -462,6 +464,61 @@ TEST(FramePacing, SleepsOverTheFirstRenders) {
     for (size_t i = 0; i < 24; ++i) {
       const DWORD expected = !c.active ? 30 : (i < 19 ? 10 : c.fromTwentieth);
       EXPECT_EQ(rig.clock.sleeps[i], expected) << "render " << i + 1;
+    }
+  }
+}
+
+// Frames never come closer together than the cap allows (--max-fps N, else
+// 60 a second), in every mode; frames slower than the cap are not held;
+// the scene's time step is the measured one at any rate.
+TEST(FramePacing, CapHoldsThePresentsToTheRate) {
+  struct Case {
+    const char* switches;
+    uint32_t renderMicroseconds;
+    int64_t interval;  // the least time between two frames
+    bool capSleeps;    // the cap sleeps beside the pacing's own sleeps
+  };
+  const Case cases[] = {
+      {"/t --max-fps 10", 5000, 100000, true},
+      {"/p 77 --max-fps 30", 5000, 33334, true},
+      {"/s --max-fps 1", 5000, 1000000, true},
+      {"/t", 500, 16667, true},  // 0.5 + 10 ms would be 95 a second
+      {"/p 77", 500, 16667, true},
+      {"/s", 500, 16667, true},
+      {"/t --max-fps 240", 20000, 30000, false},  // slower than the cap: never held
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.switches);
+    Rig rig;
+    rig.ws.foreignWindows[77] = RECT{0, 0, 320, 240};
+    rig.addAdapter(0);
+    auto app = rig.makeApp(c.switches);
+    app->create(0);
+    ASSERT_FALSE(app->errorMode);
+    app->renderMicroseconds = c.renderMicroseconds;
+    std::vector<int64_t> at;
+    std::vector<double> steps;
+    app->onRender = [&](RecordingApp&, uint64_t) {
+      at.push_back(rig.clock.nowMicroseconds());
+      steps.push_back(frameClock().elapsedSeconds);
+    };
+    app->renderLimit = 30;
+    app->run();
+    ASSERT_EQ(at.size(), 30u);
+    for (size_t i = 1; i < at.size(); ++i) {
+      EXPECT_GE(at[i] - at[i - 1], c.interval) << "frame " << i;
+      // Held to the cap, not beyond it (sleeps are whole milliseconds).
+      if (c.capSleeps && i > 20) {
+        EXPECT_LE(at[i] - at[i - 1], c.interval + 1000) << "frame " << i;
+      }
+      // The step is the time since the previous frame.
+      EXPECT_NEAR(steps[i], static_cast<double>(at[i] - at[i - 1]) / 1e6, 1e-5) << "frame " << i;
+    }
+    // One pacing sleep per render; the cap's sleeps come on top.
+    if (c.capSleeps) {
+      EXPECT_GT(rig.clock.sleeps.size(), 30u);
+    } else {
+      EXPECT_EQ(rig.clock.sleeps.size(), 30u);
     }
   }
 }

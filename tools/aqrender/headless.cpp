@@ -46,6 +46,9 @@ bool HeadlessSaver::open(int width, int height, std::shared_ptr<const RgbPicture
   params.SwapEffect = D3DSWAPEFFECT_COPY;
   params.hDeviceWindow = window_;
   params.Windowed = TRUE;
+  // Frames as fast as they can be drawn: the renders and the benchmarks
+  // never wait for a display refresh.
+  params.FullScreen_PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
   D3DPRESENT_PARAMETERS given = params;
   Direct3DDevice8* device = nullptr;
   const HRESULT hr =
