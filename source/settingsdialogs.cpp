@@ -4,8 +4,10 @@
 
 #include "pack/pack.h"
 #include "pack/standalone.h"
+#include "platform/files.h"
 #include "source/config.h"
 #include "source/standalonedialog.h"
+#include "source/waterpreview.h"
 
 using namespace platform;
 using namespace ControlStyle;
@@ -255,6 +257,8 @@ INT_PTR greetingDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
 INT_PTR showSettings(HWND parent, HINSTANCE instance) {
   registerSettingsDialogs();
   settingsInstance() = instance;
+  // The water dialog's preview is this very program in preview mode.
+  if (WaterPreview::program().empty()) WaterPreview::program() = platform::programPath();
   Config& config = Config::ensureInstance();
   const HICON icon = LoadIconA(instance, kSettingsIcon);
   // A standalone copy greets instead of offering its settings.

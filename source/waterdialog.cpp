@@ -82,7 +82,7 @@ intptr_t ConfigWater::dialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
       setUpTrackbar(dialog, 1031, 1, 100, specularPower);
       setUpTrackbar(dialog, 1015, 1, 100, animationSpeed);
       setUpTrackbar(dialog, 1016, 60, 160, surfaceSize);
-      if (const uint64_t window = GetDialogChildWindow(dialog, kWaterPreview)) {
+      if (const uint64_t window = WaterPreview::program().empty() ? 0 : GetDialogChildWindow(dialog, kWaterPreview)) {
         previews()[dialog] = std::make_unique<WaterPreview>(window);
         showInPreview(dialog, *this);
         SetDialogTimer(dialog, kPreviewTimer, 40);

@@ -22,7 +22,8 @@ std::string& WaterPreview::program() {
 }
 
 std::vector<std::string>& WaterPreview::pacing() {
-  static std::vector<std::string> words;
+  // A small picture beside a dialog needs no more than 30 frames a second.
+  static std::vector<std::string> words = {"--max-fps", "30"};
   return words;
 }
 
@@ -66,13 +67,12 @@ void WaterPreview::start(Clock::time_point now) {
   dirty_ = false;
   // Each preview reads its own file: a newer one never changes what an
   // older one, still drawing, may read.
-  const std::string file =
-      platform::joinPath(directory_, "Lumenmere-" + std::to_string(++generation_) + ".ini");
+  const std::string file = platform::joinPath(directory_, "Lumenmere-" + std::to_string(++generation_) + ".ini");
   if (!platform::writeFileAtomically(file, pending_.data(), pending_.size())) {
     problem_ = "the preview's settings could not be written to " + file + ": " + std::strerror(errno);
     return;
   }
-  const std::string exe = program().empty() ? platform::programPath() : program();
+  const std::string exe = program();
   char xid[32];
   std::snprintf(xid, sizeof xid, "%llu", static_cast<unsigned long long>(window_));
   std::vector<std::string> words = {exe, "/p", xid};

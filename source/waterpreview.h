@@ -17,8 +17,8 @@ class WaterPreview {
  public:
   using Clock = std::chrono::steady_clock;
 
-  // The program drawn in the preview ("" = the running program) and the
-  // words that cap its frame rate.
+  // The program drawn in the preview ("" = none: no preview; the settings
+  // program names itself) and the words that cap its frame rate.
   static std::string& program();
   static std::vector<std::string>& pacing();
   // The environment variable that names the settings file a preview reads.

@@ -816,14 +816,16 @@ void GtkDialogHost::build(Dialog& d) {
         GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
         g_object_ref(content);
         gtk_container_remove(GTK_CONTAINER(root), content);
-        gtk_box_pack_start(GTK_BOX(row), content, FALSE, TRUE, 0);
+        gtk_box_pack_start(GTK_BOX(row), content, TRUE, TRUE, 0);
         g_object_unref(content);
         beside = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
-        gtk_box_pack_start(GTK_BOX(row), beside, TRUE, TRUE, 0);
+        gtk_box_pack_start(GTK_BOX(row), beside, FALSE, FALSE, 0);
         gtk_box_pack_start(GTK_BOX(root), row, TRUE, TRUE, 0);
         gtk_box_reorder_child(GTK_BOX(root), row, 0);
       }
-      gtk_box_pack_start(GTK_BOX(beside), outer, TRUE, TRUE, 0);
+      // Its own size (a screen's shape), at the top of the column.
+      gtk_widget_set_valign(outer, GTK_ALIGN_START);
+      gtk_box_pack_start(GTK_BOX(beside), outer, FALSE, FALSE, 0);
     } else {
       GtkWidget* box = boxes.count(def.group) ? boxes[def.group] : content;
       GtkWidget* row = nullptr;
