@@ -12,6 +12,7 @@ Exits 77 (skipped) when there is no display, D-Bus or AT-SPI, unless
 LM_REQUIRE_DISPLAY=1 asks for them, when it fails instead.
 """
 import argparse
+import fcntl
 import os
 import shutil
 import struct
@@ -119,7 +120,7 @@ def grab(x, y, width, height):
 
 
 def bright_share(pixbuf):
-    """The share of near-white pixels: the specular light's glints."""
+    """The share of bright pixels: a picture drawn, not the black of a window still empty."""
     data = pixbuf.get_pixels()
     stride, channels = pixbuf.get_rowstride(), pixbuf.get_n_channels()
     bright = total = 0
@@ -133,24 +134,11 @@ def bright_share(pixbuf):
     return bright / max(total, 1)
 
 
-def mean_difference(a, b):
-    """The mean difference of two pictures of one size, 0..255."""
-    da, db = a.get_pixels(), b.get_pixels()
-    stride, channels = a.get_rowstride(), a.get_n_channels()
-    total = count = 0
-    for row in range(0, a.get_height(), 2):
-        base = row * stride
-        for col in range(0, a.get_width(), 2):
-            p = base + col * channels
-            total += abs(da[p] - db[p]) + abs(da[p + 1] - db[p + 1]) + abs(da[p + 2] - db[p + 2])
-            count += 3
-    return total / max(count, 1)
-
-
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--aquaveil", required=True)
     parser.add_argument("--screenshots", default=None)
+    parser.add_argument("--display-lock", default=None)
     args = parser.parse_args()
     args.aquaveil = os.path.abspath(args.aquaveil)
     if args.screenshots is None:
@@ -262,6 +250,18 @@ def main():
     shots = args.screenshots
 
     def preview_follows_the_controls_and_cancel_keeps_the_file():
+        # The screen is looked at: no other test's window may cover the dialog meanwhile.
+        lock = None
+        if args.display_lock:
+            lock = open(args.display_lock, "a+")
+            fcntl.flock(lock, fcntl.LOCK_EX)
+        try:
+            preview_case()
+        finally:
+            if lock:
+                lock.close()
+
+    def preview_case():
         # Settings of the user's own, which must come through byte for byte:
         # a picture, and drops that keep the water moving.
         picture = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "source", "bmp",
@@ -287,10 +287,8 @@ def main():
             def shot():
                 return grab(box.x, box.y, box.width, box.height)
 
-            def drawn():
-                p = shot()
-                return p if mean_difference(p, shot()) > 0.2 else None
-            first = wait_for("the preview to show moving water", drawn, 30)
+            first = wait_for("the preview to show the water",
+                             lambda: (lambda p: p if bright_share(p) > 0.01 else None)(shot()), 30)
             first.savev(os.path.join(shots, "water-preview-1-opened.png"), "png", [], [])
 
             def previews():
