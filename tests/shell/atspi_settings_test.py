@@ -60,6 +60,9 @@ class Session:
         env["XDG_CONFIG_HOME"] = os.path.join(self.root, "config")
         env["XDG_DATA_HOME"] = os.path.join(self.root, "data")
         env["GSETTINGS_BACKEND"] = "memory"
+        # The preview draws on the display like the dialogs, whatever the
+        # test runner chose for the saver's own tests.
+        env.pop("SDL_VIDEODRIVER", None)
         env.pop("NO_AT_BRIDGE", None)
         registry = os.path.join(self.root, "registry.reg")
         env["LUMENMERE_REGISTRY"] = registry
@@ -250,18 +253,6 @@ def main():
     shots = args.screenshots
 
     def preview_follows_the_controls_and_cancel_keeps_the_file():
-        # The screen is looked at: no other test's window may cover the dialog meanwhile.
-        lock = None
-        if args.display_lock:
-            lock = open(args.display_lock, "a+")
-            fcntl.flock(lock, fcntl.LOCK_EX)
-        try:
-            preview_case()
-        finally:
-            if lock:
-                lock.close()
-
-    def preview_case():
         # Settings of the user's own, which must come through byte for byte:
         # a picture, and drops that keep the water moving.
         picture = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "source", "bmp",
@@ -352,6 +343,11 @@ def main():
             s.finish()
         assert after == before, "Cancel changed the settings file"
 
+    # The screen is looked at and the dialogs take the focus: no other test's
+    # window may come in between meanwhile.
+    if args.display_lock:
+        lock = open(args.display_lock, "a+")
+        fcntl.flock(lock, fcntl.LOCK_EX)
     case("OkAndOkKeepTheCheckBoxAndTrackbar", ok_then_ok_reading)
     case("CancelOfTheWaterDialogChangesNothing", water_cancel_then_ok)
     case("CancelOfTheMenuWritesNothing", menu_cancel)
