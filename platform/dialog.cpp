@@ -110,6 +110,11 @@ BOOL CentreDialog(HWND dialog) {
   return host->centre(dialog);
 }
 
+uint64_t GetDialogChildWindow(HWND dialog, int id) {
+  LM_HOST_OR(0);
+  return host->nativeWindow(dialog, id);
+}
+
 BOOL SetDialogTopmost(HWND dialog, BOOL topmost) {
   LM_HOST_OR(FALSE);
   return host->setTopmost(dialog, topmost != FALSE);

@@ -51,6 +51,10 @@ inline constexpr int LB_ERR = -1;
 
 inline constexpr UINT TCN_SELCHANGE = static_cast<UINT>(-551);
 inline constexpr UINT WM_APP = 0x8000;
+// A trackbar the user moved: LOWORD(wParam) TB_THUMBTRACK, HIWORD(wParam)
+// the position, lParam the trackbar's control id.
+inline constexpr UINT WM_HSCROLL = 0x0114;
+inline constexpr WORD TB_THUMBTRACK = 5;
 
 constexpr WPARAM MAKEWPARAM(WORD lo, WORD hi) { return static_cast<WPARAM>(static_cast<DWORD>(MAKELONG(lo, hi))); }
 
@@ -92,6 +96,7 @@ enum class ControlKind : uint8_t {
   tab,           // tabs over the controls that name it as their group
   progress,      // a progress bar
   colorButton,   // an owner-drawn button: WM_DRAWITEM paints it, a click is BN_CLICKED
+  childWindow,   // an area with a window of its own that another program may draw into
 };
 
 namespace ControlStyle {
@@ -104,6 +109,7 @@ inline constexpr uint32_t kExpand = 1u << 5;         // takes the free width of 
 inline constexpr uint32_t kLabelsNext = 1u << 6;     // text: names the control after it (its label)
 inline constexpr uint32_t kNoWrap = 1u << 7;         // text: one line
 inline constexpr uint32_t kDisabled = 1u << 8;       // starts disabled
+inline constexpr uint32_t kBeside = 1u << 9;         // in a column right of all the other controls
 }  // namespace ControlStyle
 
 struct DialogControl {
@@ -173,6 +179,10 @@ namespace platform {
 class DialogHost {
  public:
   virtual ~DialogHost() = default;
+
+  // The native window of a childWindow control, for another program to draw
+  // into (an X window id); 0 where the host has none (the scripted host).
+  virtual uint64_t nativeWindow(HWND, int) { return 0; }
 
   // Dialogs
   virtual INT_PTR dialogBox(const DialogTemplate& dialog, HWND owner, DLGPROC proc, LPARAM param) = 0;
@@ -293,6 +303,8 @@ HICON LoadIconA(HINSTANCE instance, int resourceId);
 std::string iconName(HICON icon);
 // Centres the dialog on the screen, keeping its size.
 BOOL CentreDialog(HWND dialog);
+// The native window of a childWindow control (an X window id), 0 for none.
+uint64_t GetDialogChildWindow(HWND dialog, int id);
 // SetWindowPos with HWND_TOPMOST / HWND_NOTOPMOST, SWP_NOMOVE | SWP_NOSIZE.
 BOOL SetDialogTopmost(HWND dialog, BOOL topmost);
 // DWLP_USER: one value the procedure keeps with its dialog.

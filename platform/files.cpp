@@ -255,8 +255,11 @@ bool writeFileAtomically(const std::string& pathIn, const void* data, size_t siz
     }
     return true;
   }
+  // The caller may say why: keep the failing step's errno over the clean-up.
+  const int error = errno;
   unlink(tmp.c_str());
   ::close(fd);
+  errno = error;
   return false;
 }
 

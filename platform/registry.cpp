@@ -740,6 +740,19 @@ LONG deleteKey(HKEY key, const char* subKey, bool withSubKeys) {
 
 uint64_t registryParseCount() { return parses.load(); }
 
+std::string registryWriteProblem() {
+  const std::string path = registryFilePath();
+  FileLock lock(path, false);
+  Cache& c = cache();
+  refresh(c, path);
+  if (c.state == FileState::unreadable) return "the registry file " + path + " cannot be read (" + c.problem + ")";
+  // A change is written to a fresh file beside it and renamed over it.
+  const std::string dir = directoryPart(path);
+  if (access(dir.c_str(), W_OK | X_OK) != 0)
+    return "the folder of the registry file, " + dir + ", can't be written (" + std::strerror(errno) + ")";
+  return {};
+}
+
 std::string registryFilePath() {
   const char* env = std::getenv("LUMENMERE_REGISTRY");
   if (env && *env) return env;

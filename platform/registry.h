@@ -51,6 +51,9 @@ namespace platform {
 
 // Path of the registry file in use.
 std::string registryFilePath();
+// Why a change could not be written to the registry now, as words for the
+// user (the file or its folder named), "" when it can.
+std::string registryWriteProblem();
 
 // Opens an existing key (ERROR_FILE_NOT_FOUND when it is missing).  An empty
 // or null sub-key opens the key itself.

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/product.h"
+#include "platform/registry.h"
 #include "shell/strings.h"
 
 using namespace platform;
@@ -222,10 +224,18 @@ INT_PTR displaySettingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
     case WM_COMMAND: {
       AdapterInfo* adapter = adapterOf(*app, selectedMonitor(*app, dialog, multi));
       switch (LOWORD(wParam)) {
-        case IDOK:
+        case IDOK: {
+          // The choices are kept in the registry: say so now when they can't be.
+          const std::string problem = registryWriteProblem();
+          if (!problem.empty()) {
+            const std::string text = "These display settings can't be saved: " + problem +
+                                     ".\n\nThey apply until the settings program ends.";
+            DialogMessageBoxA(dialog, text.c_str(), product::kName, MB_OK | MB_ICONWARNING);
+          }
           saved->adapters.clear();
           EndDialog(dialog, 1);
           return TRUE;
+        }
         case IDCANCEL:
           for (uint32_t a = 0; a < saved->adapters.size() && a < app->adapterCount; ++a)
             if (saved->adapters[a] && app->adapters[a]) *app->adapters[a] = *saved->adapters[a];

@@ -1,6 +1,12 @@
 #include "source/config.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 
 #include <memory>
 #include <mutex>
@@ -28,10 +34,37 @@ Config*& published() {
   return c;
 }
 
-bool readWholeFile(const std::string& path, std::string& bytes) {
-  std::optional<std::string> read = platform::readRegularFile(path);
-  if (!read) return false;
-  bytes = std::move(*read);
+// Reads a settings file whole.  Returns false with an empty `problem` when
+// there is no such file, and with the reason when one is there that can't
+// be read (which must then never be replaced by defaults).
+bool readSettingsFile(const std::string& path, std::string& bytes, std::string& problem) {
+  problem.clear();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno != ENOENT) problem = std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    problem = S_ISDIR(st.st_mode) ? "it is a folder, not a file" : "it is not a regular file";
+    ::close(fd);
+    return false;
+  }
+  std::string text;
+  char block[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, block, sizeof block);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      problem = std::strerror(errno);
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    text.append(block, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  bytes = std::move(text);
   return true;
 }
 
@@ -96,6 +129,14 @@ std::vector<uint8_t> Config::serialize() {
 }
 
 bool Config::load() {
+  // A preview of settings being edited reads them from the copy it is given
+  // and nothing else.
+  if (const char* only = std::getenv("LUMENMERE_SETTINGS_FILE"); only && *only) {
+    std::string bytes, problem;
+    if (!readSettingsFile(only, bytes, problem)) return false;
+    loadData(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    return true;
+  }
   const std::string installDir = readInstallDir();
   if (!installDir.empty()) setSettingsDirectory(installDir);
   const bool entered = enterSettingsDirectory();
@@ -106,7 +147,8 @@ bool Config::load() {
   // a file found relative to some other directory is not.
   bool found = from == kPackLoadFromPack || (entered && from != kPackLoadNothing);
   if (!found) bytes.clear();
-  if (!found && entered) found = readWholeFile(kSettingsFileName, bytes);
+  unreadable_.clear();
+  if (!found && entered) found = readSettingsFile(kSettingsFileName, bytes, unreadable_);
   // A program resource holding the settings would come next; this platform
   // builds none into the program, so there is nothing more to try.
   if (!found) return false;
@@ -117,11 +159,40 @@ bool Config::load() {
 }
 
 bool Config::save() {
+  saveProblem_.clear();
   if (saveDisplaySettingsHook) saveDisplaySettingsHook(kProductKey);
-  if (!enterSettingsDirectory()) return false;
+  const std::string path = platform::joinPath(settingsDirectory(), kSettingsFileName);
+  // Settings that could not be read are the user's all the same: writing
+  // what was shown in their place (defaults) would lose them.
+  if (!unreadable_.empty()) {
+    saveProblem_ = "The settings could not be saved in " + path + ": that file could not be read (" + unreadable_ +
+                   "), so it is kept as it is.";
+    return false;
+  }
+  if (!enterSettingsDirectory()) {
+    saveProblem_ = "The settings could not be saved in " + settingsDirectory() + ": " + std::strerror(errno) + ".";
+    return false;
+  }
   const std::vector<uint8_t> bytes = serialize();
-  return platform::writeFileAtomically(platform::joinPath(settingsDirectory(), kSettingsFileName), bytes.data(),
-                                       bytes.size());
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    saveProblem_ = "The settings could not be saved in " + path + ": a folder of that name is in the way.";
+    return false;
+  }
+  errno = 0;
+  if (!platform::writeFileAtomically(path, bytes.data(), bytes.size())) {
+    const int error = errno;
+    saveProblem_ = "The settings could not be saved in " + path + ": " +
+                   (error ? std::string(std::strerror(error)) : std::string("the file could not be written")) + ".";
+    return false;
+  }
+  return true;
+}
+
+std::string Config::loadProblem() const {
+  if (unreadable_.empty()) return {};
+  return "The settings could not be read from " + platform::joinPath(settingsDirectory(), kSettingsFileName) + ": " +
+         unreadable_ + ".\n\nThe settings show their defaults; that file is kept as it is and OK will not replace it.";
 }
 
 Config* Config::instance() { return published(); }

@@ -37,7 +37,8 @@ class Config : public ConfigBase {
   // none the values stay as they are.  Reads `installdir` first (it becomes
   // the settings directory) and makes the settings directory current.  A
   // standalone copy's settings switch the music engine's file access to the
-  // pack.  True when a source was found.
+  // pack.  True when a source was found.  With LUMENMERE_SETTINGS_FILE set
+  // (a preview of settings being edited) that file is the only source.
   bool load();
   // Reads the block chain from memory: root, water, image list, MP3 list,
   // each where the previous one ends by its declared length.  Stops at the
@@ -50,6 +51,13 @@ class Config : public ConfigBase {
   // current and replaces Lumenmere.ini there as a whole (a temporary file
   // renamed over it).  False when nothing could be written.
   bool save();
+  // Why the settings file could not be read by the last load, as a message
+  // for the user: a file that is there but can't be read ("" when it was
+  // read or was absent).  Such a file is never replaced by save.
+  std::string loadProblem() const;
+  // Why the last save failed, as a message naming the file and the reason
+  // ("" after a save that succeeded).
+  const std::string& saveProblem() const { return saveProblem_; }
 
   int32_t standaloneMarker = 0;
   ConfigWater water;
@@ -80,4 +88,8 @@ class Config : public ConfigBase {
   // `installdir` under HKEY_CURRENT_USER\Software\Tessolar\Lumenmere ("" when
   // absent, empty or not a string).
   static std::string readInstallDir();
+
+ private:
+  std::string unreadable_;  // why the settings file there could not be read
+  std::string saveProblem_;
 };

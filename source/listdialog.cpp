@@ -143,6 +143,8 @@ intptr_t ConfigFileList::dialogProc(HWND dialog, UINT message, WPARAM wParam, LP
           request.Flags =
               OFN_ALLOWMULTISELECT | OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
           request.lpstrDefExt = "MP*";
+          const std::string startFolder = lastFilesFolder();
+          request.lpstrInitialDir = startFolder.empty() ? nullptr : startFolder.c_str();
           if (!GetOpenFileNameA(&request)) {
             if (CommDlgExtendedError() == FNERR_BUFFERTOOSMALL)
               DialogMessageBoxA(dialog, "Too many files were chosen at once. Please add them in smaller groups.",
@@ -155,7 +157,9 @@ intptr_t ConfigFileList::dialogProc(HWND dialog, UINT message, WPARAM wParam, LP
           const char* next = first + std::strlen(first) + 1;
           if (*next == '\0') {
             chosen.emplace_back(first);
+            lastFilesFolder() = directoryPart(first);
           } else {
+            lastFilesFolder() = first;
             for (const char* name = next; *name; name += std::strlen(name) + 1) chosen.push_back(joinPath(first, name));
           }
           std::vector<std::string> refused;

@@ -4,8 +4,10 @@
 
 #include "pack/pack.h"
 #include "pack/standalone.h"
+#include "platform/files.h"
 #include "source/config.h"
 #include "source/standalonedialog.h"
+#include "source/waterpreview.h"
 
 using namespace platform;
 using namespace ControlStyle;
@@ -61,6 +63,7 @@ DialogTemplate waterTemplate() {
       {IDC_STATIC, K::text, "Small", -24, kNoWrap, "", 0},
       {1016, K::trackbar, "", -24, kSameRow, "", 0},
       {IDC_STATIC, K::text, "Large", -24, kSameRow | kNoWrap, "", 0},
+      {kWaterPreview, K::childWindow, "", 0, kBeside, "Preview", 0},
       {IDOK, K::pushButton, "OK", 0, kButtonRow | kDefaultButton, "", 0},
       {IDCANCEL, K::pushButton, "Cancel", 0, kButtonRow, "", 0},
   };
@@ -163,6 +166,11 @@ std::string& lastChosenFolder() {
   return folder;
 }
 
+std::string& lastFilesFolder() {
+  static std::string folder;
+  return folder;
+}
+
 std::string greetingLine(const std::string& builderName) {
   // The copy may not know who built it (an older copy, an unknown user).
   const std::string name = builderName.empty() ? std::string("a friend") : builderName;
@@ -209,8 +217,8 @@ intptr_t Config::dialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
         case 1032:
           // The copy starts from what was confirmed so far.
           if (!save()) {
-            DialogMessageBoxA(dialog, "The settings could not be saved, so no copy can be built from them.",
-                              kProductName, MB_OK | MB_ICONERROR);
+            const std::string text = saveProblem() + "\n\nNo copy can be built from settings that were not saved.";
+            DialogMessageBoxA(dialog, text.c_str(), kProductName, MB_OK | MB_ICONERROR);
             return TRUE;
           }
           showStandaloneBuilder(dialog, instance, static_cast<HICON>(GetDialogUserData(dialog)));
@@ -249,16 +257,21 @@ INT_PTR greetingDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
 INT_PTR showSettings(HWND parent, HINSTANCE instance) {
   registerSettingsDialogs();
   settingsInstance() = instance;
+  // The water dialog's preview is this very program in preview mode.
+  if (WaterPreview::program().empty()) WaterPreview::program() = platform::programPath();
   Config& config = Config::ensureInstance();
   const HICON icon = LoadIconA(instance, kSettingsIcon);
   // A standalone copy greets instead of offering its settings.
   if (config.standaloneMarker == Config::kStandaloneMarker)
     return DialogBoxParamA(instance, kGreetingDialog, parent, greetingDialogProc, static_cast<LPARAM>(icon));
+  // A settings file that is there but can't be read: the user learns why
+  // before editing defaults that will not replace it.
+  const std::string unreadable = config.loadProblem();
+  if (!unreadable.empty()) DialogMessageBoxA(parent, unreadable.c_str(), Config::kProductName, MB_OK | MB_ICONWARNING);
   const INT_PTR result = DialogBoxParamA(instance, kSettingsMenu, parent, settingsMenuEntry, static_cast<LPARAM>(icon));
   if (result == 1 && !config.save()) {
     // OK must not look as if it kept the settings when it could not.
-    const std::string text = "The settings could not be saved in " + Config::settingsDirectory() + ".";
-    DialogMessageBoxA(parent, text.c_str(), Config::kProductName, MB_OK | MB_ICONERROR);
+    DialogMessageBoxA(parent, config.saveProblem().c_str(), Config::kProductName, MB_OK | MB_ICONERROR);
   }
   return result;
 }

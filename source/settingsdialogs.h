@@ -16,6 +16,8 @@ inline constexpr int kStandaloneDialog = 148;
 inline constexpr int kGreetingDialog = 149;
 inline constexpr int kImageListDialog = 185;
 inline constexpr int kMp3ListDialog = 202;
+// The area of the water dialog where the water shows as it will look.
+inline constexpr int kWaterPreview = 1100;
 // The big icon of the settings dialogs.
 inline constexpr int kSettingsIcon = 3011;
 
@@ -50,6 +52,9 @@ COLORREF* customColours();
 // The folder the folder chooser of the list dialogs opens at: the one
 // chosen last in this process ("" at first).
 std::string& lastChosenFolder();
+// The folder "Add Files" opens at: the one files were added from last in
+// this process ("" at first: the current directory).
+std::string& lastFilesFolder();
 
 // The greeting line of a standalone copy for the name of its builder.
 std::string greetingLine(const std::string& builderName);

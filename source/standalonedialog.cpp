@@ -1,12 +1,15 @@
 #include "source/standalonedialog.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/product.h"
@@ -74,6 +77,45 @@ void setBuilding(HWND dialog, BuilderState& state, bool building) {
   EnableDlgItem(dialog, kOutputPath, !building);
 }
 
+// One file under two names (a link, "..", another spelling): the same
+// device and inode; for a file not there yet, the same folder and name.
+bool sameFile(const std::string& a, const std::string& b) {
+  struct stat sa {
+  }, sb{};
+  if (stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  auto canonical = [](const std::string& path) {
+    char* dir = realpath(directoryPart(path).c_str(), nullptr);
+    if (!dir) return path;
+    const std::string out = joinPath(dir, std::string(fileNamePart(path)));
+    std::free(dir);
+    return out;
+  };
+  return canonical(a) == canonical(b);
+}
+
+// What the output would destroy when it names a file the build reads or
+// makes: the running program, the settings, a medium, a temporary file.
+// "" when the output names none of them.
+std::string outputConflict(const std::string& output, const StandaloneSettings& prepared) {
+  const std::string program = programPath();
+  const std::string programDir = directoryPart(program);
+  const std::vector<std::pair<std::string, const char*>> fixed = {
+      {program, "the program itself"},
+      {joinPath(Config::settingsDirectory(), Config::kSettingsFileName), "the settings file"},
+      {joinPath(programDir, "boat.tga"), "the boat picture"},
+      {joinPath(joinPath(programDir, "pack"), "boat.tga"), "the boat picture"},
+      {joinPath(programDir, "newpacktemp!"), "a working file of the builder"},
+      {joinPath(programDir, "test.pck"), "a working file of the builder"},
+  };
+  for (const auto& [path, what] : fixed)
+    if (!path.empty() && sameFile(output, path)) return what;
+  for (const std::string& path : prepared.images.paths())
+    if (sameFile(output, path)) return "a picture that goes into the copy";
+  for (const std::string& path : prepared.songs.paths())
+    if (sameFile(output, path)) return "a song that goes into the copy";
+  return {};
+}
+
 void startBuild(HWND dialog, BuilderState& state) {
   const std::string output = GetDlgItemString(dialog, kOutputPath);
   if (output.empty()) {
@@ -84,6 +126,15 @@ void startBuild(HWND dialog, BuilderState& state) {
     // A longer name would be cut and name another file.
     DialogMessageBoxA(dialog, "The file name is too long (at most 259 characters).", product::kName,
                       MB_OK | MB_ICONWARNING);
+    return;
+  }
+  const std::string conflict = outputConflict(output, state.prepared);
+  if (!conflict.empty()) {
+    // Writing there would destroy what the copy is made from.
+    const std::string text = output + " is " + conflict +
+                             ", which the copy is built from, so it can't be written over.\n\nPlease choose another "
+                             "name or folder for the copy.";
+    DialogMessageBoxA(dialog, text.c_str(), product::kName, MB_OK | MB_ICONWARNING);
     return;
   }
   setBuilding(dialog, state, true);

@@ -1,5 +1,7 @@
 #include "platform/gtk/gtkdialoghost.h"
 
+#include <gdk/gdkx.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -23,6 +25,7 @@ struct GtkDialogHost::Control {
   int minimum = 0;
   int maximum = 100;
   int tickEvery = 0;
+  std::vector<int> ticks;  // trackbars: where the marks are
   int progressMinimum = 0;
   int progressMaximum = 100;
   int progressPosition = 0;
@@ -136,6 +139,7 @@ bool isInputKind(ControlKind kind) {
   switch (kind) {
     case ControlKind::text:
     case ControlKind::group:
+    case ControlKind::childWindow:
     case ControlKind::progress: return false;
     default: return true;
   }
@@ -182,6 +186,97 @@ struct Quiet {
   ~Quiet() { --control.quiet; }
   GtkDialogHost::Control& control;
 };
+
+// The selected rows of a list box, ascending.
+std::vector<int> selectedRows(GtkTreeView* view) {
+  std::vector<int> out;
+  GList* rows = gtk_tree_selection_get_selected_rows(gtk_tree_view_get_selection(view), nullptr);
+  for (GList* r = rows; r; r = r->next) out.push_back(gtk_tree_path_get_indices(static_cast<GtkTreePath*>(r->data))[0]);
+  g_list_free_full(rows, reinterpret_cast<GDestroyNotify>(gtk_tree_path_free));
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Makes exactly these rows of a list box the selected ones.
+void selectRows(GtkTreeView* view, const std::vector<int>& rows) {
+  GtkTreeSelection* selection = gtk_tree_view_get_selection(view);
+  gtk_tree_selection_unselect_all(selection);
+  for (int row : rows) {
+    GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
+    gtk_tree_selection_select_path(selection, path);
+    gtk_tree_path_free(path);
+  }
+}
+
+// The first widget below `root` (itself included) that `match` accepts.
+GtkWidget* findWidget(GtkWidget* root, const std::function<bool(GtkWidget*)>& match) {
+  if (match(root)) return root;
+  if (!GTK_IS_CONTAINER(root)) return nullptr;
+  GtkWidget* found = nullptr;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(root));
+  for (GList* c = children; c && !found; c = c->next) found = findWidget(GTK_WIDGET(c->data), match);
+  g_list_free(children);
+  return found;
+}
+
+bool isTypeNamed(GtkWidget* w, const char* name) { return std::strcmp(G_OBJECT_TYPE_NAME(w), name) == 0; }
+
+// GTK's chooser keeps custom colours of its own (in its settings) under a
+// text "Custom"; the process's 16, added as the last palette, take their
+// place: labelled, shown once.
+void labelCustomColours(GtkWidget* chooser) {
+  GtkWidget* gtkLabel = findWidget(chooser, [](GtkWidget* w) {
+    return GTK_IS_LABEL(w) && std::strcmp(gtk_label_get_text(GTK_LABEL(w)), "Custom") == 0;
+  });
+  if (!gtkLabel) return;
+  GtkWidget* palettes = gtk_widget_get_parent(gtkLabel);
+  if (!GTK_IS_BOX(palettes)) return;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(palettes));
+  GtkWidget* customPalette = nullptr;
+  GtkWidget* gtkCustom = nullptr;
+  for (GList* c = children; c; c = c->next) {
+    GtkWidget* w = GTK_WIDGET(c->data);
+    if (GTK_IS_GRID(w)) {
+      GList* swatches = gtk_container_get_children(GTK_CONTAINER(w));
+      if (g_list_length(swatches) == 16) customPalette = w;
+      g_list_free(swatches);
+    }
+    if (c->prev && c->prev->data == gtkLabel) gtkCustom = w;
+  }
+  g_list_free(children);
+  if (!customPalette) return;
+  // The label heads the palette's own grid: a row above its swatches.
+  GtkWidget* label = gtk_label_new("Custom colours");
+  gtk_widget_set_halign(label, GTK_ALIGN_START);
+  gtk_grid_insert_row(GTK_GRID(customPalette), 0);
+  gtk_grid_attach(GTK_GRID(customPalette), label, 0, 0, 8, 1);
+  gtk_widget_show(label);
+  // GTK's own remembered colours would show custom colours a second time.
+  for (GtkWidget* w : {gtkLabel, gtkCustom}) {
+    if (!w) continue;
+    gtk_widget_set_no_show_all(w, TRUE);
+    gtk_widget_hide(w);
+  }
+}
+
+// The full chooser: the palettes with the editor beside them, the editor
+// on the colour given.  Cancel then ends the chooser at once (GTK's own
+// dialog would first step back from the editor to the palettes).
+void openColourEditor(GtkWidget* chooser, const GdkRGBA& colour) {
+  GtkWidget* widget = findWidget(chooser, [](GtkWidget* w) { return GTK_IS_COLOR_CHOOSER_WIDGET(w); });
+  GtkWidget* editor = findWidget(chooser, [](GtkWidget* w) { return isTypeNamed(w, "GtkColorEditor"); });
+  if (!widget || !editor) return;
+  g_signal_handlers_disconnect_matched(chooser, G_SIGNAL_MATCH_ID, g_signal_lookup("response", GTK_TYPE_DIALOG), 0,
+                                       nullptr, nullptr, nullptr);
+  g_object_set(widget, "show-editor", TRUE, nullptr);
+  gtk_color_chooser_set_rgba(GTK_COLOR_CHOOSER(editor), &colour);
+  gtk_orientable_set_orientation(GTK_ORIENTABLE(widget), GTK_ORIENTATION_HORIZONTAL);
+  gtk_box_set_spacing(GTK_BOX(widget), 16);
+  // The palettes stay in view beside the editor.
+  GList* parts = gtk_container_get_children(GTK_CONTAINER(widget));
+  for (GList* p = parts; p; p = p->next) gtk_widget_show(GTK_WIDGET(p->data));
+  g_list_free(parts);
+}
 
 // 48 basic colours for the colour chooser: six shades of eight hues, then greys.
 std::vector<GdkRGBA> basicPalette() {
@@ -265,6 +360,14 @@ struct GtkHostAccess {
     if (it != d->controls.end() && it->second.quiet > 0) return;
     d->proc(d->handle, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(b->id), notification), 0);
   }
+  // A trackbar the user moved (not the procedure).
+  static void scrolled(Binding* b, int position) {
+    GtkDialogHost::Dialog* d = b->host->find(b->dialog);
+    if (!d || d->ended) return;
+    auto it = d->controls.find(b->id);
+    if (it == d->controls.end() || it->second.quiet > 0) return;
+    d->proc(d->handle, WM_HSCROLL, MAKEWPARAM(TB_THUMBTRACK, static_cast<WORD>(position)), b->id);
+  }
   static void send(GtkDialogHost* host, HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     GtkDialogHost::Dialog* d = host->find(dialog);
     if (!d || d->ended) return;
@@ -277,6 +380,10 @@ struct GtkHostAccess {
 namespace {
 
 void deliverCommand(Binding* b, WORD notification) { GtkHostAccess::command(b, notification); }
+
+void onScaleMoved(GtkRange* range, gpointer data) {
+  GtkHostAccess::scrolled(static_cast<Binding*>(data), static_cast<int>(std::lround(gtk_range_get_value(range))));
+}
 
 gboolean onDrawColour(GtkWidget* area, cairo_t* cr, gpointer data) {
   auto* b = static_cast<Binding*>(data);
@@ -473,6 +580,40 @@ int GtkDialogHost::controlOf(HWND dialog, GtkWidget* w) const {
   return IDC_STATIC;
 }
 
+// The trackbars of one dialog line up: the texts before them take one
+// width, the texts after them another, and a trackbar without a text on a
+// side gets an empty one of that width.
+static void alignTrackbars(GtkDialogHost::Dialog& d) {
+  std::vector<GtkWidget*> scales;
+  for (auto& [id, c] : d.controls)
+    if (c.def && c.def->kind == ControlKind::trackbar) scales.push_back(c.outer);
+  if (scales.size() < 2) return;
+  GtkSizeGroup* before = gtk_size_group_new(GTK_SIZE_GROUP_HORIZONTAL);
+  GtkSizeGroup* after = gtk_size_group_new(GTK_SIZE_GROUP_HORIZONTAL);
+  for (GtkWidget* scale : scales) {
+    GtkWidget* row = gtk_widget_get_parent(scale);
+    if (!GTK_IS_BOX(row)) continue;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(row));
+    GList* at = g_list_find(children, scale);
+    GtkWidget* previous = at && at->prev && GTK_IS_LABEL(at->prev->data) ? GTK_WIDGET(at->prev->data) : nullptr;
+    GtkWidget* next = at && at->next && GTK_IS_LABEL(at->next->data) ? GTK_WIDGET(at->next->data) : nullptr;
+    g_list_free(children);
+    if (!previous) {
+      previous = gtk_label_new("");
+      gtk_box_pack_start(GTK_BOX(row), previous, FALSE, FALSE, 0);
+      gtk_box_reorder_child(GTK_BOX(row), previous, 0);
+    }
+    if (!next) {
+      next = gtk_label_new("");
+      gtk_box_pack_start(GTK_BOX(row), next, FALSE, FALSE, 0);
+    }
+    gtk_size_group_add_widget(before, previous);
+    gtk_size_group_add_widget(after, next);
+  }
+  g_object_unref(before);  // the widgets hold their groups
+  g_object_unref(after);
+}
+
 void GtkDialogHost::build(Dialog& d) {
   const DialogTemplate& t = *d.tmpl;
   d.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -497,6 +638,7 @@ void GtkDialogHost::build(Dialog& d) {
   std::map<int, GtkWidget*> lastRadio;  // per container: the radio button placed last, if the last control was one
   std::map<int, std::string> groupTexts;
   GtkWidget* pendingLabel = nullptr;
+  GtkWidget* beside = nullptr;  // the column of kBeside controls, once there is one
   bool anyButtons = false;
 
   for (size_t index = 0; index < t.controls.size(); ++index) {
@@ -615,6 +757,7 @@ void GtkDialogHost::build(Dialog& d) {
         gtk_scale_set_draw_value(GTK_SCALE(w), FALSE);
         gtk_range_set_round_digits(GTK_RANGE(w), 0);
         gtk_widget_set_size_request(w, 24 * charWidth(w), -1);
+        g_signal_connect(w, "value-changed", G_CALLBACK(onScaleMoved), binding);
         break;
       case ControlKind::tab: {
         w = gtk_notebook_new();
@@ -641,6 +784,22 @@ void GtkDialogHost::build(Dialog& d) {
         g_signal_connect(w, "clicked", G_CALLBACK(onClicked), binding);
         break;
       }
+      case ControlKind::childWindow: {
+        // Another program draws here: GTK paints nothing over it.
+        w = gtk_drawing_area_new();
+        gtk_widget_set_app_paintable(w, TRUE);
+        gtk_widget_set_size_request(w, 44 * charWidth(w), 33 * charWidth(w));
+        g_signal_connect(w, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t* cr, gpointer) -> gboolean {
+                           cairo_set_source_rgb(cr, 0, 0, 0);
+                           cairo_paint(cr);
+                           return TRUE;
+                         }),
+                         nullptr);
+        outer = gtk_frame_new(nullptr);
+        gtk_frame_set_shadow_type(GTK_FRAME(outer), GTK_SHADOW_IN);
+        gtk_container_add(GTK_CONTAINER(outer), w);
+        break;
+      }
     }
     if (!outer) outer = w;
     c.widget = w;
@@ -651,6 +810,22 @@ void GtkDialogHost::build(Dialog& d) {
     if (inButtonRow) {
       gtk_container_add(GTK_CONTAINER(d.buttons), outer);
       anyButtons = true;
+    } else if (def.style & ControlStyle::kBeside) {
+      // A column right of everything else: the content moves into a row.
+      if (!beside) {
+        GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
+        g_object_ref(content);
+        gtk_container_remove(GTK_CONTAINER(root), content);
+        gtk_box_pack_start(GTK_BOX(row), content, TRUE, TRUE, 0);
+        g_object_unref(content);
+        beside = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
+        gtk_box_pack_start(GTK_BOX(row), beside, FALSE, FALSE, 0);
+        gtk_box_pack_start(GTK_BOX(root), row, TRUE, TRUE, 0);
+        gtk_box_reorder_child(GTK_BOX(root), row, 0);
+      }
+      // Its own size (a screen's shape), at the top of the column.
+      gtk_widget_set_valign(outer, GTK_ALIGN_START);
+      gtk_box_pack_start(GTK_BOX(beside), outer, FALSE, FALSE, 0);
     } else {
       GtkWidget* box = boxes.count(def.group) ? boxes[def.group] : content;
       GtkWidget* row = nullptr;
@@ -692,6 +867,7 @@ void GtkDialogHost::build(Dialog& d) {
     d.order.push_back(def.id);
   }
   if (!anyButtons) gtk_widget_set_no_show_all(d.buttons, TRUE);
+  alignTrackbars(d);
 
   const int defaultId = defaultButtonOf(d);
   auto it = d.controls.find(defaultId);
@@ -739,6 +915,9 @@ INT_PTR GtkDialogHost::dialogBox(const DialogTemplate& dialog, HWND owner, DLGPR
   const INT_PTR result = d.result;
   for (auto& timer : d.timers) g_source_remove(timer.second);
   d.timers.clear();
+  // The procedure's last word, whichever way the dialog ended: what it
+  // started beside the dialog (a preview) ends with it.
+  d.proc(d.handle, WM_DESTROY, 0, 0);
   for (auto& entry : d.controls)
     if (entry.second.tabContent) {
       GtkWidget* content = entry.second.tabContent;
@@ -1091,10 +1270,19 @@ int GtkDialogHost::listDelete(HWND dialog, int id, int index) {
   Control* c = controlOfKind(dialog, id, ControlKind::listBox);
   if (!c || index < 0 || static_cast<size_t>(index) >= c->rows.size()) return LB_ERR;
   Quiet quiet(*c);
+  // Removing the cursor's row makes GTK clear the selection and select the
+  // next row; a list box keeps the other rows' selection as it was.
+  GtkTreeView* view = GTK_TREE_VIEW(c->widget);
+  std::vector<int> kept;
+  for (int row : selectedRows(view)) {
+    if (row < index) kept.push_back(row);
+    if (row > index) kept.push_back(row - 1);
+  }
   GtkTreeIter iter;
   if (gtk_tree_model_iter_nth_child(GTK_TREE_MODEL(c->store), &iter, nullptr, index))
     gtk_list_store_remove(c->store, &iter);
   c->rows.erase(c->rows.begin() + index);
+  selectRows(view, kept);
   return static_cast<int>(c->rows.size());
 }
 
@@ -1132,25 +1320,27 @@ BOOL GtkDialogHost::listSetSelected(HWND dialog, int id, int index, bool selecte
     return TRUE;
   }
   if (index < 0 || static_cast<size_t>(index) >= c->rows.size()) return FALSE;
+  if (selected) {
+    // The cursor goes with a row that is selected, so that the keyboard
+    // goes on from the entry just moved; the other rows keep their state.
+    std::vector<int> rows = selectedRows(GTK_TREE_VIEW(c->widget));
+    rows.push_back(index);
+    GtkTreePath* path = gtk_tree_path_new_from_indices(index, -1);
+    gtk_tree_view_set_cursor(GTK_TREE_VIEW(c->widget), path, nullptr, FALSE);
+    gtk_tree_path_free(path);
+    selectRows(GTK_TREE_VIEW(c->widget), rows);
+    return TRUE;
+  }
   GtkTreePath* path = gtk_tree_path_new_from_indices(index, -1);
-  if (selected)
-    gtk_tree_selection_select_path(selection, path);
-  else
-    gtk_tree_selection_unselect_path(selection, path);
+  gtk_tree_selection_unselect_path(selection, path);
   gtk_tree_path_free(path);
   return TRUE;
 }
 
 std::vector<int> GtkDialogHost::listSelection(HWND dialog, int id) {
-  std::vector<int> out;
   Control* c = controlOfKind(dialog, id, ControlKind::listBox);
-  if (!c) return out;
-  GtkTreeSelection* selection = gtk_tree_view_get_selection(GTK_TREE_VIEW(c->widget));
-  GList* rows = gtk_tree_selection_get_selected_rows(selection, nullptr);
-  for (GList* r = rows; r; r = r->next) out.push_back(gtk_tree_path_get_indices(static_cast<GtkTreePath*>(r->data))[0]);
-  g_list_free_full(rows, reinterpret_cast<GDestroyNotify>(gtk_tree_path_free));
-  std::sort(out.begin(), out.end());
-  return out;
+  if (!c) return {};
+  return selectedRows(GTK_TREE_VIEW(c->widget));
 }
 
 BOOL GtkDialogHost::listSetTopIndex(HWND dialog, int id, int index) {
@@ -1228,14 +1418,32 @@ BOOL GtkDialogHost::trackbarSetLineSize(HWND dialog, int id, int size) {
   return TRUE;
 }
 
+uint64_t GtkDialogHost::nativeWindow(HWND dialog, int id) {
+  Control* c = controlOfKind(dialog, id, ControlKind::childWindow);
+  if (!c) return 0;
+  gtk_widget_realize(c->widget);
+  GdkWindow* window = gtk_widget_get_window(c->widget);
+  if (!window || !GDK_IS_X11_WINDOW(window) || !gdk_window_ensure_native(window)) return 0;
+  return static_cast<uint64_t>(GDK_WINDOW_XID(window));
+}
+
+std::vector<int> GtkDialogHost::trackbarTicks(HWND dialog, int id) const {
+  Control* c = controlOfKind(dialog, id, ControlKind::trackbar);
+  return c ? c->ticks : std::vector<int>();
+}
+
 BOOL GtkDialogHost::trackbarSetTickFrequency(HWND dialog, int id, int every) {
   Control* c = controlOfKind(dialog, id, ControlKind::trackbar);
   if (!c) return FALSE;
   c->tickEvery = every;
   gtk_scale_clear_marks(GTK_SCALE(c->widget));
-  if (every > 0)
-    for (int v = c->minimum; v <= c->maximum; v += every)
-      gtk_scale_add_mark(GTK_SCALE(c->widget), v, GTK_POS_BOTTOM, nullptr);
+  c->ticks.clear();
+  if (every > 0) {
+    for (int v = c->minimum; v <= c->maximum; v += every) c->ticks.push_back(v);
+    // Both ends carry a tick, as on a trackbar, whatever the step.
+    if (c->ticks.back() != c->maximum) c->ticks.push_back(c->maximum);
+  }
+  for (int v : c->ticks) gtk_scale_add_mark(GTK_SCALE(c->widget), v, GTK_POS_BOTTOM, nullptr);
   return TRUE;
 }
 
@@ -1382,6 +1590,8 @@ BOOL GtkDialogHost::chooseColor(CHOOSECOLORA* choice) {
     const GdkRGBA initial = rgbaOf(choice->rgbResult);
     gtk_color_chooser_set_rgba(cc, &initial);
   }
+  if (choice->lpCustColors) labelCustomColours(chooser);
+  if (choice->Flags & CC_FULLOPEN) openColourEditor(chooser, rgbaOf(choice->rgbResult));
   runSystemDialog(chooser);
   const int r = gtk_dialog_run(GTK_DIALOG(chooser));
   BOOL ok = FALSE;
@@ -1421,13 +1631,21 @@ BOOL GtkDialogHost::openFileNames(OPENFILENAMEA* request, DWORD* error) {
     GtkFileFilter* filter = gtk_file_filter_new();
     gtk_file_filter_set_name(filter, utf8(f.description).c_str());
     patterns.push_back(std::make_unique<std::vector<std::string>>(f.patterns));
+    // Matched on the name the file has on the disk: the display name of a
+    // name that is not UTF-8 is rewritten and would never match.
     gtk_file_filter_add_custom(
-        filter, GTK_FILE_FILTER_DISPLAY_NAME,
+        filter, static_cast<GtkFileFilterFlags>(GTK_FILE_FILTER_FILENAME | GTK_FILE_FILTER_DISPLAY_NAME),
         [](const GtkFileFilterInfo* info, gpointer data) -> gboolean {
           const auto* list = static_cast<const std::vector<std::string>*>(data);
-          if (!info->display_name) return FALSE;
+          std::string name;
+          if (info->filename)
+            name = std::string(fileNamePart(info->filename));
+          else if (info->display_name)
+            name = info->display_name;
+          else
+            return FALSE;
           for (const std::string& p : *list)
-            if (matchWildcard(p, info->display_name)) return TRUE;
+            if (matchWildcard(p, name)) return TRUE;
           return FALSE;
         },
         patterns.back().get(), nullptr);
@@ -1472,10 +1690,15 @@ std::optional<std::string> GtkDialogHost::browseForFolder(HWND owner, const std:
 
 bool GtkDialogHost::screenshot(HWND dialog, const std::string& path) const {
   Dialog* d = find(dialog);
-  if (!d || !gtk_widget_get_realized(d->window)) return false;
-  const int width = gtk_widget_get_allocated_width(d->window);
-  const int height = gtk_widget_get_allocated_height(d->window);
-  PangoLayout* layout = gtk_widget_create_pango_layout(d->window, gtk_window_get_title(GTK_WINDOW(d->window)));
+  return d && screenshotWindow(d->window, path);
+}
+
+bool GtkDialogHost::screenshotWindow(GtkWidget* window, const std::string& path) {
+  if (!window || !gtk_widget_get_realized(window)) return false;
+  const int width = gtk_widget_get_allocated_width(window);
+  const int height = gtk_widget_get_allocated_height(window);
+  const char* title = GTK_IS_WINDOW(window) ? gtk_window_get_title(GTK_WINDOW(window)) : "";
+  PangoLayout* layout = gtk_widget_create_pango_layout(window, title ? title : "");
   int textWidth = 0, textHeight = 0;
   pango_layout_get_pixel_size(layout, &textWidth, &textHeight);
   const int bar = textHeight + 12;
@@ -1490,7 +1713,7 @@ bool GtkDialogHost::screenshot(HWND dialog, const std::string& path) const {
   pango_cairo_show_layout(cr, layout);
   g_object_unref(layout);
   cairo_translate(cr, 0, bar);
-  gtk_widget_draw(d->window, cr);
+  gtk_widget_draw(window, cr);
   cairo_destroy(cr);
   const bool ok = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
   cairo_surface_destroy(surface);

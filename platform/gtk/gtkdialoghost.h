@@ -42,16 +42,21 @@ class GtkDialogHost : public DialogHost {
   int controlOf(HWND dialog, GtkWidget* widget) const;
   // Draws the dialog, with its caption in a bar above it, into a PNG file.
   bool screenshot(HWND dialog, const std::string& path) const;
+  // The same for any window (a system dialog the host shows).
+  static bool screenshotWindow(GtkWidget* window, const std::string& path);
   // Texts and controls that the layout cut short: a visible control given
   // less room than it needs, or lying outside the window.  Empty when tidy.
   std::vector<std::string> layoutProblems(HWND dialog) const;
   // The ids of the controls in the order Tab moves the focus through them,
   // starting from the first.
   std::vector<int> tabOrder(HWND dialog);
+  // Where a trackbar's tick marks stand, in its own units.
+  std::vector<int> trackbarTicks(HWND dialog, int id) const;
   // Delivers a key press to the dialog as the keyboard would.
   void sendKey(HWND dialog, unsigned keyval);
 
   // ---- DialogHost ----
+  uint64_t nativeWindow(HWND dialog, int id) override;
   INT_PTR dialogBox(const DialogTemplate& dialog, HWND owner, DLGPROC proc, LPARAM param) override;
   BOOL endDialog(HWND dialog, INT_PTR result) override;
   BOOL setCaption(HWND dialog, const std::string& text) override;

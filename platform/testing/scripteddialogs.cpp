@@ -747,9 +747,13 @@ BOOL ScriptedDialogHost::chooseColor(CHOOSECOLORA* choice) {
 }
 
 BOOL ScriptedDialogHost::openFileNames(OPENFILENAMEA* request, DWORD* error) {
-  OpenRequest r{
-      request->hwndOwner, request->lpstrTitle ? request->lpstrTitle : "",   parseFileFilter(request->lpstrFilter),
-      request->Flags,     request->lpstrDefExt ? request->lpstrDefExt : "", request->nMaxFile};
+  OpenRequest r{request->hwndOwner,
+                request->lpstrTitle ? request->lpstrTitle : "",
+                parseFileFilter(request->lpstrFilter),
+                request->Flags,
+                request->lpstrDefExt ? request->lpstrDefExt : "",
+                request->nMaxFile,
+                request->lpstrInitialDir ? request->lpstrInitialDir : ""};
   openRequests.push_back(r);
   if (openAnswers.empty()) {
     problem("an open-file chooser opened without an answer");

@@ -211,6 +211,7 @@ class ScriptedDialogHost : public DialogHost {
     DWORD flags;
     std::string defaultExtension;
     DWORD bufferSize;
+    std::string initialDir;  // "" when none was given
   };
   std::vector<OpenRequest> openRequests;
   std::deque<std::optional<std::vector<std::string>>> openAnswers;

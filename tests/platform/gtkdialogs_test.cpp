@@ -5,9 +5,11 @@
 // thread reports progress.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "platform/dialog.h"
@@ -334,6 +336,115 @@ TEST_F(GtkDialogsTest, TheColourChooserStartsOnTheColourAndKeepsCustomColours) {
   EXPECT_EQ(cc.rgbResult, RGB(0x40, 0x50, 0x60));
   EXPECT_EQ(custom[0], RGB(0x40, 0x50, 0x60));  // a colour of one's own joins the custom colours
   EXPECT_EQ(custom[1], RGB(255, 255, 255));
+}
+
+// Every widget below `root` that `match` accepts and that is drawn.
+void collect(GtkWidget* root, bool (*match)(GtkWidget*), std::vector<GtkWidget*>& out) {
+  if (!gtk_widget_get_visible(root)) return;
+  if (match(root)) out.push_back(root);
+  if (!GTK_IS_CONTAINER(root)) return;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(root));
+  for (GList* c = children; c; c = c->next) collect(GTK_WIDGET(c->data), match, out);
+  g_list_free(children);
+}
+
+TEST_F(GtkDialogsTest, TheFullColourChooserShowsItsEditorOnTheColourAndTheCustomColoursOnceLabelled) {
+  COLORREF custom[16];
+  for (int i = 0; i < 16; ++i) custom[i] = RGB(10 * i, 200, 100);
+  CHOOSECOLORA cc;
+  cc.rgbResult = RGB(0x12, 0x34, 0x56);
+  cc.lpCustColors = custom;
+  cc.Flags = CC_RGBINIT | CC_FULLOPEN;
+  std::vector<std::string> labels;
+  size_t swatches = 0;
+  bool editorShown = false;
+  GdkRGBA editorColour{};
+  host->onSystemDialogShown = [&](GtkWidget* w) {
+    settle();
+    std::vector<GtkWidget*> found;
+    collect(
+        w, [](GtkWidget* x) -> bool { return GTK_IS_LABEL(x); }, found);
+    for (GtkWidget* l : found) labels.emplace_back(gtk_label_get_text(GTK_LABEL(l)));
+    found.clear();
+    collect(
+        w, [](GtkWidget* x) -> bool { return std::strcmp(G_OBJECT_TYPE_NAME(x), "GtkColorSwatch") == 0; }, found);
+    // The editor's own sample swatch is one of them.
+    swatches = found.size();
+    found.clear();
+    collect(
+        w, [](GtkWidget* x) -> bool { return std::strcmp(G_OBJECT_TYPE_NAME(x), "GtkColorEditor") == 0; }, found);
+    editorShown = found.size() == 1;
+    if (editorShown) gtk_color_chooser_get_rgba(GTK_COLOR_CHOOSER(found[0]), &editorColour);
+    host->screenshotWindow(w, std::string(LM_SCREENSHOT_DIR) + "/platform-colour-chooser.png");
+    gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_CANCEL);  // one Cancel ends it
+  };
+  screenshotDir();
+  EXPECT_FALSE(ChooseColorA(&cc));
+  EXPECT_TRUE(editorShown);
+  EXPECT_NEAR(editorColour.red, 0x12 / 255.0, 1e-6);
+  EXPECT_NEAR(editorColour.green, 0x34 / 255.0, 1e-6);
+  EXPECT_NEAR(editorColour.blue, 0x56 / 255.0, 1e-6);
+  EXPECT_EQ(std::count(labels.begin(), labels.end(), "Custom colours"), 1);
+  EXPECT_EQ(std::count(labels.begin(), labels.end(), "Custom"), 0);  // GTK's own list of them is not shown
+  EXPECT_EQ(swatches, 48u + 16u + 1u);
+}
+
+TEST_F(GtkDialogsTest, ATrackbarsTicksReachBothEnds) {
+  const struct {
+    int minimum, maximum, every;
+    std::vector<int> ticks;
+  } cases[] = {
+      {1, 100, 10, {1, 11, 21, 31, 41, 51, 61, 71, 81, 91, 100}},
+      {60, 160, 10, {60, 70, 80, 90, 100, 110, 120, 130, 140, 150, 160}},
+      {0, 25, 10, {0, 10, 20, 25}},
+  };
+  for (const auto& c : cases) {
+    std::vector<int> seen;
+    host->onShown = [&](HWND d, const DialogTemplate&) {
+      Trackbar_SetRange(d, kSlider, TRUE, c.minimum, c.maximum);
+      Trackbar_SetTicFreq(d, kSlider, c.every);
+      seen = host->trackbarTicks(d, kSlider);
+      EndDialog(d, IDOK);
+    };
+    registerDialogTemplate(everyKind());
+    DialogBoxParamA(0, everyKind().id, 0, everyKindProc, 0);
+    EXPECT_EQ(seen, c.ticks) << c.minimum << ".." << c.maximum << " every " << c.every;
+  }
+}
+
+TEST_F(GtkDialogsTest, TheOpenFileFilterMatchesTheFilesOwnNameEvenWhenItIsNotUtf8) {
+  OPENFILENAMEA request;
+  const char filter[] = ".jpg.bmp\0*.jpg;*.bmp;\0\0";
+  char names[1024] = {};
+  request.lpstrFilter = filter;
+  request.lpstrFile = names;
+  request.nMaxFile = sizeof names;
+  request.Flags = OFN_ALLOWMULTISELECT | OFN_EXPLORER;
+  const struct {
+    const char* name;
+    bool shown;
+  } cases[] = {
+      {"caf\xe9.jpg", true},  // Latin-1, not UTF-8
+      {"IMG_0001.JPG", true}, {"\xff\xfe.bmp", true}, {"notes.txt", false}, {"caf\xe9.txt", false},
+  };
+  std::vector<bool> shown;
+  host->onSystemDialogShown = [&](GtkWidget* w) {
+    GtkFileFilter* f = gtk_file_chooser_get_filter(GTK_FILE_CHOOSER(w));
+    for (const auto& c : cases) {
+      const std::string path = std::string("/home/user/Pictures/") + c.name;
+      gchar* display = g_filename_display_name(c.name);
+      GtkFileFilterInfo info{};
+      info.contains = static_cast<GtkFileFilterFlags>(GTK_FILE_FILTER_FILENAME | GTK_FILE_FILTER_DISPLAY_NAME);
+      info.filename = path.c_str();
+      info.display_name = display;
+      shown.push_back(f && gtk_file_filter_filter(f, &info));
+      g_free(display);
+    }
+    gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_CANCEL);
+  };
+  EXPECT_FALSE(GetOpenFileNameA(&request));
+  ASSERT_EQ(shown.size(), std::size(cases));
+  for (size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(shown[i], cases[i].shown) << i;
 }
 
 }  // namespace

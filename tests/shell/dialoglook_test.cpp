@@ -13,6 +13,7 @@
 #include "source/config.h"
 #include "source/settingsdialogs.h"
 #include "source/standalonedialog.h"
+#include "source/waterpreview.h"
 #include "tests/common/testenv.h"
 
 using namespace shelltest;
@@ -54,6 +55,8 @@ class DialogLookTest : public ::testing::TestWithParam<Look> {
     ASSERT_TRUE(config.save());
     registerSettingsDialogs();
     registerDisplaySettingsDialogs();
+    // The water dialog shows the real saver beside its controls.
+    WaterPreview::program() = AQUAVEIL_BINARY;
     savedBuilder = standaloneBuilder();
     standaloneBuilder() = [](const std::string&, const StandaloneSettings&, const StandaloneProgress& progress) {
       progress(1.0);
@@ -69,6 +72,7 @@ class DialogLookTest : public ::testing::TestWithParam<Look> {
     host->onShown = nullptr;
     host->onSystemDialogShown = nullptr;
     standaloneBuilder() = savedBuilder;
+    WaterPreview::program().clear();
     Config::publish(nullptr);
     Config::resetDirectories();
   }

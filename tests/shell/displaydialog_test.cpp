@@ -1,6 +1,9 @@
 // The Display Settings dialogs and the configuration mode, through the
 // scripted dialog host.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
 
 #include "platform/testing/scripteddialogs.h"
 #include "shell/displaysettingsdialog.h"
@@ -178,6 +181,43 @@ TEST_F(DisplayDialogTest, CancelPutsBackEveryTabExactly) {
   EXPECT_EQ(showDisplaySettingsDialog(0), 1);
   EXPECT_NE(settingsOf(*app->adapters[0]), before0);
   EXPECT_EQ(app->adapters[1]->leaveBlack, 1u);
+}
+
+TEST_F(DisplayDialogTest, OkSaysWhenTheRegistryCannotKeepTheSettings) {
+  rig.addAdapter(0);
+  auto app = rig.makeApp("/c");
+  app->create(0);
+  const std::string saved = registryFilePath();
+  const struct {
+    const char* name;
+    bool folderInTheWay;
+  } cases[] = {{"a registry file that can be written", false}, {"a folder where the registry file goes", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = testenv::freshDir("registry");
+    const std::string path = dir + "/registry.reg";
+    if (c.folderInTheWay) {
+      ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+    }
+    setenv("LUMENMERE_REGISTRY", path.c_str(), 1);
+    host.messageBoxes.clear();
+    host.onDialog(kDisplaySettingsSingle, [](ScriptedDialog& d) {
+      d.click(2005);
+      d.click(IDOK);
+    });
+    EXPECT_EQ(showDisplaySettingsDialog(0), 1);
+    if (!c.folderInTheWay) {
+      EXPECT_TRUE(host.messageBoxes.empty());
+      continue;
+    }
+    ASSERT_EQ(host.messageBoxes.size(), 1u);
+    const std::string& text = host.messageBoxes[0].text;
+    EXPECT_NE(text.find("can't be saved"), std::string::npos) << text;
+    EXPECT_NE(text.find(path), std::string::npos) << text;
+    EXPECT_NE(text.find("not a regular file"), std::string::npos) << text;
+    EXPECT_EQ(host.messageBoxes[0].type & 0xF0, MB_ICONWARNING);
+  }
+  setenv("LUMENMERE_REGISTRY", saved.c_str(), 1);
 }
 
 TEST_F(DisplayDialogTest, NothingWithoutAnApplication) { EXPECT_EQ(showDisplaySettingsDialog(0), 0); }

@@ -35,6 +35,7 @@ class ListDialogTest : public ::testing::Test {
     registerSettingsDialogs();
     Config::publish(&config);
     lastChosenFolder().clear();
+    lastFilesFolder().clear();
   }
   void TearDown() override {
     Config::publish(nullptr);
@@ -265,6 +266,30 @@ TEST_F(ListDialogTest, AddDirectoryStartsAtTheFolderChosenLastInThisProcess) {
   EXPECT_EQ(names(images.dirList), std::vector<std::string>{"/pics/summer"});
   EXPECT_EQ(names(config.mp3.dirList), std::vector<std::string>{"/pics/winter"});
   EXPECT_EQ(lastChosenFolder(), "/pics/winter");
+}
+
+TEST_F(ListDialogTest, AddFilesStartsInTheFolderFilesWereAddedFromLast) {
+  host.openAnswers.push_back(std::vector<std::string>{"/pics/summer/a.jpg", "/pics/summer/b.jpg"});
+  host.openAnswers.push_back(std::nullopt);  // cancelled: the folder is kept
+  host.openAnswers.push_back(std::vector<std::string>{"/music/sea/one.mp3"});
+  host.openAnswers.push_back(std::vector<std::string>{"/music/two.mp3"});
+  host.onDialog(kImageListDialog, [](ScriptedDialog& d) {
+    d.click(1095);
+    d.click(1095);
+    d.click(1034);
+  });
+  openImages();
+  host.onDialog(kMp3ListDialog, [](ScriptedDialog& d) {
+    d.click(1095);
+    d.click(1095);
+    d.click(1034);
+  });
+  openSongs();
+  ASSERT_EQ(host.openRequests.size(), 4u);
+  EXPECT_EQ(host.openRequests[0].initialDir, "");  // the first time: where the program stands
+  EXPECT_EQ(host.openRequests[1].initialDir, "/pics/summer");
+  EXPECT_EQ(host.openRequests[2].initialDir, "/pics/summer");  // the other list's dialog too
+  EXPECT_EQ(host.openRequests[3].initialDir, "/music/sea");
 }
 
 struct MaxFilesCase {

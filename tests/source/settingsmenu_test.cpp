@@ -3,8 +3,13 @@
 // dialog host.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "pack/pack.h"
@@ -111,6 +116,120 @@ TEST_F(SettingsProgramTest, OkThatCannotSaveSaysSo) {
   EXPECT_EQ(showSettings(0, 0), 1);
   ASSERT_EQ(host.messageBoxes.size(), 1u);
   EXPECT_NE(host.messageBoxes[0].text.find("could not be saved"), std::string::npos);
+}
+
+// Runs `body` as an ordinary user, for whom a file at mode 000 is unreadable
+// (root reads it all the same): in a child process that gives up root.
+// The child's exit code is the number of failed expectations, 255 when it
+// could not become that user.
+int asOrdinaryUser(const std::function<int()>& body) {
+  if (geteuid() != 0) return body();
+  chmod(testenv::root().c_str(), 0711);  // the user must reach the test's folders
+  const pid_t child = fork();
+  if (child == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(255);
+    _exit(body());
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 254;
+}
+
+struct Unreadable {
+  const char* name;
+  std::function<void(const std::string& path)> make;  // puts the unreadable thing at the settings path
+  const char* reason;                                 // part of the message
+};
+
+TEST_F(SettingsProgramTest, ASettingsFileThatCannotBeReadIsNeverReplaced) {
+  const Unreadable cases[] = {
+      {"mode 000",
+       [](const std::string& path) {
+         testenv::writeFile(path, "the user's own settings, not readable by them just now");
+         chmod(path.c_str(), 0);
+       },
+       "Permission denied"},
+      {"a folder", [](const std::string& path) { mkdir(path.c_str(), 0755); }, "folder"},
+  };
+  for (const Unreadable& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string where = testenv::freshDir("unreadable");
+    chmod(where.c_str(), 0777);  // the ordinary user may write beside it
+    const std::string path = where + "/Lumenmere.ini";
+    c.make(path);
+    struct stat before {};
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    const int failures = asOrdinaryUser([&] {
+      int failed = 0;
+      Config::setSettingsDirectory(where);
+      Config settings;
+      settings.water.surfaceSize = 77;
+      failed += settings.load() ? 1 : 0;                   // nothing was read
+      failed += settings.water.surfaceSize == 77 ? 0 : 1;  // the values stay
+      const std::string problem = settings.loadProblem();
+      failed += problem.find(path) != std::string::npos ? 0 : 1;
+      failed += problem.find(c.reason) != std::string::npos ? 0 : 1;
+      failed += settings.save() ? 1 : 0;  // refused
+      failed += settings.saveProblem().find(path) != std::string::npos ? 0 : 1;
+      failed += settings.saveProblem().find(c.reason) != std::string::npos ? 0 : 1;
+      return failed;
+    });
+    EXPECT_EQ(failures, 0);
+    struct stat after {};
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_size, before.st_size);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    chmod(path.c_str(), 0600);
+    if (S_ISREG(after.st_mode)) {
+      EXPECT_EQ(testenv::readFile(path), "the user's own settings, not readable by them just now");
+    }
+  }
+}
+
+TEST_F(SettingsProgramTest, TheSettingsProgramSaysWhyItCannotReadTheSettingsAndOkKeepsThem) {
+  // A folder in the file's place: unreadable for root too.
+  ASSERT_EQ(mkdir(settingsFile().c_str(), 0755), 0);
+  ASSERT_TRUE(config.load() == false);
+  host.onDialog(kSettingsMenu, [](ScriptedDialog& d) { d.click(IDOK); });
+  EXPECT_EQ(showSettings(0, 0), 1);
+  ASSERT_EQ(host.messageBoxes.size(), 2u);
+  EXPECT_NE(host.messageBoxes[0].text.find("could not be read from " + settingsFile()), std::string::npos)
+      << host.messageBoxes[0].text;
+  EXPECT_NE(host.messageBoxes[1].text.find("could not be saved in " + settingsFile()), std::string::npos)
+      << host.messageBoxes[1].text;
+  struct stat st {};
+  ASSERT_EQ(stat(settingsFile().c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+}
+
+TEST_F(SettingsProgramTest, ASaveThatFailsSaysWhy) {
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"a folder where the file goes", [&] { mkdir(settingsFile().c_str(), 0755); }, "a folder of that name"},
+      {"a file where the folder goes",
+       [&] {
+         testenv::writeFile(dir + "/blocked", "a file where a folder would have to be");
+         Config::setSettingsDirectory(dir + "/blocked/settings");
+       },
+       "Not a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir = testenv::freshDir("savefail");
+    Config::resetDirectories();
+    Config::setProgramDirectory(dir);
+    c.make();
+    Config settings;
+    EXPECT_FALSE(settings.save());
+    EXPECT_NE(settings.saveProblem().find("could not be saved in"), std::string::npos) << settings.saveProblem();
+    EXPECT_NE(settings.saveProblem().find(c.reason), std::string::npos) << settings.saveProblem();
+  }
 }
 
 TEST_F(SettingsProgramTest, AStandaloneCopyGreetsInsteadOfShowingTheMenu) {
@@ -286,6 +405,46 @@ TEST_F(BuilderDialogTest, AFailedBuildSaysWhatFailedAndStaysOpen) {
   EXPECT_EQ(host.messageBoxes[1].text,
             "The file could not be created: /media/full/copy.exe (Permission denied).\nNothing was written.");
   EXPECT_EQ(host.messageBoxes[0].type & 0xF0, MB_ICONERROR);
+}
+
+TEST_F(BuilderDialogTest, NeverWritesOverTheProgramTheSettingsOrAFileOfTheCopy) {
+  testenv::writeFile(dir + "/p0.jpg", "a picture");
+  lists(1, 0);
+  ASSERT_EQ(symlink(programPath().c_str(), (dir + "/link-to-program").c_str()), 0);
+  const std::string programDir = directoryPart(programPath());
+  const struct {
+    const char* name;
+    std::string output;
+    const char* what;
+  } cases[] = {
+      {"the running program", programPath(), "the program itself"},
+      {"the program by another spelling",
+       programDir + "/./../" + std::string(fileNamePart(programDir)) + "/" + std::string(fileNamePart(programPath())),
+       "the program itself"},
+      {"a link to the program", dir + "/link-to-program", "the program itself"},
+      {"the settings file", dir + "/Lumenmere.ini", "the settings file"},
+      {"a picture of the copy", dir + "/p0.jpg", "a picture that goes into the copy"},
+  };
+  standaloneBuilder() = [&](const std::string&, const StandaloneSettings&, const StandaloneProgress&) {
+    ++builds;
+    return succeeded(1);
+  };
+  fromMenu([&](ScriptedDialog& d) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      const size_t boxes = host.messageBoxes.size();
+      d.type(1035, c.output);
+      d.click(IDOK);
+      ASSERT_EQ(host.messageBoxes.size(), boxes + 1);
+      const std::string& text = host.messageBoxes.back().text;
+      EXPECT_NE(text.find(c.what), std::string::npos) << text;
+      EXPECT_NE(text.find("can't be written over"), std::string::npos) << text;
+      EXPECT_FALSE(d.ended());
+      EXPECT_TRUE(d.enabled(IDOK));
+    }
+    d.pressEscape();
+  });
+  EXPECT_EQ(builds, 0);
 }
 
 TEST_F(BuilderDialogTest, CancelStopsABuildInProgress) {

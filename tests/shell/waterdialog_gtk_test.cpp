@@ -1,0 +1,65 @@
+// The water settings dialog on the real GTK host: its three trackbars line
+// up one under the other.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/gtk/gtkdialoghost.h"
+#include "source/config.h"
+#include "source/settingsdialogs.h"
+#include "tests/common/testenv.h"
+
+using namespace platform;
+
+namespace {
+
+class WaterDialogGtkTest : public ::testing::Test {
+ protected:
+  testenv::DisplayLock displayLock;
+  void SetUp() override {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) LM_SKIP_UNLESS_REQUIRED(testenv::Need::display, "no X display");
+    setenv("NO_AT_BRIDGE", "1", 1);
+    setenv("GSETTINGS_BACKEND", "memory", 1);
+    if (!ensureGtkDialogHost() || !gtkDialogHost()) LM_SKIP_UNLESS_REQUIRED(testenv::Need::display, "GTK can't start");
+    host = gtkDialogHost();
+    Config::resetDirectories();
+    Config::setProgramDirectory(testenv::freshDir("waterlook"));
+    Config::publish(&config);
+    registerSettingsDialogs();
+  }
+  void TearDown() override {
+    if (host) host->onShown = nullptr;
+    Config::publish(nullptr);
+    Config::resetDirectories();
+  }
+  GtkDialogHost* host = nullptr;
+  Config config;
+};
+
+TEST_F(WaterDialogGtkTest, TheThreeTrackbarsLineUp) {
+  struct Place {
+    int x, width;
+  };
+  std::vector<Place> places;
+  host->onShown = [&](HWND d, const DialogTemplate&) {
+    GtkWidget* window = host->window(d);
+    for (int id : {1031, 1015, 1016}) {
+      GtkWidget* scale = host->widget(d, id);
+      ASSERT_NE(scale, nullptr);
+      int x = 0, y = 0;
+      ASSERT_TRUE(gtk_widget_translate_coordinates(scale, window, 0, 0, &x, &y));
+      places.push_back({x, gtk_widget_get_allocated_width(scale)});
+    }
+    EndDialog(d, 0);
+  };
+  DialogBoxParamA(0, kWaterDialog, 0, waterDialogEntry, 0);
+  ASSERT_EQ(places.size(), 3u);
+  for (size_t i = 1; i < places.size(); ++i) {
+    EXPECT_EQ(places[i].x, places[0].x) << "trackbar " << i;
+    EXPECT_EQ(places[i].width, places[0].width) << "trackbar " << i;
+  }
+  EXPECT_GT(places[0].width, 100);
+}
+
+}  // namespace
