@@ -1,0 +1,87 @@
+#pragma once
+// Files reached through an open directory, and the few whole-path file
+// operations the container code needs.  Names given to a Directory are
+// single names (no separator); they are taken in that directory and a
+// symbolic link (a reparse point on Windows) under such a name is never
+// followed, so that a hostile container can't lead a write outside the
+// directory it was aimed at.  File descriptors are the C runtime's, as in
+// platform/fileread.h.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// What a name stands for.
+enum class NameKind { missing, file, directory, other };
+
+class Directory {
+ public:
+  Directory() = default;
+  ~Directory();
+  Directory(Directory&& other) noexcept;
+  Directory& operator=(Directory&& other) noexcept;
+  Directory(const Directory&) = delete;
+  Directory& operator=(const Directory&) = delete;
+
+  // Opens the directory at `path`; links on the way are followed.
+  static Directory open(const std::string& path);
+  bool isOpen() const;
+
+  // The sub-directory `name`; not opened when `name` is a link.
+  Directory openChild(const char* name) const;
+  // What `name` is, a link counting as `other`.
+  NameKind kindOf(const char* name) const;
+  // Makes the sub-directory `name` (rwxr-xr-x where modes exist).
+  bool makeChild(const char* name) const;
+  // Creates `name` for writing (rw-r--r-- where modes exist); fails when
+  // anything, a dangling link included, already has that name, and then
+  // sets *taken.  Answers a descriptor or -1.
+  int createFile(const char* name, bool* taken) const;
+  // Renames `from` over `to`, both in this directory.
+  bool rename(const char* from, const char* to) const;
+  // Removes the file `name`.
+  bool removeFile(const char* name) const;
+
+ private:
+  intptr_t handle_ = -1;
+#ifdef _WIN32
+  std::wstring path_;  // the directory's own final path, for child names
+#endif
+};
+
+struct DirectoryItem {
+  std::string name;
+  // A link to a regular file counts as `file`; a link to anything else, a
+  // FIFO or a device as `other`.
+  NameKind kind = NameKind::other;
+};
+// The names of `dir` in the order the file system lists them ("." and ".."
+// included where it lists them); false when it can't be read.
+bool listDirectory(const std::string& dir, std::vector<DirectoryItem>& out);
+
+// What `path` stands for, links followed; a regular file's size in *size.
+NameKind pathKind(const std::string& path, uint64_t* size = nullptr);
+// The absolute path of `path` with every link resolved; empty when it
+// can't be resolved.
+std::string resolvedPath(const std::string& path);
+
+// Creates a new file for writing with every permission the user's mask
+// grants (so that a program written there runs); fails when the name is
+// taken and then sets *taken.  Answers a descriptor or -1 (errno set).
+int createNewFile(const std::string& path, bool* taken);
+// Writes all n bytes, going on after interruptions; on failure *error
+// receives the errno.
+bool writeAll(int fd, const void* data, size_t n, int* error);
+// Closes a descriptor; false (errno set) when the close reports an error,
+// such as a full disk seen only now.
+bool closeFile(int fd);
+
+// True for the errno values that mean the disk (or the user's quota, or
+// the largest file) is full.
+bool isNoRoomError(int error);
+// This process's identifier.
+uint32_t processId();
+
+}  // namespace platform

@@ -1,0 +1,130 @@
+// Directory-relative file operations with the *at() calls, O_NOFOLLOW and
+// O_DIRECTORY.
+#include "platform/dirfiles.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace platform {
+
+namespace {
+
+NameKind kindOfMode(mode_t mode) {
+  if (S_ISREG(mode)) return NameKind::file;
+  if (S_ISDIR(mode)) return NameKind::directory;
+  return NameKind::other;
+}
+
+}  // namespace
+
+Directory::~Directory() {
+  if (handle_ >= 0) ::close(static_cast<int>(handle_));
+}
+
+Directory::Directory(Directory&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
+
+Directory& Directory::operator=(Directory&& other) noexcept {
+  if (this != &other) {
+    if (handle_ >= 0) ::close(static_cast<int>(handle_));
+    handle_ = other.handle_;
+    other.handle_ = -1;
+  }
+  return *this;
+}
+
+Directory Directory::open(const std::string& path) {
+  Directory d;
+  d.handle_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  return d;
+}
+
+bool Directory::isOpen() const { return handle_ >= 0; }
+
+Directory Directory::openChild(const char* name) const {
+  Directory d;
+  d.handle_ = openat(static_cast<int>(handle_), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  return d;
+}
+
+NameKind Directory::kindOf(const char* name) const {
+  struct stat st {};
+  if (fstatat(static_cast<int>(handle_), name, &st, AT_SYMLINK_NOFOLLOW) != 0) return NameKind::missing;
+  return kindOfMode(st.st_mode);
+}
+
+bool Directory::makeChild(const char* name) const { return mkdirat(static_cast<int>(handle_), name, 0755) == 0; }
+
+int Directory::createFile(const char* name, bool* taken) const {
+  const int fd = openat(static_cast<int>(handle_), name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (taken) *taken = fd < 0 && errno == EEXIST;
+  return fd;
+}
+
+bool Directory::rename(const char* from, const char* to) const {
+  return renameat(static_cast<int>(handle_), from, static_cast<int>(handle_), to) == 0;
+}
+
+bool Directory::removeFile(const char* name) const { return unlinkat(static_cast<int>(handle_), name, 0) == 0; }
+
+bool listDirectory(const std::string& dir, std::vector<DirectoryItem>& out) {
+  DIR* d = opendir(dir.c_str());
+  if (!d) return false;
+  const int fd = dirfd(d);
+  while (dirent* de = readdir(d)) {
+    struct stat st {};
+    if (fstatat(fd, de->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    NameKind kind = kindOfMode(st.st_mode);
+    if (S_ISLNK(st.st_mode))
+      kind = fstatat(fd, de->d_name, &st, 0) == 0 && S_ISREG(st.st_mode) ? NameKind::file : NameKind::other;
+    out.push_back({de->d_name, kind});
+  }
+  closedir(d);
+  return true;
+}
+
+NameKind pathKind(const std::string& path, uint64_t* size) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return NameKind::missing;
+  if (size) *size = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
+  return kindOfMode(st.st_mode);
+}
+
+std::string resolvedPath(const std::string& path) {
+  char resolved[PATH_MAX];
+  return realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
+}
+
+int createNewFile(const std::string& path, bool* taken) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0777);
+  if (taken) *taken = fd < 0 && errno == EEXIST;
+  return fd;
+}
+
+bool writeAll(int fd, const void* data, size_t n, int* error) {
+  const auto* p = static_cast<const uint8_t*>(data);
+  while (n > 0) {
+    const ssize_t w = ::write(fd, p, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      if (error) *error = errno;
+      return false;
+    }
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+  return true;
+}
+
+bool closeFile(int fd) { return ::close(fd) == 0; }
+
+bool isNoRoomError(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
+
+uint32_t processId() { return static_cast<uint32_t>(getpid()); }
+
+}  // namespace platform

@@ -1,0 +1,278 @@
+// Directory-relative file operations on Win32.  A Directory keeps its
+// handle open (so that it can't be removed or renamed away meanwhile) and
+// its final path, under which child names are reached; every child is
+// opened with FILE_FLAG_OPEN_REPARSE_POINT, so that a link or junction in
+// the directory is seen as itself and never followed.  Paths are UTF-8 and
+// go to the system as UTF-16.
+#include "platform/dirfiles.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <cerrno>
+
+namespace platform {
+
+namespace {
+
+std::wstring wide(const std::string& s) {
+  if (s.empty()) return std::wstring();
+  const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), nullptr, 0);
+  std::wstring out(size_t(n > 0 ? n : 0), L'\0');
+  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), out.data(), n);
+  return out;
+}
+
+std::string narrow(const std::wstring& s) {
+  if (s.empty()) return std::string();
+  const int n = WideCharToMultiByte(CP_UTF8, 0, s.data(), int(s.size()), nullptr, 0, nullptr, nullptr);
+  std::string out(size_t(n > 0 ? n : 0), '\0');
+  if (n > 0) WideCharToMultiByte(CP_UTF8, 0, s.data(), int(s.size()), out.data(), n, nullptr, nullptr);
+  return out;
+}
+
+// The C runtime's errno for a Win32 error, for the callers that report it.
+int errnoOf(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS: return EEXIST;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND: return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION: return EACCES;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return ENOSPC;
+    default: return EIO;
+  }
+}
+
+NameKind kindOfAttributes(DWORD attributes) {
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return NameKind::other;
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return NameKind::directory;
+  if (attributes & FILE_ATTRIBUTE_DEVICE) return NameKind::other;
+  return NameKind::file;
+}
+
+// The final path of an open handle, without the "\\?\" prefix when
+// `plain`.
+std::wstring finalPath(HANDLE h, bool plain) {
+  std::wstring out(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetFinalPathNameByHandleW(h, out.data(), DWORD(out.size()), FILE_NAME_NORMALIZED);
+    if (n == 0) return std::wstring();
+    if (n < out.size()) {
+      out.resize(n);
+      break;
+    }
+    out.resize(n + 1);
+  }
+  if (plain) {
+    if (out.rfind(L"\\\\?\\UNC\\", 0) == 0)
+      out = L"\\" + out.substr(7);
+    else if (out.rfind(L"\\\\?\\", 0) == 0)
+      out = out.substr(4);
+  }
+  return out;
+}
+
+HANDLE openDirectoryHandle(const std::wstring& path, DWORD flags) {
+  const HANDLE h = CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return h;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(h, &info) || !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    CloseHandle(h);
+    SetLastError(ERROR_DIRECTORY);
+    return INVALID_HANDLE_VALUE;
+  }
+  return h;
+}
+
+}  // namespace
+
+Directory::~Directory() {
+  if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+}
+
+Directory::Directory(Directory&& other) noexcept : handle_(other.handle_), path_(std::move(other.path_)) {
+  other.handle_ = -1;
+}
+
+Directory& Directory::operator=(Directory&& other) noexcept {
+  if (this != &other) {
+    if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+    handle_ = other.handle_;
+    path_ = std::move(other.path_);
+    other.handle_ = -1;
+  }
+  return *this;
+}
+
+Directory Directory::open(const std::string& path) {
+  Directory d;
+  const HANDLE h = openDirectoryHandle(wide(path), 0);
+  if (h == INVALID_HANDLE_VALUE) return d;
+  d.path_ = finalPath(h, false);
+  if (d.path_.empty()) {
+    CloseHandle(h);
+    return d;
+  }
+  d.handle_ = reinterpret_cast<intptr_t>(h);
+  return d;
+}
+
+bool Directory::isOpen() const { return handle_ != -1; }
+
+Directory Directory::openChild(const char* name) const {
+  Directory d;
+  if (!isOpen()) return d;
+  const std::wstring child = path_ + L"\\" + wide(name);
+  const HANDLE h = openDirectoryHandle(child, FILE_FLAG_OPEN_REPARSE_POINT);
+  if (h == INVALID_HANDLE_VALUE) return d;
+  d.path_ = child;
+  d.handle_ = reinterpret_cast<intptr_t>(h);
+  return d;
+}
+
+NameKind Directory::kindOf(const char* name) const {
+  if (!isOpen()) return NameKind::missing;
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW((path_ + L"\\" + wide(name)).c_str(), GetFileExInfoStandard, &data))
+    return NameKind::missing;
+  return kindOfAttributes(data.dwFileAttributes);
+}
+
+bool Directory::makeChild(const char* name) const {
+  return isOpen() && CreateDirectoryW((path_ + L"\\" + wide(name)).c_str(), nullptr);
+}
+
+int Directory::createFile(const char* name, bool* taken) const {
+  if (taken) *taken = false;
+  if (!isOpen()) return -1;
+  // CREATE_NEW fails on any existing name, a link included, and never
+  // creates through one.
+  const HANDLE h = CreateFileW((path_ + L"\\" + wide(name)).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (taken) *taken = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+    errno = errnoOf(error);
+    return -1;
+  }
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
+  if (fd < 0) CloseHandle(h);
+  return fd;
+}
+
+bool Directory::rename(const char* from, const char* to) const {
+  // MoveFileEx renames a link itself, never its target.
+  return isOpen() && MoveFileExW((path_ + L"\\" + wide(from)).c_str(), (path_ + L"\\" + wide(to)).c_str(),
+                                 MOVEFILE_REPLACE_EXISTING);
+}
+
+bool Directory::removeFile(const char* name) const {
+  return isOpen() && DeleteFileW((path_ + L"\\" + wide(name)).c_str());
+}
+
+bool listDirectory(const std::string& dir, std::vector<DirectoryItem>& out) {
+  const std::wstring base = wide(dir.empty() ? std::string(".") : dir);
+  WIN32_FIND_DATAW found;
+  const HANDLE find = FindFirstFileW((base + L"\\*").c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
+  do {
+    DirectoryItem item;
+    item.name = narrow(found.cFileName);
+    item.kind = kindOfAttributes(found.dwFileAttributes);
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+      // A link counts as the regular file it leads to, nothing else.
+      const HANDLE h = CreateFileW((base + L"\\" + found.cFileName).c_str(), FILE_READ_ATTRIBUTES,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                   FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+      BY_HANDLE_FILE_INFORMATION info;
+      item.kind = NameKind::other;
+      if (h != INVALID_HANDLE_VALUE) {
+        if (GetFileInformationByHandle(h, &info) && GetFileType(h) == FILE_TYPE_DISK &&
+            kindOfAttributes(info.dwFileAttributes) == NameKind::file)
+          item.kind = NameKind::file;
+        CloseHandle(h);
+      }
+    }
+    out.push_back(std::move(item));
+  } while (FindNextFileW(find, &found));
+  FindClose(find);
+  return true;
+}
+
+NameKind pathKind(const std::string& path, uint64_t* size) {
+  if (size) *size = 0;
+  const HANDLE h = CreateFileW(wide(path).c_str(), FILE_READ_ATTRIBUTES,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return NameKind::missing;
+  BY_HANDLE_FILE_INFORMATION info;
+  NameKind kind = NameKind::missing;
+  if (GetFileInformationByHandle(h, &info)) {
+    kind = GetFileType(h) == FILE_TYPE_DISK ? kindOfAttributes(info.dwFileAttributes) : NameKind::other;
+    if (size && kind == NameKind::file) *size = (uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  }
+  CloseHandle(h);
+  return kind;
+}
+
+std::string resolvedPath(const std::string& path) {
+  const HANDLE h = CreateFileW(wide(path).c_str(), FILE_READ_ATTRIBUTES,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return std::string();
+  const std::string out = narrow(finalPath(h, true));
+  CloseHandle(h);
+  return out;
+}
+
+int createNewFile(const std::string& path, bool* taken) {
+  if (taken) *taken = false;
+  const HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (taken) *taken = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+    errno = errnoOf(error);
+    return -1;
+  }
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
+  if (fd < 0) CloseHandle(h);
+  return fd;
+}
+
+bool writeAll(int fd, const void* data, size_t n, int* error) {
+  const intptr_t osf = _get_osfhandle(fd);
+  if (osf == -1) {
+    if (error) *error = EBADF;
+    return false;
+  }
+  const HANDLE h = reinterpret_cast<HANDLE>(osf);
+  const auto* p = static_cast<const uint8_t*>(data);
+  while (n > 0) {
+    // One WriteFile moves at most a DWORD's worth.
+    const DWORD want = n > 0x40000000u ? DWORD(0x40000000u) : DWORD(n);
+    DWORD wrote = 0;
+    if (!WriteFile(h, p, want, &wrote, nullptr) || wrote == 0) {
+      if (error) *error = errnoOf(GetLastError());
+      return false;
+    }
+    p += wrote;
+    n -= wrote;
+  }
+  return true;
+}
+
+bool closeFile(int fd) { return _close(fd) == 0; }
+
+bool isNoRoomError(int error) { return error == ENOSPC || error == EFBIG; }
+
+uint32_t processId() { return uint32_t(GetCurrentProcessId()); }
+
+}  // namespace platform
