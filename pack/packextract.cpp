@@ -11,6 +11,7 @@
 #include "pack/pack.h"
 #include "platform/dirfiles.h"
 #include "platform/files.h"
+#include "platform/process.h"
 
 using namespace packformat;
 

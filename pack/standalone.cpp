@@ -9,6 +9,7 @@
 #include "pack/packwriter.h"
 #include "platform/dirfiles.h"
 #include "platform/files.h"
+#include "platform/process.h"
 
 using namespace packformat;
 

@@ -67,6 +67,11 @@ NameKind pathKind(const std::string& path, uint64_t* size = nullptr);
 // can't be resolved.
 std::string resolvedPath(const std::string& path);
 
+// Makes a new directory named `prefix` followed by six characters no other
+// name there has, open to this user only; answers its path, or empty (errno
+// set) when none can be made.
+std::string makeUniqueDirectory(const std::string& prefix);
+
 // Creates a new file for writing with every permission the user's mask
 // grants (so that a program written there runs); fails when the name is
 // taken and then sets *taken.  Answers a descriptor or -1 (errno set).
@@ -81,7 +86,5 @@ bool closeFile(int fd);
 // True for the errno values that mean the disk (or the user's quota, or
 // the largest file) is full.
 bool isNoRoomError(int error);
-// This process's identifier.
-uint32_t processId();
 
 }  // namespace platform

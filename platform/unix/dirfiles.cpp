@@ -100,6 +100,11 @@ std::string resolvedPath(const std::string& path) {
   return realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
 }
 
+std::string makeUniqueDirectory(const std::string& prefix) {
+  std::string path = prefix + "XXXXXX";
+  return mkdtemp(path.data()) ? path : std::string();
+}
+
 int createNewFile(const std::string& path, bool* taken) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0777);
   if (taken) *taken = fd < 0 && errno == EEXIST;
@@ -124,7 +129,5 @@ bool writeAll(int fd, const void* data, size_t n, int* error) {
 bool closeFile(int fd) { return ::close(fd) == 0; }
 
 bool isNoRoomError(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
-
-uint32_t processId() { return static_cast<uint32_t>(getpid()); }
 
 }  // namespace platform

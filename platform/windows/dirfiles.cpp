@@ -208,9 +208,9 @@ bool listDirectory(const std::string& dir, std::vector<DirectoryItem>& out) {
 
 NameKind pathKind(const std::string& path, uint64_t* size) {
   if (size) *size = 0;
-  const HANDLE h = CreateFileW(wide(path).c_str(), FILE_READ_ATTRIBUTES,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                               FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE h =
+      CreateFileW(wide(path).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return NameKind::missing;
   BY_HANDLE_FILE_INFORMATION info;
   NameKind kind = NameKind::missing;
@@ -223,13 +223,35 @@ NameKind pathKind(const std::string& path, uint64_t* size) {
 }
 
 std::string resolvedPath(const std::string& path) {
-  const HANDLE h = CreateFileW(wide(path).c_str(), FILE_READ_ATTRIBUTES,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                               FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE h =
+      CreateFileW(wide(path).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return std::string();
   const std::string out = narrow(finalPath(h, true));
   CloseHandle(h);
   return out;
+}
+
+std::string makeUniqueDirectory(const std::string& prefix) {
+  static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  LARGE_INTEGER seed;
+  QueryPerformanceCounter(&seed);
+  uint32_t r = uint32_t(seed.QuadPart) ^ (uint32_t(GetCurrentProcessId()) << 12);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string path = prefix;
+    r = r * 1664525u + 1013904223u;
+    for (uint32_t i = 0, v = r; i < 6; ++i, v /= 36) path += letters[v % 36];
+    // A new directory inherits its parent's access; under the user's own
+    // temporary folder that is the user's alone.
+    if (CreateDirectoryW(wide(path).c_str(), nullptr)) return path;
+    const DWORD error = GetLastError();
+    if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) {
+      errno = errnoOf(error);
+      return std::string();
+    }
+  }
+  errno = EEXIST;
+  return std::string();
 }
 
 int createNewFile(const std::string& path, bool* taken) {
@@ -272,7 +294,5 @@ bool writeAll(int fd, const void* data, size_t n, int* error) {
 bool closeFile(int fd) { return _close(fd) == 0; }
 
 bool isNoRoomError(int error) { return error == ENOSPC || error == EFBIG; }
-
-uint32_t processId() { return uint32_t(GetCurrentProcessId()); }
 
 }  // namespace platform
