@@ -1,7 +1,6 @@
 #include "setup/installer.h"
 
 #include <dirent.h>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <spawn.h>
@@ -23,6 +22,7 @@
 #include "pack/packwriter.h"
 #include "platform/bytes.h"
 #include "platform/files.h"
+#include "platform/process.h"
 #include "platform/product.h"
 #include "platform/registry.h"
 #include "setup/shortcuts.h"
@@ -431,7 +431,7 @@ void pauseForTest(const char* step) {
   // a test can interrupt it at a known point.
   const char* at = std::getenv("LUMENMERE_SETUP_PAUSE_AT");
   if (!at || !*step || std::strcmp(at, step) != 0) return;
-  std::fprintf(stderr, "setup: paused at %s (pid %d)\n", step, static_cast<int>(getpid()));
+  std::fprintf(stderr, "setup: paused at %s (pid %d)\n", step, static_cast<int>(platform::processId()));
   std::fflush(stderr);
   for (;;) pause();
 }
@@ -586,12 +586,7 @@ std::optional<std::string> requirementsWarning(std::string_view requirement,
   return std::string(text);
 }
 
-bool canLoadLibrary(const char* name) {
-  void* handle = dlopen(name, RTLD_LAZY | RTLD_LOCAL);
-  if (!handle) return false;
-  dlclose(handle);
-  return true;
-}
+bool canLoadLibrary(const char* name) { return platform::canLoadLibrary(name); }
 
 WorkReport installWorker(const InstallJob& job, ProgressValue& progress, std::string* installedTo) {
   WorkReport report;

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "pack/pack.h"
+#include "platform/dirfiles.h"
 #include "platform/files.h"
 #include "platform/registry.h"
 #include "setup/installer.h"
@@ -116,9 +117,7 @@ constexpr const char* kStagePrefix = "Tessolar-uninstall-";
 // The second stage's private place: a fresh directory only this user can
 // enter, so nobody can put a program of their own where the copy will run.
 std::string makeStageDirectory(const std::string& base) {
-  std::string tmpl = platform::joinPath(base, std::string(kStagePrefix) + "XXXXXX");
-  if (!mkdtemp(tmpl.data())) return {};
-  return tmpl;
+  return platform::makeUniqueDirectory(platform::joinPath(base, kStagePrefix));
 }
 
 // The places a second stage may run from, in order: the temporary folder,
