@@ -76,6 +76,11 @@ std::wstring finalPath(HANDLE h, bool plain) {
   return out;
 }
 
+// `name` in the directory `dir` (a root keeps its one separator).
+std::wstring under(const std::wstring& dir, const char* name) {
+  return dir + (!dir.empty() && dir.back() == L'\\' ? L"" : L"\\") + wide(name);
+}
+
 HANDLE openDirectoryHandle(const std::wstring& path, DWORD flags) {
   const HANDLE h = CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
@@ -129,9 +134,18 @@ bool Directory::isOpen() const { return handle_ != -1; }
 Directory Directory::openChild(const char* name) const {
   Directory d;
   if (!isOpen()) return d;
-  const std::wstring child = path_ + L"\\" + wide(name);
+  const std::wstring child = under(path_, name);
   const HANDLE h = openDirectoryHandle(child, FILE_FLAG_OPEN_REPARSE_POINT);
   if (h == INVALID_HANDLE_VALUE) return d;
+  // Not every file system reports a link on the open handle (wine's view of
+  // a Unix symbolic link does not): a directory reached through one has
+  // another final path than the name it was opened by.
+  const std::wstring reached = finalPath(h, false);
+  if (reached.empty() || CompareStringOrdinal(reached.c_str(), int(reached.size()), child.c_str(), int(child.size()),
+                                              TRUE) != CSTR_EQUAL) {
+    CloseHandle(h);
+    return d;
+  }
   d.path_ = child;
   d.handle_ = reinterpret_cast<intptr_t>(h);
   return d;
@@ -140,13 +154,12 @@ Directory Directory::openChild(const char* name) const {
 NameKind Directory::kindOf(const char* name) const {
   if (!isOpen()) return NameKind::missing;
   WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExW((path_ + L"\\" + wide(name)).c_str(), GetFileExInfoStandard, &data))
-    return NameKind::missing;
+  if (!GetFileAttributesExW(under(path_, name).c_str(), GetFileExInfoStandard, &data)) return NameKind::missing;
   return kindOfAttributes(data.dwFileAttributes);
 }
 
 bool Directory::makeChild(const char* name) const {
-  return isOpen() && CreateDirectoryW((path_ + L"\\" + wide(name)).c_str(), nullptr);
+  return isOpen() && CreateDirectoryW(under(path_, name).c_str(), nullptr);
 }
 
 int Directory::createFile(const char* name, bool* taken) const {
@@ -154,8 +167,8 @@ int Directory::createFile(const char* name, bool* taken) const {
   if (!isOpen()) return -1;
   // CREATE_NEW fails on any existing name, a link included, and never
   // creates through one.
-  const HANDLE h = CreateFileW((path_ + L"\\" + wide(name)).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  const HANDLE h = CreateFileW(under(path_, name).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     if (taken) *taken = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
@@ -169,13 +182,10 @@ int Directory::createFile(const char* name, bool* taken) const {
 
 bool Directory::rename(const char* from, const char* to) const {
   // MoveFileEx renames a link itself, never its target.
-  return isOpen() && MoveFileExW((path_ + L"\\" + wide(from)).c_str(), (path_ + L"\\" + wide(to)).c_str(),
-                                 MOVEFILE_REPLACE_EXISTING);
+  return isOpen() && MoveFileExW(under(path_, from).c_str(), under(path_, to).c_str(), MOVEFILE_REPLACE_EXISTING);
 }
 
-bool Directory::removeFile(const char* name) const {
-  return isOpen() && DeleteFileW((path_ + L"\\" + wide(name)).c_str());
-}
+bool Directory::removeFile(const char* name) const { return isOpen() && DeleteFileW(under(path_, name).c_str()); }
 
 bool listDirectory(const std::string& dir, std::vector<DirectoryItem>& out) {
   const std::wstring base = wide(dir.empty() ? std::string(".") : dir);

@@ -1,5 +1,6 @@
 // Thread priorities as Win32 priority levels, reached through the thread's
-// id (OpenThread), so that any thread's level can be read and set.
+// id (OpenThread with the rights every Windows version knows), so that any
+// thread's level can be read and set.
 #include "platform/threadpriority.h"
 
 #include <windows.h>
@@ -10,8 +11,8 @@ namespace platform {
 
 namespace {
 
-const int kLevel[7] = {THREAD_PRIORITY_IDLE,   THREAD_PRIORITY_LOWEST,  THREAD_PRIORITY_BELOW_NORMAL,
-                       THREAD_PRIORITY_NORMAL, THREAD_PRIORITY_ABOVE_NORMAL, THREAD_PRIORITY_HIGHEST,
+const int kLevel[7] = {THREAD_PRIORITY_IDLE,         THREAD_PRIORITY_LOWEST,       THREAD_PRIORITY_BELOW_NORMAL,
+                       THREAD_PRIORITY_NORMAL,       THREAD_PRIORITY_ABOVE_NORMAL, THREAD_PRIORITY_HIGHEST,
                        THREAD_PRIORITY_TIME_CRITICAL};
 
 }  // namespace
@@ -21,7 +22,7 @@ int currentThreadId() { return static_cast<int>(GetCurrentThreadId()); }
 int threadPriorityValue(int index) { return kLevel[std::clamp(index, 0, 6)]; }
 
 bool threadPriority(int tid, int* value) {
-  const HANDLE h = OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(tid));
+  const HANDLE h = OpenThread(THREAD_QUERY_INFORMATION, FALSE, static_cast<DWORD>(tid));
   if (!h) return false;
   const int level = GetThreadPriority(h);
   CloseHandle(h);
@@ -31,7 +32,7 @@ bool threadPriority(int tid, int* value) {
 }
 
 bool setThreadPriority(int tid, int index) {
-  const HANDLE h = OpenThread(THREAD_SET_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(tid));
+  const HANDLE h = OpenThread(THREAD_SET_INFORMATION, FALSE, static_cast<DWORD>(tid));
   if (!h) return false;
   const bool ok = SetThreadPriority(h, threadPriorityValue(index)) != 0;
   CloseHandle(h);
