@@ -16,6 +16,8 @@ namespace platform {
 // What a name stands for.
 enum class NameKind { missing, file, directory, other };
 
+struct DirectoryItem;
+
 class Directory {
  public:
   Directory() = default;
@@ -41,8 +43,14 @@ class Directory {
   int createFile(const char* name, bool* taken) const;
   // Renames `from` over `to`, both in this directory.
   bool rename(const char* from, const char* to) const;
-  // Removes the file `name`.
+  // Removes the file `name` (errno says why not).
   bool removeFile(const char* name) const;
+  // Removes the empty sub-directory `name`; errno says why not (ENOTEMPTY
+  // or EEXIST when something is in it, ENOENT when it is not there).
+  bool removeChild(const char* name) const;
+  // The names in this directory ("." and ".." left out), each with what it
+  // is, links not followed.
+  bool list(std::vector<DirectoryItem>& out) const;
 
  private:
   intptr_t handle_ = -1;
@@ -63,6 +71,8 @@ bool listDirectory(const std::string& dir, std::vector<DirectoryItem>& out);
 
 // What `path` stands for, links followed; a regular file's size in *size.
 NameKind pathKind(const std::string& path, uint64_t* size = nullptr);
+// True when `path` itself is a symbolic link (a reparse point on Windows).
+bool isLink(const std::string& path);
 // The absolute path of `path` with every link resolved; empty when it
 // can't be resolved.
 std::string resolvedPath(const std::string& path);

@@ -21,6 +21,7 @@
 #include "pack/pack.h"
 #include "pack/packwriter.h"
 #include "platform/bytes.h"
+#include "platform/dirfiles.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/product.h"
@@ -42,24 +43,9 @@ bool equalsNoCase(std::string_view a, std::string_view b) {
 
 std::string productKey(std::string_view title) { return std::string(product::kMakerKey) + "\\" + std::string(title); }
 
-bool isDirectory(const std::string& path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
+bool isDirectory(const std::string& path) { return platform::pathKind(path) == platform::NameKind::directory; }
 
-bool writeAll(int fd, const void* data, size_t n) {
-  const char* p = static_cast<const char*>(data);
-  while (n > 0) {
-    const ssize_t w = ::write(fd, p, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += w;
-    n -= static_cast<size_t>(w);
-  }
-  return true;
-}
+bool writeAll(int fd, const void* data, size_t n) { return platform::writeAll(fd, data, n, nullptr); }
 
 // Appends `count` bytes of `fd` from its current position (all of it when
 // count is -1) to `out`, in blocks of 256 KiB.
@@ -152,36 +138,32 @@ void markExecutable(const std::string& path, bool always) {
 // Opens the directory that holds `path`, walking from the root without
 // following any symbolic link, and gives the last component.  So a log can
 // only ever name the places it names.
-int openParentNoFollow(const std::string& path, std::string& leaf) {
+platform::Directory openParentNoFollow(const std::string& path, std::string& leaf) {
   const size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return -1;
+  if (slash == std::string::npos) return {};
   leaf = path.substr(slash + 1);
-  if (leaf.empty()) return -1;
-  int fd = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (leaf.empty()) return {};
+  platform::Directory dir = platform::Directory::open("/");
   size_t i = 1;
-  while (fd >= 0 && i < slash) {
+  while (dir.isOpen() && i < slash) {
     size_t end = path.find('/', i);
     if (end == std::string::npos || end > slash) end = slash;
     const std::string part = path.substr(i, end - i);
-    if (!part.empty()) {
-      const int next = openat(fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      ::close(fd);
-      fd = next;
-    }
+    if (!part.empty()) dir = dir.openChild(part.c_str());
     i = end + 1;
   }
-  return fd;
+  return dir;
 }
 
 enum class Removal { removed, absent, notEmpty, failed };
 
 Removal removeLogged(const std::string& path, bool directory, int& error) {
   std::string leaf;
-  const int dirFd = openParentNoFollow(path, leaf);
+  const platform::Directory dir = openParentNoFollow(path, leaf);
   error = errno;
-  if (dirFd < 0) return error == ENOENT ? Removal::absent : Removal::failed;
+  if (!dir.isOpen()) return error == ENOENT ? Removal::absent : Removal::failed;
   Removal result = Removal::removed;
-  if (unlinkat(dirFd, leaf.c_str(), directory ? AT_REMOVEDIR : 0) != 0) {
+  if (!(directory ? dir.removeChild(leaf.c_str()) : dir.removeFile(leaf.c_str()))) {
     error = errno;
     if (errno == ENOENT)
       result = Removal::absent;
@@ -190,7 +172,6 @@ Removal removeLogged(const std::string& path, bool directory, int& error) {
     else
       result = Removal::failed;
   }
-  ::close(dirFd);
   return result;
 }
 
@@ -198,10 +179,7 @@ bool hasScreensaverExtension(std::string_view path) {
   return path.size() > 4 && equalsNoCase(path.substr(path.size() - 4), ".scr");
 }
 
-bool isSymbolicLink(const std::string& path) {
-  struct stat st {};
-  return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-}
+bool isSymbolicLink(const std::string& path) { return platform::isLink(path); }
 
 // An absolute `path` with the links of its longest existing part resolved:
 // every line of a log names its place in the one form the extraction and
@@ -212,9 +190,8 @@ std::string resolvedPath(const std::string& path) {
   while (head.size() > 1 && head.back() == '/') head.pop_back();
   std::string tail;
   for (;;) {
-    char buffer[PATH_MAX];
-    if (realpath(head.c_str(), buffer)) {
-      std::string r = buffer;
+    std::string r = platform::resolvedPath(head);
+    if (!r.empty()) {
       if (r == "/") r.clear();
       r += tail;
       return r.empty() ? "/" : r;
@@ -247,36 +224,29 @@ bool isExtractionPart(std::string_view name) {
                      [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
 }
 
-// Clears what an interrupted extraction left in the tree open at `dirFd`
+// Clears what an interrupted extraction left in the tree open at `dir`
 // (files under an extraction's temporary name) and, with `removeEmpty`,
 // removes the directories that are empty by then, deepest first.  No link
 // is followed.  True when the directory is empty at the end.
-bool clearTree(int dirFd, bool removeEmpty, int depth) {
-  const int listFd = dup(dirFd);
-  if (listFd < 0) return false;
-  DIR* d = fdopendir(listFd);
-  if (!d) {
-    ::close(listFd);
-    return false;
-  }
+bool clearTree(const platform::Directory& dir, bool removeEmpty, int depth) {
+  std::vector<platform::DirectoryItem> items;
+  if (!dir.list(items)) return false;
   std::vector<std::pair<std::string, bool>> names;  // name, is a directory
-  while (const dirent* e = readdir(d)) {
-    const std::string name = e->d_name;
-    if (name == "." || name == "..") continue;
-    struct stat st {};
-    if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    names.emplace_back(name, S_ISDIR(st.st_mode));
-    if (S_ISREG(st.st_mode) && isExtractionPart(name) && unlinkat(dirFd, name.c_str(), 0) == 0) names.pop_back();
+  for (platform::DirectoryItem& item : items) {
+    if (item.kind == platform::NameKind::file && isExtractionPart(item.name) && dir.removeFile(item.name.c_str()))
+      continue;
+    names.emplace_back(std::move(item.name), item.kind == platform::NameKind::directory);
   }
-  closedir(d);
   size_t left = names.size();
   for (const auto& [name, directory] : names) {
     if (!directory || depth >= 64) continue;
-    const int sub = openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (sub < 0) continue;
-    const bool empty = clearTree(sub, removeEmpty, depth + 1);
-    ::close(sub);
-    if (removeEmpty && empty && unlinkat(dirFd, name.c_str(), AT_REMOVEDIR) == 0) --left;
+    bool empty = false;
+    {
+      const platform::Directory sub = dir.openChild(name.c_str());
+      if (!sub.isOpen()) continue;
+      empty = clearTree(sub, removeEmpty, depth + 1);
+    }
+    if (removeEmpty && empty && dir.removeChild(name.c_str())) --left;
   }
   return left == 0;
 }
@@ -285,15 +255,15 @@ bool clearTree(int dirFd, bool removeEmpty, int depth) {
 // `removeEmpty`.
 void clearInstallTree(const std::string& dir, bool removeEmpty) {
   std::string leaf;
-  const int parent = openParentNoFollow(dir, leaf);
-  if (parent < 0) return;
-  const int fd = openat(parent, leaf.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd >= 0) {
-    const bool empty = clearTree(fd, removeEmpty, 0);
-    ::close(fd);
-    if (removeEmpty && empty) unlinkat(parent, leaf.c_str(), AT_REMOVEDIR);
+  const platform::Directory parent = openParentNoFollow(dir, leaf);
+  if (!parent.isOpen()) return;
+  bool empty = false;
+  {
+    const platform::Directory tree = parent.openChild(leaf.c_str());
+    if (!tree.isOpen()) return;
+    empty = clearTree(tree, removeEmpty, 0);
   }
-  ::close(parent);
+  if (removeEmpty && empty) parent.removeChild(leaf.c_str());
 }
 
 // Registry values as they were before this run, to put back when the

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 namespace platform {
 
@@ -72,6 +73,30 @@ bool Directory::rename(const char* from, const char* to) const {
 
 bool Directory::removeFile(const char* name) const { return unlinkat(static_cast<int>(handle_), name, 0) == 0; }
 
+bool Directory::removeChild(const char* name) const {
+  return unlinkat(static_cast<int>(handle_), name, AT_REMOVEDIR) == 0;
+}
+
+bool Directory::list(std::vector<DirectoryItem>& out) const {
+  // readdir takes its descriptor over, so it gets its own.
+  const int listFd = dup(static_cast<int>(handle_));
+  if (listFd < 0) return false;
+  DIR* d = fdopendir(listFd);
+  if (!d) {
+    ::close(listFd);
+    return false;
+  }
+  while (const dirent* e = readdir(d)) {
+    const char* name = e->d_name;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+    struct stat st {};
+    if (fstatat(static_cast<int>(handle_), name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    out.push_back({name, kindOfMode(st.st_mode)});
+  }
+  closedir(d);
+  return true;
+}
+
 bool listDirectory(const std::string& dir, std::vector<DirectoryItem>& out) {
   DIR* d = opendir(dir.c_str());
   if (!d) return false;
@@ -93,6 +118,11 @@ NameKind pathKind(const std::string& path, uint64_t* size) {
   if (::stat(path.c_str(), &st) != 0) return NameKind::missing;
   if (size) *size = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
   return kindOfMode(st.st_mode);
+}
+
+bool isLink(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 std::string resolvedPath(const std::string& path) {

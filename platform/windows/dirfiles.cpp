@@ -185,7 +185,34 @@ bool Directory::rename(const char* from, const char* to) const {
   return isOpen() && MoveFileExW(under(path_, from).c_str(), under(path_, to).c_str(), MOVEFILE_REPLACE_EXISTING);
 }
 
-bool Directory::removeFile(const char* name) const { return isOpen() && DeleteFileW(under(path_, name).c_str()); }
+bool Directory::removeFile(const char* name) const {
+  if (!isOpen()) return false;
+  if (DeleteFileW(under(path_, name).c_str())) return true;
+  errno = errnoOf(GetLastError());
+  return false;
+}
+
+bool Directory::removeChild(const char* name) const {
+  if (!isOpen()) return false;
+  if (RemoveDirectoryW(under(path_, name).c_str())) return true;
+  const DWORD error = GetLastError();
+  errno = error == ERROR_DIR_NOT_EMPTY ? ENOTEMPTY : errnoOf(error);
+  return false;
+}
+
+bool Directory::list(std::vector<DirectoryItem>& out) const {
+  if (!isOpen()) return false;
+  WIN32_FIND_DATAW found;
+  const HANDLE find = FindFirstFileW(under(path_, "*").c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
+  do {
+    const std::wstring name = found.cFileName;
+    if (name == L"." || name == L"..") continue;
+    out.push_back({narrow(name), kindOfAttributes(found.dwFileAttributes)});
+  } while (FindNextFileW(find, &found));
+  FindClose(find);
+  return true;
+}
 
 bool listDirectory(const std::string& dir, std::vector<DirectoryItem>& out) {
   const std::wstring base = wide(dir.empty() ? std::string(".") : dir);
@@ -230,6 +257,11 @@ NameKind pathKind(const std::string& path, uint64_t* size) {
   }
   CloseHandle(h);
   return kind;
+}
+
+bool isLink(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(wide(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
 std::string resolvedPath(const std::string& path) {
