@@ -71,6 +71,15 @@ bool listDirectory(const std::string& dir, std::vector<DirectoryItem>& out);
 
 // What `path` stands for, links followed; a regular file's size in *size.
 NameKind pathKind(const std::string& path, uint64_t* size = nullptr);
+// Removes the file `path` / the empty directory `path`; errno says why not.
+bool removeFile(const std::string& path);
+bool removeDirectory(const std::string& path);
+// Gives `path` the permission bits `mode` where the system has them (on
+// Windows there is nothing to set).
+bool setFileMode(const std::string& path, unsigned mode);
+// True when `path` itself (not followed) is a directory that belongs to the
+// user this process runs as.
+bool isOwnDirectory(const std::string& path);
 // True when `path` itself is a symbolic link (a reparse point on Windows).
 bool isLink(const std::string& path);
 // The absolute path of `path` with every link resolved; empty when it

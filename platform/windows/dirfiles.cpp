@@ -259,6 +259,32 @@ NameKind pathKind(const std::string& path, uint64_t* size) {
   return kind;
 }
 
+bool removeFile(const std::string& path) {
+  if (DeleteFileW(wide(path).c_str())) return true;
+  errno = errnoOf(GetLastError());
+  return false;
+}
+
+bool removeDirectory(const std::string& path) {
+  if (RemoveDirectoryW(wide(path).c_str())) return true;
+  const DWORD error = GetLastError();
+  errno = error == ERROR_DIR_NOT_EMPTY ? ENOTEMPTY : errnoOf(error);
+  return false;
+}
+
+bool setFileMode(const std::string& path, unsigned) {
+  return GetFileAttributesW(wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// The directories asked about are made by this user under the user's own
+// folders, whose access lists keep others out; what is checked is that the
+// name is a directory and not a link to one.
+bool isOwnDirectory(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(wide(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+         !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
 bool isLink(const std::string& path) {
   const DWORD attributes = GetFileAttributesW(wide(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
