@@ -1,6 +1,9 @@
 #pragma once
 // Facts about the running process.
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace platform {
 
@@ -13,5 +16,12 @@ bool runsAsAdministrator();
 // True when the shared library `name` can be loaded (it is loaded and let
 // go again).
 bool canLoadLibrary(const char* name);
+
+// Starts `program` with `arguments` in `workingDir` (the current one when
+// empty).  Detached, it outlives this process; with `wait` its exit status
+// is answered (128 + the signal for one killed by a signal on Unix).  None
+// (errno set) when it could not be started at all.
+std::optional<int> startProgram(const std::string& program, const std::vector<std::string>& arguments,
+                                const std::string& workingDir, bool wait);
 
 }  // namespace platform
