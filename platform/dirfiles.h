@@ -71,6 +71,30 @@ bool listDirectory(const std::string& dir, std::vector<DirectoryItem>& out);
 
 // What `path` stands for, links followed; a regular file's size in *size.
 NameKind pathKind(const std::string& path, uint64_t* size = nullptr);
+// What `path` itself is, a link not followed (a link counts as `other`).
+NameKind entryKind(const std::string& path);
+// Opens `path` for reading; with `noFollow` a link is not opened.  Answers
+// a descriptor or -1 (errno set).
+int openForReading(const std::string& path, bool noFollow);
+// Reads up to n bytes from the descriptor's position, going on after
+// interruptions; the count (0 at the end) or -1.
+int64_t readSome(int fd, void* dst, size_t n);
+// Creates a new file from `pathTemplate`, whose last six characters
+// ("XXXXXX") are replaced by ones that make a free name; answers a
+// descriptor for writing or -1.
+int createTemporaryFile(std::string& pathTemplate);
+// Writes the file's data through to the disk.
+bool syncFile(int fd);
+// The permission bits the user's mask takes from new files (0 where there
+// are none).
+unsigned creationMask();
+// Gives the open file the permission bits `mode` where the system has them.
+bool setDescriptorMode(int fd, unsigned mode);
+// Renames `from` over `to`, replacing a file already there.
+bool replaceFile(const std::string& from, const std::string& to);
+// Makes the one directory `path` (rwxr-xr-x where modes exist); errno is
+// EEXIST when something has that name.
+bool makeOneDirectory(const std::string& path);
 // Removes the file `path` / the empty directory `path`; errno says why not.
 bool removeFile(const std::string& path);
 bool removeDirectory(const std::string& path);

@@ -17,6 +17,9 @@ bool runsAsAdministrator();
 // go again).
 bool canLoadLibrary(const char* name);
 
+// Holds the calling thread until the process is ended from outside.
+[[noreturn]] void sleepUntilKilled();
+
 // Starts `program` with `arguments` in `workingDir` (the current one when
 // empty).  Detached, it outlives this process; with `wait` its exit status
 // is answered (128 + the signal for one killed by a signal on Unix).  None

@@ -1,14 +1,8 @@
 #include "setup/installer.h"
 
-#include <fcntl.h>
-#include <limits.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -19,6 +13,7 @@
 #include "pack/packwriter.h"
 #include "platform/bytes.h"
 #include "platform/dirfiles.h"
+#include "platform/fileread.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/product.h"
@@ -49,8 +44,7 @@ bool copyBytes(int from, int out, int64_t count) {
   while (count != 0) {
     const size_t want =
         count < 0 ? packformat::kCopyBlock : static_cast<size_t>(std::min<int64_t>(count, packformat::kCopyBlock));
-    const ssize_t n = ::read(from, block.get(), want);
-    if (n < 0 && errno == EINTR) continue;
+    const int64_t n = platform::readSome(from, block.get(), want);
     if (n < 0) return false;
     if (n == 0) return count < 0;
     if (!writeAll(out, block.get(), static_cast<size_t>(n))) return false;
@@ -68,24 +62,22 @@ class AtomicFile {
     const size_t slash = target_.find_last_of('/');
     const size_t leaf = slash == std::string::npos ? 0 : slash + 1;
     temp_ = target_.substr(0, leaf) + "." + target_.substr(leaf) + ".part-XXXXXX";
-    fd_ = mkstemp(temp_.data());
+    fd_ = platform::createTemporaryFile(temp_);
   }
   ~AtomicFile() {
-    if (fd_ >= 0) ::close(fd_);
-    if (!committed_) unlink(temp_.c_str());
+    if (fd_ >= 0) platform::closeFile(fd_);
+    if (!committed_) platform::removeFile(temp_);
   }
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
 
   int fd() const { return fd_; }
-  bool commit(mode_t mode) {
+  bool commit(unsigned mode) {
     if (fd_ < 0) return false;
-    const mode_t mask = umask(0);
-    umask(mask);
-    bool ok = fchmod(fd_, mode & ~mask) == 0 && fsync(fd_) == 0;
-    ok = ::close(fd_) == 0 && ok;
+    bool ok = platform::setDescriptorMode(fd_, mode & ~platform::creationMask()) && platform::syncFile(fd_);
+    ok = platform::closeFile(fd_) && ok;
     fd_ = -1;
-    if (!ok || rename(temp_.c_str(), target_.c_str()) != 0) return false;
+    if (!ok || !platform::replaceFile(temp_, target_)) return false;
     committed_ = true;
     return true;
   }
@@ -99,9 +91,7 @@ class AtomicFile {
 // The length of the program part of `ownPath`: everything before its own
 // container, or the whole file when it has none.
 bool programLength(const std::string& ownPath, const Pack& ownPack, int fd, uint64_t& length) {
-  struct stat st {};
-  if (fstat(fd, &st) != 0) return false;
-  length = static_cast<uint64_t>(st.st_size);
+  if (!platform::fileSize(fd, &length)) return false;
   if (ownPack.isOpen() && ownPack.path() == ownPath && ownPack.signatureOffset() < length)
     length = ownPack.signatureOffset();
   return true;
@@ -114,10 +104,10 @@ void markExecutable(const std::string& path, bool always) {
   bool program = always;
   if (!program) {
     char head[4] = {};
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = platform::openForReading(path, true);
     if (fd < 0) return;
-    const ssize_t n = ::read(fd, head, sizeof head);
-    ::close(fd);
+    const int64_t n = platform::readSome(fd, head, sizeof head);
+    platform::closeFile(fd);
     program = (n == 4 && std::memcmp(head,
                                      "\x7f"
                                      "ELF",
@@ -125,9 +115,7 @@ void markExecutable(const std::string& path, bool always) {
               (n >= 2 && head[0] == '#' && head[1] == '!');
   }
   if (!program) return;
-  const mode_t mask = umask(0);
-  umask(mask);
-  chmod(path.c_str(), 0755 & ~mask);
+  platform::setFileMode(path, 0755 & ~platform::creationMask());
 }
 
 // Opens the directory that holds `path`, walking from the root without
@@ -398,7 +386,7 @@ void pauseForTest(const char* step) {
   if (!at || !*step || std::strcmp(at, step) != 0) return;
   std::fprintf(stderr, "setup: paused at %s (pid %d)\n", step, static_cast<int>(platform::processId()));
   std::fflush(stderr);
-  for (;;) pause();
+  platform::sleepUntilKilled();
 }
 
 std::string installDirectoryFor(std::string_view chosen, std::string_view title) {
@@ -437,7 +425,7 @@ bool createDirectoryWalk(const std::string& dir, InstallLog* log, bool fromReser
       const std::string sofar = dir.substr(0, end);
       if (!creating && !isDirectory(sofar)) creating = true;
       if (creating) {
-        if (mkdir(sofar.c_str(), 0755) != 0 && !(errno == EEXIST && isDirectory(sofar))) return false;
+        if (!platform::makeOneDirectory(sofar) && !(errno == EEXIST && isDirectory(sofar))) return false;
         if (log) log->appendPath("Makedir:", sofar, fromReserve);
       }
     }
@@ -448,13 +436,13 @@ bool createDirectoryWalk(const std::string& dir, InstallLog* log, bool fromReser
 
 bool writeUninstaller(const std::string& ownPath, const Pack& ownPack, const std::string& target,
                       std::string_view logText) {
-  const int in = ::open(ownPath.c_str(), O_RDONLY | O_CLOEXEC);
+  const int in = platform::openForReading(ownPath, false);
   if (in < 0) return false;
   uint64_t program = 0;
   bool ok = programLength(ownPath, ownPack, in, program);
   AtomicFile out(target);
   ok = ok && out.fd() >= 0 && copyBytes(in, out.fd(), static_cast<int64_t>(program));
-  ::close(in);
+  platform::closeFile(in);
   if (!ok) return false;
 
   const uint64_t total = program + packformat::kHeaderSize + packformat::kEntrySize + logText.size();
@@ -603,7 +591,7 @@ WorkReport installWorker(const InstallJob& job, ProgressValue& progress, std::st
   // its uninstaller removes the whole installation.
   InstallLog log(title, params.version);
   const std::string uninstaller = platform::joinPath(dir, kUninstallerName);
-  const bool installedBefore = isDirectory(dir) && access(uninstaller.c_str(), F_OK) == 0;
+  const bool installedBefore = isDirectory(dir) && platform::pathKind(uninstaller) != platform::NameKind::missing;
   // Another installation of the product the registry names hands over
   // the folders of the shared places (the screen saver's, the menu's) it
   // made: this installation's files take their places.
@@ -611,7 +599,7 @@ WorkReport installWorker(const InstallJob& job, ProgressValue& progress, std::st
   if (!installedBefore && usableTitle(title)) {
     const std::optional<std::string> registered = readString(HKEY_CURRENT_USER, productKey(title), "installdir");
     if (registered && *registered != dir && !registered->empty() && (*registered)[0] == '/' &&
-        access(platform::joinPath(*registered, kUninstallerName).c_str(), F_OK) == 0)
+        platform::pathKind(platform::joinPath(*registered, kUninstallerName)) != platform::NameKind::missing)
       earlierDir = *registered;
   }
   size_t carried = 0;
@@ -626,10 +614,10 @@ WorkReport installWorker(const InstallJob& job, ProgressValue& progress, std::st
         if (!installedBefore &&
             (a->kind != LogAction::removeDirectory || under(a->path, earlierDir) || under(earlierDir, a->path)))
           continue;
-        struct stat st {};
-        if (lstat(a->path.c_str(), &st) != 0) continue;
+        const platform::NameKind kind = platform::entryKind(a->path);
+        if (kind == platform::NameKind::missing) continue;
         const bool directory = a->kind == LogAction::removeDirectory;
-        if ((directory ? S_ISDIR(st.st_mode) : !S_ISDIR(st.st_mode)) &&
+        if ((kind == platform::NameKind::directory) == directory &&
             log.appendPath(directory ? "Makedir:" : "Copyfile:", a->path))
           ++carried;
       }
@@ -768,7 +756,7 @@ WorkReport installWorker(const InstallJob& job, ProgressValue& progress, std::st
       if (job.pack->extractMember(params.programFileName(), scrPath) == 0) {
         report.problems.push_back("the installer carries no " + params.programFileName());
         scrPath.clear();
-      } else if (access(scrPath.c_str(), F_OK) != 0) {
+      } else if (platform::pathKind(scrPath) == platform::NameKind::missing) {
         report.problems.push_back("could not write " + scrPath);
         scrPath.clear();
       } else {
@@ -943,8 +931,8 @@ WorkReport packProgram(const std::string& ownPath, const Pack& ownPack, const st
     report.problems.push_back("could not write " + pck);
     return report;
   }
-  const int in = ::open(ownPath.c_str(), O_RDONLY | O_CLOEXEC);
-  const int data = ::open(pck.c_str(), O_RDONLY | O_CLOEXEC);
+  const int in = platform::openForReading(ownPath, false);
+  const int data = platform::openForReading(pck, false);
   uint64_t program = 0;
   bool ok = in >= 0 && data >= 0 && programLength(ownPath, ownPack, in, program);
   {
@@ -954,9 +942,9 @@ WorkReport packProgram(const std::string& ownPath, const Pack& ownPack, const st
     ok = ok && out.fd() >= 0 && copyBytes(in, out.fd(), static_cast<int64_t>(program)) &&
          copyBytes(data, out.fd(), -1) && out.commit(0755);
   }
-  if (in >= 0) ::close(in);
-  if (data >= 0) ::close(data);
-  unlink(pck.c_str());
+  if (in >= 0) platform::closeFile(in);
+  if (data >= 0) platform::closeFile(data);
+  platform::removeFile(pck);
   if (!ok) report.problems.push_back("could not write " + exe);
   return report;
 }

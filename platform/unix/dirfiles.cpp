@@ -120,6 +120,40 @@ NameKind pathKind(const std::string& path, uint64_t* size) {
   return kindOfMode(st.st_mode);
 }
 
+NameKind entryKind(const std::string& path) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) return NameKind::missing;
+  return kindOfMode(st.st_mode);
+}
+
+int openForReading(const std::string& path, bool noFollow) {
+  return ::open(path.c_str(), O_RDONLY | (noFollow ? O_NOFOLLOW : 0) | O_CLOEXEC);
+}
+
+int64_t readSome(int fd, void* dst, size_t n) {
+  for (;;) {
+    const ssize_t got = ::read(fd, dst, n);
+    if (got < 0 && errno == EINTR) continue;
+    return got;
+  }
+}
+
+int createTemporaryFile(std::string& pathTemplate) { return mkstemp(pathTemplate.data()); }
+
+bool syncFile(int fd) { return fsync(fd) == 0; }
+
+unsigned creationMask() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return mask;
+}
+
+bool setDescriptorMode(int fd, unsigned mode) { return fchmod(fd, static_cast<mode_t>(mode)) == 0; }
+
+bool replaceFile(const std::string& from, const std::string& to) { return rename(from.c_str(), to.c_str()) == 0; }
+
+bool makeOneDirectory(const std::string& path) { return mkdir(path.c_str(), 0755) == 0; }
+
 bool removeFile(const std::string& path) { return unlink(path.c_str()) == 0; }
 
 bool removeDirectory(const std::string& path) { return rmdir(path.c_str()) == 0; }

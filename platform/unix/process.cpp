@@ -21,6 +21,10 @@ bool canLoadLibrary(const char* name) {
   return true;
 }
 
+void sleepUntilKilled() {
+  for (;;) pause();
+}
+
 std::optional<int> startProgram(const std::string& program, const std::vector<std::string>& arguments,
                                 const std::string& workingDir, bool wait) {
   std::vector<std::string> args;

@@ -259,6 +259,71 @@ NameKind pathKind(const std::string& path, uint64_t* size) {
   return kind;
 }
 
+NameKind entryKind(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(wide(path).c_str());
+  return attributes == INVALID_FILE_ATTRIBUTES ? NameKind::missing : kindOfAttributes(attributes);
+}
+
+int openForReading(const std::string& path, bool noFollow) {
+  const HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, noFollow ? FILE_FLAG_OPEN_REPARSE_POINT : 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    errno = errnoOf(GetLastError());
+    return -1;
+  }
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDONLY | _O_BINARY);
+  if (fd < 0) CloseHandle(h);
+  return fd;
+}
+
+int64_t readSome(int fd, void* dst, size_t n) {
+  const intptr_t osf = _get_osfhandle(fd);
+  if (osf == -1) return -1;
+  const DWORD want = n > 0x40000000u ? DWORD(0x40000000u) : DWORD(n);
+  DWORD got = 0;
+  if (!ReadFile(reinterpret_cast<HANDLE>(osf), dst, want, &got, nullptr))
+    return GetLastError() == ERROR_HANDLE_EOF || GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;
+  return got;
+}
+
+int createTemporaryFile(std::string& pathTemplate) {
+  if (pathTemplate.size() < 6) return -1;
+  static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  LARGE_INTEGER seed;
+  QueryPerformanceCounter(&seed);
+  uint32_t r = uint32_t(seed.QuadPart) ^ (uint32_t(GetCurrentProcessId()) << 12);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    r = r * 1664525u + 1013904223u;
+    for (uint32_t i = 0, v = r; i < 6; ++i, v /= 36) pathTemplate[pathTemplate.size() - 6 + i] = letters[v % 36];
+    bool taken = false;
+    const int fd = createNewFile(pathTemplate, &taken);
+    if (fd >= 0 || !taken) return fd;
+  }
+  return -1;
+}
+
+bool syncFile(int fd) {
+  const intptr_t osf = _get_osfhandle(fd);
+  return osf != -1 && FlushFileBuffers(reinterpret_cast<HANDLE>(osf));
+}
+
+unsigned creationMask() { return 0; }
+
+bool setDescriptorMode(int fd, unsigned) { return _get_osfhandle(fd) != -1; }
+
+bool replaceFile(const std::string& from, const std::string& to) {
+  if (MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return true;
+  errno = errnoOf(GetLastError());
+  return false;
+}
+
+bool makeOneDirectory(const std::string& path) {
+  if (CreateDirectoryW(wide(path).c_str(), nullptr)) return true;
+  errno = errnoOf(GetLastError());
+  return false;
+}
+
 bool removeFile(const std::string& path) {
   if (DeleteFileW(wide(path).c_str())) return true;
   errno = errnoOf(GetLastError());

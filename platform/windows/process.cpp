@@ -72,6 +72,10 @@ bool canLoadLibrary(const char* name) {
   return true;
 }
 
+void sleepUntilKilled() {
+  for (;;) Sleep(INFINITE);
+}
+
 std::optional<int> startProgram(const std::string& program, const std::vector<std::string>& arguments,
                                 const std::string& workingDir, bool wait) {
   const std::wstring application = wide(program);
