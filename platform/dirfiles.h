@@ -54,9 +54,9 @@ class Directory {
 
  private:
   intptr_t handle_ = -1;
-#ifdef _WIN32
-  std::wstring path_;  // the directory's own final path, for child names
-#endif
+  // The directory's own final path, where the system reaches a child only
+  // by its full name (Windows); empty where it is reached by the handle.
+  std::string path_;
 };
 
 struct DirectoryItem {

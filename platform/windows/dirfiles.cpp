@@ -1,6 +1,6 @@
 // Directory-relative file operations on Win32.  A Directory keeps its
 // handle open (so that it can't be removed or renamed away meanwhile) and
-// its final path, under which child names are reached; every child is
+// its final path (UTF-8), under which child names are reached; every child is
 // opened with FILE_FLAG_OPEN_REPARSE_POINT, so that a link or junction in
 // the directory is seen as itself and never followed.  Paths are UTF-8 and
 // go to the system as UTF-16.
@@ -77,8 +77,8 @@ std::wstring finalPath(HANDLE h, bool plain) {
 }
 
 // `name` in the directory `dir` (a root keeps its one separator).
-std::wstring under(const std::wstring& dir, const char* name) {
-  return dir + (!dir.empty() && dir.back() == L'\\' ? L"" : L"\\") + wide(name);
+std::wstring under(const std::string& dir, const char* name) {
+  return wide(dir) + (!dir.empty() && dir.back() == '\\' ? L"" : L"\\") + wide(name);
 }
 
 HANDLE openDirectoryHandle(const std::wstring& path, DWORD flags) {
@@ -120,7 +120,7 @@ Directory Directory::open(const std::string& path) {
   Directory d;
   const HANDLE h = openDirectoryHandle(wide(path), 0);
   if (h == INVALID_HANDLE_VALUE) return d;
-  d.path_ = finalPath(h, false);
+  d.path_ = narrow(finalPath(h, false));
   if (d.path_.empty()) {
     CloseHandle(h);
     return d;
@@ -146,7 +146,7 @@ Directory Directory::openChild(const char* name) const {
     CloseHandle(h);
     return d;
   }
-  d.path_ = child;
+  d.path_ = narrow(child);
   d.handle_ = reinterpret_cast<intptr_t>(h);
   return d;
 }
