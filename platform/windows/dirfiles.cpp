@@ -12,25 +12,14 @@
 
 #include <cerrno>
 
+#include "platform/windows/utf16.h"
+
 namespace platform {
 
 namespace {
 
-std::wstring wide(const std::string& s) {
-  if (s.empty()) return std::wstring();
-  const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), nullptr, 0);
-  std::wstring out(size_t(n > 0 ? n : 0), L'\0');
-  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), out.data(), n);
-  return out;
-}
-
-std::string narrow(const std::wstring& s) {
-  if (s.empty()) return std::string();
-  const int n = WideCharToMultiByte(CP_UTF8, 0, s.data(), int(s.size()), nullptr, 0, nullptr, nullptr);
-  std::string out(size_t(n > 0 ? n : 0), '\0');
-  if (n > 0) WideCharToMultiByte(CP_UTF8, 0, s.data(), int(s.size()), out.data(), n, nullptr, nullptr);
-  return out;
-}
+using win::narrow;
+using win::wide;
 
 // The C runtime's errno for a Win32 error, for the callers that report it.
 int errnoOf(DWORD error) {
@@ -79,6 +68,22 @@ std::wstring finalPath(HANDLE h, bool plain) {
 // `name` in the directory `dir` (a root keeps its one separator).
 std::wstring under(const std::string& dir, const char* name) {
   return wide(dir) + (!dir.empty() && dir.back() == '\\' ? L"" : L"\\") + wide(name);
+}
+
+// A new file for writing (CREATE_NEW) as a C runtime descriptor; *taken
+// when the name is in use.
+int createForWriting(const std::wstring& path, DWORD flags, bool* taken) {
+  const HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL | flags, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (taken) *taken = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+    errno = errnoOf(error);
+    return -1;
+  }
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
+  if (fd < 0) CloseHandle(h);
+  return fd;
 }
 
 HANDLE openDirectoryHandle(const std::wstring& path, DWORD flags) {
@@ -167,17 +172,7 @@ int Directory::createFile(const char* name, bool* taken) const {
   if (!isOpen()) return -1;
   // CREATE_NEW fails on any existing name, a link included, and never
   // creates through one.
-  const HANDLE h = CreateFileW(under(path_, name).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
-    const DWORD error = GetLastError();
-    if (taken) *taken = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
-    errno = errnoOf(error);
-    return -1;
-  }
-  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
-  if (fd < 0) CloseHandle(h);
-  return fd;
+  return createForWriting(under(path_, name), FILE_FLAG_OPEN_REPARSE_POINT, taken);
 }
 
 bool Directory::rename(const char* from, const char* to) const {
@@ -389,17 +384,7 @@ std::string makeUniqueDirectory(const std::string& prefix) {
 
 int createNewFile(const std::string& path, bool* taken) {
   if (taken) *taken = false;
-  const HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
-    const DWORD error = GetLastError();
-    if (taken) *taken = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
-    errno = errnoOf(error);
-    return -1;
-  }
-  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
-  if (fd < 0) CloseHandle(h);
-  return fd;
+  return createForWriting(wide(path), 0, taken);
 }
 
 bool writeAll(int fd, const void* data, size_t n, int* error) {

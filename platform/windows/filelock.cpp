@@ -7,18 +7,13 @@
 #include <io.h>
 #include <windows.h>
 
+#include "platform/windows/utf16.h"
+
 namespace platform {
 
 namespace {
 
-std::wstring wide(const std::string& s) {
-  const int n = MultiByteToWideChar(CP_UTF8, 0, s.c_str(), -1, nullptr, 0);
-  if (n <= 0) return std::wstring();
-  std::wstring out(size_t(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, s.c_str(), -1, out.data(), n);
-  out.resize(size_t(n - 1));
-  return out;
-}
+using win::wide;
 
 bool lockWhole(HANDLE h) {
   OVERLAPPED o{};

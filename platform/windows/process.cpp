@@ -7,18 +7,13 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/windows/utf16.h"
+
 namespace platform {
 
 namespace {
 
-std::wstring wide(const std::string& s) {
-  const int n = MultiByteToWideChar(CP_UTF8, 0, s.c_str(), -1, nullptr, 0);
-  if (n <= 0) return std::wstring();
-  std::wstring out(size_t(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, s.c_str(), -1, out.data(), n);
-  out.resize(size_t(n - 1));
-  return out;
-}
+using win::wide;
 
 // One argument quoted as the C runtime's command-line parser reads it back:
 // backslashes are literal except before a double quote.
@@ -59,13 +54,9 @@ bool runsAsAdministrator() {
 }
 
 bool canLoadLibrary(const char* name) {
-  const int n = MultiByteToWideChar(CP_UTF8, 0, name, -1, nullptr, 0);
-  if (n <= 0) return false;
-  std::wstring wide(size_t(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, name, -1, wide.data(), n);
   // No error box for a library that isn't there.
   const UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-  const HMODULE module = LoadLibraryExW(wide.c_str(), nullptr, 0);
+  const HMODULE module = LoadLibraryExW(wide(name).c_str(), nullptr, 0);
   SetErrorMode(oldMode);
   if (!module) return false;
   FreeLibrary(module);
