@@ -1,9 +1,5 @@
 #include "pack/pack.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -12,6 +8,8 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/dirfiles.h"
+#include "platform/fileread.h"
 #include "platform/files.h"
 
 namespace packformat {
@@ -53,20 +51,10 @@ bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// pread until `size` bytes or the end of the file.
+// Reads until `size` bytes or the end of the file; nothing on an error.
 size_t preadFully(int fd, void* buffer, size_t size, uint64_t offset) {
-  size_t done = 0;
-  auto* out = static_cast<uint8_t*>(buffer);
-  while (done < size) {
-    ssize_t n = pread(fd, out + done, size - done, static_cast<off_t>(offset + done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    if (n == 0) break;
-    done += static_cast<size_t>(n);
-  }
-  return done;
+  const int64_t n = platform::readFileAt(fd, offset, buffer, size);
+  return n < 0 ? 0 : static_cast<size_t>(n);
 }
 
 }  // namespace
@@ -148,7 +136,7 @@ Pack::Pack() = default;
 Pack::~Pack() { close(); }
 
 void Pack::close() {
-  if (file_ >= 0) ::close(file_);
+  if (file_ >= 0) platform::closeFile(file_);
   file_ = -1;
   path_.clear();
   entries_.clear();
@@ -161,9 +149,9 @@ int Pack::open(const std::string& pathIn) {
   if (path.empty()) return 0;
   const int fd = platform::openRegularFile(path);
   if (fd < 0) return 0;
-  struct stat st {};
-  if (fstat(fd, &st) != 0) {
-    ::close(fd);
+  uint64_t size = 0;
+  if (!platform::fileSize(fd, &size)) {
+    platform::closeFile(fd);
     return 0;
   }
 
@@ -203,7 +191,7 @@ int Pack::open(const std::string& pathIn) {
     more = got == kWindow;
   }
   if (!found) {
-    ::close(fd);
+    platform::closeFile(fd);
     return 0;
   }
 
@@ -211,7 +199,7 @@ int Pack::open(const std::string& pathIn) {
   std::vector<uint8_t> head(kWindow);
   size_t got = preadFully(fd, head.data(), head.size(), sigOffset);
   if (got < kHeaderSize) {
-    ::close(fd);
+    platform::closeFile(fd);
     return 0;
   }
   const uint32_t declared = readLe32(head.data() + 32);
@@ -221,14 +209,14 @@ int Pack::open(const std::string& pathIn) {
   const uint64_t present = (got - kHeaderSize) / kEntrySize;
   const size_t count = static_cast<size_t>(std::min<uint64_t>(declared, present));
   if (count == 0) {
-    ::close(fd);
+    platform::closeFile(fd);
     return 0;
   }
 
   close();
   file_ = fd;
   path_ = path;
-  fileSize_ = static_cast<uint64_t>(st.st_size);
+  fileSize_ = size;
   start_ = sigOffset;
   reserved24_ = readLe32(head.data() + 24);
   total_ = readLe32(head.data() + 28);
@@ -331,15 +319,15 @@ bool loadDisk(std::string_view path, std::string* fresh, void* buffer, size_t& l
   for (const std::string& candidate : diskCandidates(path)) {
     const int fd = platform::openRegularFile(candidate);
     if (fd < 0) continue;
-    struct stat st {};
-    if (fstat(fd, &st) != 0) {
-      ::close(fd);
+    uint64_t size = 0;
+    if (!platform::fileSize(fd, &size)) {
+      platform::closeFile(fd);
       continue;
     }
-    size_t count = static_cast<size_t>(st.st_size);
+    size_t count = static_cast<size_t>(size);
     if (max) count = std::min(count, max);
     // Never ask for more than the file can still give.
-    const size_t left = start < static_cast<size_t>(st.st_size) ? static_cast<size_t>(st.st_size) - start : 0;
+    const size_t left = start < static_cast<size_t>(size) ? static_cast<size_t>(size) - start : 0;
     count = std::min(count, left);
     size_t n = 0;
     if (fresh) {
@@ -349,7 +337,7 @@ bool loadDisk(std::string_view path, std::string* fresh, void* buffer, size_t& l
     } else if (count) {
       n = preadFully(fd, buffer, count, start);
     }
-    ::close(fd);
+    platform::closeFile(fd);
     length = n;
     return true;
   }
@@ -393,8 +381,7 @@ int Pack::load(std::string_view path, void* buffer, size_t capacity, size_t& len
   if (capacity == 0) {
     // Nothing to read into, but the disk file's presence still counts.
     for (const std::string& candidate : diskCandidates(path)) {
-      struct stat st {};
-      if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return kPackLoadFromDisk;
+      if (platform::pathKind(candidate) == platform::NameKind::file) return kPackLoadFromDisk;
     }
   } else if (loadDisk(path, nullptr, buffer, length, start, capacity)) {
     return kPackLoadFromDisk;

@@ -2,20 +2,16 @@
 // Tree extraction works relative to open directory handles rather than by
 // changing the process's current directory, so that a name in the container
 // can never lead outside the target and no symbolic link is followed.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <vector>
 
 #include "pack/pack.h"
+#include "platform/dirfiles.h"
 #include "platform/files.h"
+#include "platform/process.h"
 
 using namespace packformat;
 
@@ -52,44 +48,32 @@ bool safeName(std::string_view name) {
 }
 
 // A new file beside `name` under a name no one else uses.
-int createTemporary(int dirFd, const char* name, std::string& temp) {
+int createTemporary(const platform::Directory& dir, const char* name, std::string& temp) {
   static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   for (int attempt = 0; attempt < 100; ++attempt) {
     temp = std::string(".") + name + ".part-";
-    uint32_t r = static_cast<uint32_t>(std::rand()) ^ (static_cast<uint32_t>(getpid()) << 8) ^
+    uint32_t r = static_cast<uint32_t>(std::rand()) ^ (platform::processId() << 8) ^
                  static_cast<uint32_t>(attempt * 2654435761u);
     for (int i = 0; i < 6; ++i, r /= 36) temp += letters[r % 36];
-    const int fd = openat(dirFd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd >= 0 || errno != EEXIST) return fd;
+    bool taken = false;
+    const int fd = dir.createFile(temp.c_str(), &taken);
+    if (fd >= 0 || !taken) return fd;
   }
   return -1;
-}
-
-bool writeAll(int fd, const uint8_t* p, size_t n) {
-  while (n > 0) {
-    ssize_t w = ::write(fd, p, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += w;
-    n -= static_cast<size_t>(w);
-  }
-  return true;
 }
 
 // How writing a member over a name went.
 enum class Replacement { done, notCreated, notWhole };
 
-// Writes member `index` of `pack` as `name` in the directory `dirFd`: under
+// Writes member `index` of `pack` as `name` in the directory `dir`: under
 // a fresh name, renamed over `name` once whole, so a name that is a link to
 // a file elsewhere is replaced, never written through.  A copy that fails
 // leaves no part behind.  `copied` hears the bytes written so far.
 template <class Copied>
-Replacement replaceWithMember(const Pack& pack, int index, int dirFd, const char* name, uint8_t* block,
-                              Copied&& copied) {
+Replacement replaceWithMember(const Pack& pack, int index, const platform::Directory& dir, const char* name,
+                              uint8_t* block, Copied&& copied) {
   std::string temp;
-  const int fd = createTemporary(dirFd, name, temp);
+  const int fd = createTemporary(dir, name, temp);
   if (fd < 0) return Replacement::notCreated;
   const uint64_t length = pack.entries()[static_cast<size_t>(index)].length;
   uint64_t done = 0;
@@ -98,17 +82,17 @@ Replacement replaceWithMember(const Pack& pack, int index, int dirFd, const char
     const size_t want = static_cast<size_t>(std::min<uint64_t>(kCopyBlock, length - done));
     const size_t n = pack.readRange(index, block, want, static_cast<size_t>(done));
     if (n == 0) break;
-    if (!writeAll(fd, block, n)) {
+    if (!platform::writeAll(fd, block, n, nullptr)) {
       ok = false;
       break;
     }
     done += n;
     copied(done);
   }
-  ok = (::close(fd) == 0) && ok && done == length;
-  ok = ok && renameat(dirFd, temp.c_str(), dirFd, name) == 0;
+  ok = platform::closeFile(fd) && ok && done == length;
+  ok = ok && dir.rename(temp.c_str(), name);
   if (ok) return Replacement::done;
-  unlinkat(dirFd, temp.c_str(), 0);
+  dir.removeFile(temp.c_str());
   return Replacement::notWhole;
 }
 
@@ -120,11 +104,11 @@ class TreeExtractor {
   explicit TreeExtractor(const Pack& pack)
       : pack_(pack), entries_(pack.entries()), visited_(entries_.size(), false), block_(new uint8_t[kCopyBlock]) {}
 
-  TreeExtraction run(int targetFd, const std::string& targetAbs, std::string_view rootName) {
+  TreeExtraction run(const platform::Directory& target, const std::string& targetAbs, std::string_view rootName) {
     rootName_ = rootName;
     visited_[0] = true;
     TreeExtraction result;
-    result.written = extractDirectory(0, targetFd, targetAbs, 0);
+    result.written = extractDirectory(0, target, targetAbs, 0);
     result.notExtracted = notExtracted_;
     result.walkStopped = stop_;
     return result;
@@ -157,20 +141,21 @@ class TreeExtractor {
       hooks.progress(static_cast<double>(written) / static_cast<double>(pack_.totalLength()));
   }
 
-  // Creates `name` in `dirFd` unless a directory of that name is there.
+  // Creates `name` in `dir` unless a directory of that name is there.
   // Anything else of that name (a file, a symbolic link) is left alone and
   // refused.
-  bool makeDirectory(int dirFd, const char* name, const std::string& abs) {
-    struct stat st {};
-    if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) return S_ISDIR(st.st_mode);
-    if (mkdirat(dirFd, name, 0755) != 0) return false;
+  bool makeDirectory(const platform::Directory& dir, const char* name, const std::string& abs) {
+    const platform::NameKind kind = dir.kindOf(name);
+    if (kind != platform::NameKind::missing) return kind == platform::NameKind::directory;
+    if (!dir.makeChild(name)) return false;
     log("Makedir:", abs);
     return true;
   }
 
-  // Extracts the directory entry `index` into `parentFd`; returns the bytes
+  // Extracts the directory entry `index` into `parent`; returns the bytes
   // this directory level wrote, its sub-directories included.
-  uint64_t extractDirectory(uint32_t index, int parentFd, const std::string& parentAbs, int depth) {
+  uint64_t extractDirectory(uint32_t index, const platform::Directory& parent, const std::string& parentAbs,
+                            int depth) {
     const PackEntry& dir = entries_[index];
     const std::string name = index == 0 && !rootName_.empty() ? std::string(rootName_) : std::string(dir.name);
     if (!safeName(name)) {
@@ -182,12 +167,12 @@ class TreeExtractor {
       return 0;
     }
     const std::string abs = parentAbs + "/" + name;
-    if (!makeDirectory(parentFd, name.c_str(), abs)) {
+    if (!makeDirectory(parent, name.c_str(), abs)) {
       refuse(parentAbs, name.c_str(), "no directory can be made here (something else has that name)");
       return 0;
     }
-    const int fd = openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
+    const platform::Directory here = parent.openChild(name.c_str());
+    if (!here.isOpen()) {
       refuse(parentAbs, name.c_str(), "the directory cannot be opened");
       return 0;
     }
@@ -207,22 +192,22 @@ class TreeExtractor {
       const PackEntry& c = entries_[child];
       if (c.kind == kKindDirectory) {
         if (c.firstChild != 0) {
-          level += extractDirectory(child, fd, abs, depth + 1);
+          level += extractDirectory(child, here, abs, depth + 1);
         } else if (!safeName(c.name)) {
           refuse(abs, c.name, "unsafe directory name refused");
-        } else if (!makeDirectory(fd, c.name, abs + "/" + c.name)) {
+        } else if (!makeDirectory(here, c.name, abs + "/" + c.name)) {
           refuse(abs, c.name, "no directory can be made here (something else has that name)");
         }
       } else {
-        level += extractFile(child, fd, abs, level);
+        level += extractFile(child, here, abs, level);
       }
       child = c.nextSibling;
     }
-    ::close(fd);
     return level;
   }
 
-  uint64_t extractFile(uint32_t index, int dirFd, const std::string& dirAbs, uint64_t levelBefore) {
+  uint64_t extractFile(uint32_t index, const platform::Directory& dir, const std::string& dirAbs,
+                       uint64_t levelBefore) {
     const PackEntry& e = entries_[index];
     if (!safeName(e.name)) {
       refuse(dirAbs, e.name, "unsafe file name refused");
@@ -236,12 +221,12 @@ class TreeExtractor {
     }
     // Only a regular file of that name is replaced; a symbolic link, a FIFO
     // or a directory stays and the member is refused.
-    struct stat existing {};
-    if (fstatat(dirFd, e.name, &existing, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(existing.st_mode)) {
+    const platform::NameKind existing = dir.kindOf(e.name);
+    if (existing != platform::NameKind::missing && existing != platform::NameKind::file) {
       refuse(dirAbs, e.name, "something other than a file has that name");
       return 0;
     }
-    switch (replaceWithMember(pack_, static_cast<int>(index), dirFd, e.name, block_.get(),
+    switch (replaceWithMember(pack_, static_cast<int>(index), dir, e.name, block_.get(),
                               [&](uint64_t done) { progress(levelBefore + done); })) {
       case Replacement::done: break;
       case Replacement::notCreated: refuse(dirAbs, e.name, "the file cannot be created"); return 0;
@@ -270,15 +255,14 @@ TreeExtraction Pack::extractTreeReporting(const std::string& targetDirectory, st
   TreeExtraction result;
   if (!isOpen() || entries_.empty()) return result;
   const std::string target = targetDirectory.empty() ? std::string(".") : targetDirectory;
-  const int fd = ::open(target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const platform::Directory dir = platform::Directory::open(target);
   const PackHooks& hooks = packHooks();
-  if (fd >= 0) {
-    char resolved[PATH_MAX];
-    std::string abs = realpath(target.c_str(), resolved) ? std::string(resolved) : target;
+  if (dir.isOpen()) {
+    std::string abs = platform::resolvedPath(target);
+    if (abs.empty()) abs = target;
     if (abs == "/") abs.clear();
     TreeExtractor extractor(*this);
-    result = extractor.run(fd, abs, rootName);
-    ::close(fd);
+    result = extractor.run(dir, abs, rootName);
   } else {
     result.targetMissing = true;
     result.notExtracted = static_cast<uint32_t>(entries_.size());
@@ -295,12 +279,11 @@ int Pack::extractMember(std::string_view name, const std::string& targetPath) co
   const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : targetPath.substr(0, slash);
   const std::string leaf = slash == std::string::npos ? targetPath : targetPath.substr(slash + 1);
   if (leaf.empty()) return 1;
-  const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd < 0) return 1;
+  const platform::Directory dirHandle = platform::Directory::open(dir);
+  if (!dirHandle.isOpen()) return 1;
   std::unique_ptr<uint8_t[]> block(new uint8_t[kCopyBlock]);
   // A copy that failed leaves no stale file a caller could take for this one.
-  if (replaceWithMember(*this, index, dirFd, leaf.c_str(), block.get(), [](uint64_t) {}) == Replacement::notWhole)
-    unlinkat(dirFd, leaf.c_str(), 0);
-  ::close(dirFd);
+  if (replaceWithMember(*this, index, dirHandle, leaf.c_str(), block.get(), [](uint64_t) {}) == Replacement::notWhole)
+    dirHandle.removeFile(leaf.c_str());
   return 1;
 }

@@ -1,16 +1,12 @@
 #include "pack/packwriter.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <limits.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
+#include "platform/dirfiles.h"
+#include "platform/fileread.h"
 #include "platform/files.h"
 
 using namespace packformat;
@@ -164,30 +160,22 @@ struct Item {
 // beginning with '.', without symbolic links to directories and without
 // anything that is neither a file nor a directory.
 bool listItems(const std::string& dir, std::vector<Item>& out) {
-  DIR* d = opendir(dir.c_str());
-  if (!d) return false;
-  const int fd = dirfd(d);
-  while (dirent* de = readdir(d)) {
-    const char* name = de->d_name;
-    if (name[0] == '.') continue;
-    struct stat st {};
-    if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (S_ISLNK(st.st_mode)) {
-      if (fstatat(fd, name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
-    }
-    if (S_ISREG(st.st_mode)) {
-      out.push_back({name, false});
-    } else if (S_ISDIR(st.st_mode)) {
-      out.push_back({name, true});
+  std::vector<platform::DirectoryItem> listed;
+  if (!platform::listDirectory(dir, listed)) return false;
+  for (platform::DirectoryItem& item : listed) {
+    if (item.name[0] == '.') continue;
+    if (item.kind == platform::NameKind::file) {
+      out.push_back({std::move(item.name), false});
+    } else if (item.kind == platform::NameKind::directory) {
+      out.push_back({std::move(item.name), true});
     }
   }
-  closedir(d);
   return true;
 }
 
 std::string directoryName(const std::string& dir) {
-  char resolved[PATH_MAX];
-  std::string full = realpath(dir.c_str(), resolved) ? std::string(resolved) : dir;
+  std::string full = platform::resolvedPath(dir);
+  if (full.empty()) full = dir;
   while (full.size() > 1 && full.back() == '/') full.pop_back();
   return std::string(platform::fileNamePart(full));
 }
@@ -257,8 +245,7 @@ bool PackTreeWriter::build(const std::string& directory) {
       return false;
     }
   }
-  struct stat st {};
-  if (stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+  if (platform::pathKind(root) != platform::NameKind::directory) {
     error_ = "not a directory: " + printableName(root);
     return false;
   }
@@ -299,17 +286,14 @@ bool PackTreeWriter::write(const std::string& path) {
     e.offset = e.length = e.checksum = 0;
     // A file replaced by a FIFO since the listing is stored empty rather
     // than waited on.
-    const int inFd = platform::openRegularFile(sources_[i]);
-    std::FILE* in = inFd >= 0 ? fdopen(inFd, "rb") : nullptr;
-    if (!in) {
-      if (inFd >= 0) close(inFd);
-      continue;
-    }
+    const int in = platform::openRegularFile(sources_[i]);
+    if (in < 0) continue;
     uint64_t length = 0;
     uint32_t sum = 0;
     for (;;) {
-      const size_t n = std::fread(block.get(), 1, kCopyBlock, in);
-      if (n == 0) break;
+      const int64_t got = platform::readFileAt(in, length, block.get(), kCopyBlock);
+      if (got <= 0) break;
+      const size_t n = static_cast<size_t>(got);
       for (size_t k = 0; k < n; ++k) sum += block[k];
       if (std::fwrite(block.get(), 1, n, out) != n) {
         ok = false;
@@ -317,7 +301,7 @@ bool PackTreeWriter::write(const std::string& path) {
       }
       length += n;
     }
-    std::fclose(in);
+    platform::closeFile(in);
     // Offsets are 32-bit: a tree too large for them can't be written.
     if (directory + written + length > UINT32_MAX) ok = false;
     e.offset = static_cast<uint32_t>(written);

@@ -1,9 +1,5 @@
 #include "pack/standalone.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -11,7 +7,9 @@
 
 #include "pack/pack.h"
 #include "pack/packwriter.h"
+#include "platform/dirfiles.h"
 #include "platform/files.h"
+#include "platform/process.h"
 
 using namespace packformat;
 
@@ -32,7 +30,7 @@ bool fetchBoat(const std::string& programDir, std::string& bytes) {
 }
 
 // No room left: the disk, the user's quota or the largest file allowed.
-bool noRoom(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
+bool noRoom(int error) { return platform::isNoRoomError(error); }
 
 // The progress of one build: bytes done of the bytes expected, and whether
 // the hook asked to stop.
@@ -63,18 +61,7 @@ CopyEnd copyStream(std::FILE* in, int out, uint64_t length, uint64_t& count, Pro
     const size_t want = static_cast<size_t>(std::min<uint64_t>(kCopyBlock, left));
     const size_t n = std::fread(block.get(), 1, want, in);
     if (n == 0) break;
-    const uint8_t* p = block.get();
-    size_t rest = n;
-    while (rest > 0) {
-      const ssize_t w = ::write(out, p, rest);
-      if (w < 0) {
-        if (errno == EINTR) continue;
-        error = errno;
-        return CopyEnd::writeFailed;
-      }
-      p += w;
-      rest -= static_cast<size_t>(w);
-    }
+    if (!platform::writeAll(out, block.get(), n, &error)) return CopyEnd::writeFailed;
     count += n;
     if (length != UINT64_MAX) left -= n;
     if (!progress.report(base + count)) return CopyEnd::stopped;
@@ -87,8 +74,8 @@ CopyEnd copyStream(std::FILE* in, int out, uint64_t length, uint64_t& count, Pro
 }
 
 uint64_t fileSize(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
+  uint64_t size = 0;
+  return platform::pathKind(path, &size) == platform::NameKind::file ? size : 0;
 }
 
 StandaloneResult failure(StandaloneFailure kind, int error, const std::string& path) {
@@ -198,9 +185,10 @@ StandaloneResult buildStandaloneReporting(const std::string& outputPath, const S
     result = failure(StandaloneFailure::temporaryFile, containerError, packPath);
   } else {
     for (int attempt = 0; attempt < 100 && out < 0; ++attempt) {
-      temp = outputPath + ".part" + std::to_string(getpid()) + "-" + std::to_string(attempt);
-      out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0777);
-      if (out < 0 && errno != EEXIST) break;
+      temp = outputPath + ".part" + std::to_string(platform::processId()) + "-" + std::to_string(attempt);
+      bool taken = false;
+      out = platform::createNewFile(temp, &taken);
+      if (out < 0 && !taken) break;
     }
     if (out < 0)
       result =
@@ -220,7 +208,7 @@ StandaloneResult buildStandaloneReporting(const std::string& outputPath, const S
           failure(noRoom(error) ? StandaloneFailure::diskFull : StandaloneFailure::outputNotCreated, error, outputPath);
     if (end == CopyEnd::stopped) result = failure(StandaloneFailure::stopped, 0, outputPath);
     // Some file systems report a full disk only when the file is closed.
-    if (::close(out) != 0 && result.failure == StandaloneFailure::none)
+    if (!platform::closeFile(out) && result.failure == StandaloneFailure::none)
       result =
           failure(noRoom(errno) ? StandaloneFailure::diskFull : StandaloneFailure::outputNotCreated, errno, outputPath);
     if (result.failure == StandaloneFailure::none && std::rename(temp.c_str(), outputPath.c_str()) != 0)

@@ -1,7 +1,6 @@
 #include "player/player.h"
 
 #include <strings.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -14,6 +13,7 @@
 
 #include "platform/crtrand.h"
 #include "platform/files.h"
+#include "platform/process.h"
 #include "player/localfileinput.h"
 #include "player/logfile.h"
 #include "player/mpegdecoder.h"
@@ -248,7 +248,7 @@ void Player::replacePlaylist(const std::vector<std::string>& paths) {
     // first is current: so the whole list plays, in a random order.
     // The generator's first draws after seeding with neighbouring seconds
     // are nearly alike: spread the seed over all its bits.
-    platform::srand(static_cast<uint32_t>(std::time(nullptr)) * 2654435761u ^ static_cast<uint32_t>(getpid()));
+    platform::srand(static_cast<uint32_t>(std::time(nullptr)) * 2654435761u ^ platform::processId());
     for (size_t i = order.size(); i > 1; --i)
       std::swap(order[i - 1], order[platform::randomIndex(static_cast<int>(i))]);
   }

@@ -1,10 +1,10 @@
 #include "player/preferences.h"
 
 #include <strings.h>
-#include <sys/stat.h>
 
 #include <cstring>
 
+#include "platform/dirfiles.h"
 #include "platform/files.h"
 
 namespace {
@@ -68,10 +68,7 @@ const Default kDefaults[] = {
     {"UsersPortablePlayers", Kind::String, 0, ""},
 };
 
-bool fileExists(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
+bool fileExists(const std::string& path) { return platform::pathKind(path) == platform::NameKind::file; }
 
 }  // namespace
 

@@ -1,41 +1,8 @@
 #include "player/thread.h"
 
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 
-namespace {
-
-// The process's nice value when the engine was loaded: the "normal" level.
-const int kBaseNice = [] {
-  errno = 0;
-  int n = getpriority(PRIO_PROCESS, 0);
-  return errno == 0 ? n : 0;
-}();
-
-// Nice offsets from the base for idle .. time critical.  Idle is the
-// weakest level Linux offers.
-const int kNiceOffset[7] = {19, 10, 5, 0, -5, -10, -20};
-
-// Lowest nice value this process may set for its threads.
-int minimumNice() {
-  if (geteuid() == 0) return -20;
-  int floor = kBaseNice;
-  struct rlimit rl;
-  if (getrlimit(RLIMIT_NICE, &rl) == 0) {
-    // RLIMIT_NICE allows nice values down to 20 - limit.
-    int allowed = rl.rlim_cur == RLIM_INFINITY || rl.rlim_cur >= 40 ? -20 : 20 - static_cast<int>(rl.rlim_cur);
-    floor = std::min(floor, allowed);
-  }
-  return std::clamp(floor, -20, 19);
-}
-
-int currentTid() { return static_cast<int>(syscall(SYS_gettid)); }
-
-}  // namespace
+#include "platform/threadpriority.h"
 
 bool Mutex::acquire(int32_t timeoutMs) LM_NO_THREAD_SAFETY_ANALYSIS {
   std::unique_lock<std::mutex> lock(m_);
@@ -92,7 +59,7 @@ bool Thread::create(Entry entry, void* arg) {
 void Thread::run(Thread* self) {
   {
     std::lock_guard<std::mutex> lock(self->started_m_);
-    self->tid_.store(currentTid());
+    self->tid_.store(platform::currentThreadId());
   }
   self->started_cv_.notify_all();
   self->entry_(self->arg_);
@@ -108,16 +75,11 @@ void Thread::join() {
   thread_.join();
 }
 
-int Thread::niceForIndex(int index) {
-  index = std::clamp(index, 0, 6);
-  return std::clamp(kBaseNice + kNiceOffset[index], minimumNice(), 19);
-}
+int Thread::niceForIndex(int index) { return platform::threadPriorityValue(index); }
 
 int Thread::getPriority() const {
-  int tid = tid_.load();
-  errno = 0;
-  int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(tid));
-  if (errno != 0) return kNormal;
+  int nice = 0;
+  if (!platform::threadPriority(tid_.load(), &nice)) return kNormal;
   int last = lastIndex_.load();
   if (niceForIndex(last) == nice) return last;
   // Prefer normal, then the levels nearest to it.
@@ -132,6 +94,6 @@ int Thread::setPriority(int index) {
   int tid = tid_.load();
   if (tid == 0) return previous;
   index = std::clamp(index, 0, 6);
-  if (setpriority(PRIO_PROCESS, static_cast<id_t>(tid), niceForIndex(index)) == 0) lastIndex_.store(index);
+  if (platform::setThreadPriority(tid, index)) lastIndex_.store(index);
   return previous;
 }

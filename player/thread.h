@@ -62,15 +62,14 @@ class Semaphore {
 // A system thread running entry(arg).
 //
 // Priorities are given as an index 0..6 into the engine's table: idle,
-// lowest, below normal, normal, above normal, highest, time critical.  On
-// Linux a thread's priority is its nice value; each index is turned into a
-// nice value relative to the process's own (at start-up) and clamped to
-// what the process may set (an unprivileged process may not go below its
-// starting nice value, so the upper indices then share that value).  The
+// lowest, below normal, normal, above normal, highest, time critical, each
+// turned into the system's own value by platform/threadpriority.h (on
+// Linux a nice value relative to the process's own, clamped to what the
+// process may set, so that the upper indices may share one value).  The
 // index last set is remembered so that getPriority answers it back while
-// the thread's nice value is still the one that index gave; a nice value
-// set by someone else is looked up in the table, and returned raw when no
-// index gives it.
+// the thread's value is still the one that index gave; a value set by
+// someone else is looked up in the table, and returned raw when no index
+// gives it.
 class Thread {
  public:
   using Entry = void (*)(void* arg);
@@ -95,7 +94,7 @@ class Thread {
   // Waits without time-out for the thread to end.
   void join();
   bool isCreated() const { return thread_.joinable(); }
-  // The system's id of the thread (its Linux tid), 0 before create.
+  // The system's id of the thread (the Linux tid, the Windows thread id), 0 before create.
   int systemId() const { return tid_.load(); }
 
   // Index of the thread's current priority in the table, or the raw nice

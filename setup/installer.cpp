@@ -1,18 +1,8 @@
 #include "setup/installer.h"
 
-#include <dirent.h>
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <limits.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -22,12 +12,13 @@
 #include "pack/pack.h"
 #include "pack/packwriter.h"
 #include "platform/bytes.h"
+#include "platform/dirfiles.h"
+#include "platform/fileread.h"
 #include "platform/files.h"
+#include "platform/process.h"
 #include "platform/product.h"
 #include "platform/registry.h"
 #include "setup/shortcuts.h"
-
-extern char** environ;
 
 namespace {
 
@@ -42,24 +33,9 @@ bool equalsNoCase(std::string_view a, std::string_view b) {
 
 std::string productKey(std::string_view title) { return std::string(product::kMakerKey) + "\\" + std::string(title); }
 
-bool isDirectory(const std::string& path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
+bool isDirectory(const std::string& path) { return platform::pathKind(path) == platform::NameKind::directory; }
 
-bool writeAll(int fd, const void* data, size_t n) {
-  const char* p = static_cast<const char*>(data);
-  while (n > 0) {
-    const ssize_t w = ::write(fd, p, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += w;
-    n -= static_cast<size_t>(w);
-  }
-  return true;
-}
+bool writeAll(int fd, const void* data, size_t n) { return platform::writeAll(fd, data, n, nullptr); }
 
 // Appends `count` bytes of `fd` from its current position (all of it when
 // count is -1) to `out`, in blocks of 256 KiB.
@@ -68,8 +44,7 @@ bool copyBytes(int from, int out, int64_t count) {
   while (count != 0) {
     const size_t want =
         count < 0 ? packformat::kCopyBlock : static_cast<size_t>(std::min<int64_t>(count, packformat::kCopyBlock));
-    const ssize_t n = ::read(from, block.get(), want);
-    if (n < 0 && errno == EINTR) continue;
+    const int64_t n = platform::readSome(from, block.get(), want);
     if (n < 0) return false;
     if (n == 0) return count < 0;
     if (!writeAll(out, block.get(), static_cast<size_t>(n))) return false;
@@ -87,24 +62,22 @@ class AtomicFile {
     const size_t slash = target_.find_last_of('/');
     const size_t leaf = slash == std::string::npos ? 0 : slash + 1;
     temp_ = target_.substr(0, leaf) + "." + target_.substr(leaf) + ".part-XXXXXX";
-    fd_ = mkstemp(temp_.data());
+    fd_ = platform::createTemporaryFile(temp_);
   }
   ~AtomicFile() {
-    if (fd_ >= 0) ::close(fd_);
-    if (!committed_) unlink(temp_.c_str());
+    if (fd_ >= 0) platform::closeFile(fd_);
+    if (!committed_) platform::removeFile(temp_);
   }
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
 
   int fd() const { return fd_; }
-  bool commit(mode_t mode) {
+  bool commit(unsigned mode) {
     if (fd_ < 0) return false;
-    const mode_t mask = umask(0);
-    umask(mask);
-    bool ok = fchmod(fd_, mode & ~mask) == 0 && fsync(fd_) == 0;
-    ok = ::close(fd_) == 0 && ok;
+    bool ok = platform::setDescriptorMode(fd_, mode & ~platform::creationMask()) && platform::syncFile(fd_);
+    ok = platform::closeFile(fd_) && ok;
     fd_ = -1;
-    if (!ok || rename(temp_.c_str(), target_.c_str()) != 0) return false;
+    if (!ok || !platform::replaceFile(temp_, target_)) return false;
     committed_ = true;
     return true;
   }
@@ -118,9 +91,7 @@ class AtomicFile {
 // The length of the program part of `ownPath`: everything before its own
 // container, or the whole file when it has none.
 bool programLength(const std::string& ownPath, const Pack& ownPack, int fd, uint64_t& length) {
-  struct stat st {};
-  if (fstat(fd, &st) != 0) return false;
-  length = static_cast<uint64_t>(st.st_size);
+  if (!platform::fileSize(fd, &length)) return false;
   if (ownPack.isOpen() && ownPack.path() == ownPath && ownPack.signatureOffset() < length)
     length = ownPack.signatureOffset();
   return true;
@@ -133,10 +104,10 @@ void markExecutable(const std::string& path, bool always) {
   bool program = always;
   if (!program) {
     char head[4] = {};
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = platform::openForReading(path, true);
     if (fd < 0) return;
-    const ssize_t n = ::read(fd, head, sizeof head);
-    ::close(fd);
+    const int64_t n = platform::readSome(fd, head, sizeof head);
+    platform::closeFile(fd);
     program = (n == 4 && std::memcmp(head,
                                      "\x7f"
                                      "ELF",
@@ -144,44 +115,38 @@ void markExecutable(const std::string& path, bool always) {
               (n >= 2 && head[0] == '#' && head[1] == '!');
   }
   if (!program) return;
-  const mode_t mask = umask(0);
-  umask(mask);
-  chmod(path.c_str(), 0755 & ~mask);
+  platform::setFileMode(path, 0755 & ~platform::creationMask());
 }
 
 // Opens the directory that holds `path`, walking from the root without
 // following any symbolic link, and gives the last component.  So a log can
 // only ever name the places it names.
-int openParentNoFollow(const std::string& path, std::string& leaf) {
+platform::Directory openParentNoFollow(const std::string& path, std::string& leaf) {
   const size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return -1;
+  if (slash == std::string::npos) return {};
   leaf = path.substr(slash + 1);
-  if (leaf.empty()) return -1;
-  int fd = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (leaf.empty()) return {};
+  platform::Directory dir = platform::Directory::open("/");
   size_t i = 1;
-  while (fd >= 0 && i < slash) {
+  while (dir.isOpen() && i < slash) {
     size_t end = path.find('/', i);
     if (end == std::string::npos || end > slash) end = slash;
     const std::string part = path.substr(i, end - i);
-    if (!part.empty()) {
-      const int next = openat(fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      ::close(fd);
-      fd = next;
-    }
+    if (!part.empty()) dir = dir.openChild(part.c_str());
     i = end + 1;
   }
-  return fd;
+  return dir;
 }
 
 enum class Removal { removed, absent, notEmpty, failed };
 
 Removal removeLogged(const std::string& path, bool directory, int& error) {
   std::string leaf;
-  const int dirFd = openParentNoFollow(path, leaf);
+  const platform::Directory dir = openParentNoFollow(path, leaf);
   error = errno;
-  if (dirFd < 0) return error == ENOENT ? Removal::absent : Removal::failed;
+  if (!dir.isOpen()) return error == ENOENT ? Removal::absent : Removal::failed;
   Removal result = Removal::removed;
-  if (unlinkat(dirFd, leaf.c_str(), directory ? AT_REMOVEDIR : 0) != 0) {
+  if (!(directory ? dir.removeChild(leaf.c_str()) : dir.removeFile(leaf.c_str()))) {
     error = errno;
     if (errno == ENOENT)
       result = Removal::absent;
@@ -190,7 +155,6 @@ Removal removeLogged(const std::string& path, bool directory, int& error) {
     else
       result = Removal::failed;
   }
-  ::close(dirFd);
   return result;
 }
 
@@ -198,10 +162,7 @@ bool hasScreensaverExtension(std::string_view path) {
   return path.size() > 4 && equalsNoCase(path.substr(path.size() - 4), ".scr");
 }
 
-bool isSymbolicLink(const std::string& path) {
-  struct stat st {};
-  return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-}
+bool isSymbolicLink(const std::string& path) { return platform::isLink(path); }
 
 // An absolute `path` with the links of its longest existing part resolved:
 // every line of a log names its place in the one form the extraction and
@@ -212,9 +173,8 @@ std::string resolvedPath(const std::string& path) {
   while (head.size() > 1 && head.back() == '/') head.pop_back();
   std::string tail;
   for (;;) {
-    char buffer[PATH_MAX];
-    if (realpath(head.c_str(), buffer)) {
-      std::string r = buffer;
+    std::string r = platform::resolvedPath(head);
+    if (!r.empty()) {
       if (r == "/") r.clear();
       r += tail;
       return r.empty() ? "/" : r;
@@ -247,36 +207,29 @@ bool isExtractionPart(std::string_view name) {
                      [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
 }
 
-// Clears what an interrupted extraction left in the tree open at `dirFd`
+// Clears what an interrupted extraction left in the tree open at `dir`
 // (files under an extraction's temporary name) and, with `removeEmpty`,
 // removes the directories that are empty by then, deepest first.  No link
 // is followed.  True when the directory is empty at the end.
-bool clearTree(int dirFd, bool removeEmpty, int depth) {
-  const int listFd = dup(dirFd);
-  if (listFd < 0) return false;
-  DIR* d = fdopendir(listFd);
-  if (!d) {
-    ::close(listFd);
-    return false;
-  }
+bool clearTree(const platform::Directory& dir, bool removeEmpty, int depth) {
+  std::vector<platform::DirectoryItem> items;
+  if (!dir.list(items)) return false;
   std::vector<std::pair<std::string, bool>> names;  // name, is a directory
-  while (const dirent* e = readdir(d)) {
-    const std::string name = e->d_name;
-    if (name == "." || name == "..") continue;
-    struct stat st {};
-    if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    names.emplace_back(name, S_ISDIR(st.st_mode));
-    if (S_ISREG(st.st_mode) && isExtractionPart(name) && unlinkat(dirFd, name.c_str(), 0) == 0) names.pop_back();
+  for (platform::DirectoryItem& item : items) {
+    if (item.kind == platform::NameKind::file && isExtractionPart(item.name) && dir.removeFile(item.name.c_str()))
+      continue;
+    names.emplace_back(std::move(item.name), item.kind == platform::NameKind::directory);
   }
-  closedir(d);
   size_t left = names.size();
   for (const auto& [name, directory] : names) {
     if (!directory || depth >= 64) continue;
-    const int sub = openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (sub < 0) continue;
-    const bool empty = clearTree(sub, removeEmpty, depth + 1);
-    ::close(sub);
-    if (removeEmpty && empty && unlinkat(dirFd, name.c_str(), AT_REMOVEDIR) == 0) --left;
+    bool empty = false;
+    {
+      const platform::Directory sub = dir.openChild(name.c_str());
+      if (!sub.isOpen()) continue;
+      empty = clearTree(sub, removeEmpty, depth + 1);
+    }
+    if (removeEmpty && empty && dir.removeChild(name.c_str())) --left;
   }
   return left == 0;
 }
@@ -285,15 +238,15 @@ bool clearTree(int dirFd, bool removeEmpty, int depth) {
 // `removeEmpty`.
 void clearInstallTree(const std::string& dir, bool removeEmpty) {
   std::string leaf;
-  const int parent = openParentNoFollow(dir, leaf);
-  if (parent < 0) return;
-  const int fd = openat(parent, leaf.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd >= 0) {
-    const bool empty = clearTree(fd, removeEmpty, 0);
-    ::close(fd);
-    if (removeEmpty && empty) unlinkat(parent, leaf.c_str(), AT_REMOVEDIR);
+  const platform::Directory parent = openParentNoFollow(dir, leaf);
+  if (!parent.isOpen()) return;
+  bool empty = false;
+  {
+    const platform::Directory tree = parent.openChild(leaf.c_str());
+    if (!tree.isOpen()) return;
+    empty = clearTree(tree, removeEmpty, 0);
   }
-  ::close(parent);
+  if (removeEmpty && empty) parent.removeChild(leaf.c_str());
 }
 
 // Registry values as they were before this run, to put back when the
@@ -431,9 +384,9 @@ void pauseForTest(const char* step) {
   // a test can interrupt it at a known point.
   const char* at = std::getenv("LUMENMERE_SETUP_PAUSE_AT");
   if (!at || !*step || std::strcmp(at, step) != 0) return;
-  std::fprintf(stderr, "setup: paused at %s (pid %d)\n", step, static_cast<int>(getpid()));
+  std::fprintf(stderr, "setup: paused at %s (pid %d)\n", step, static_cast<int>(platform::processId()));
   std::fflush(stderr);
-  for (;;) pause();
+  platform::sleepUntilKilled();
 }
 
 std::string installDirectoryFor(std::string_view chosen, std::string_view title) {
@@ -472,7 +425,7 @@ bool createDirectoryWalk(const std::string& dir, InstallLog* log, bool fromReser
       const std::string sofar = dir.substr(0, end);
       if (!creating && !isDirectory(sofar)) creating = true;
       if (creating) {
-        if (mkdir(sofar.c_str(), 0755) != 0 && !(errno == EEXIST && isDirectory(sofar))) return false;
+        if (!platform::makeOneDirectory(sofar) && !(errno == EEXIST && isDirectory(sofar))) return false;
         if (log) log->appendPath("Makedir:", sofar, fromReserve);
       }
     }
@@ -483,13 +436,13 @@ bool createDirectoryWalk(const std::string& dir, InstallLog* log, bool fromReser
 
 bool writeUninstaller(const std::string& ownPath, const Pack& ownPack, const std::string& target,
                       std::string_view logText) {
-  const int in = ::open(ownPath.c_str(), O_RDONLY | O_CLOEXEC);
+  const int in = platform::openForReading(ownPath, false);
   if (in < 0) return false;
   uint64_t program = 0;
   bool ok = programLength(ownPath, ownPack, in, program);
   AtomicFile out(target);
   ok = ok && out.fd() >= 0 && copyBytes(in, out.fd(), static_cast<int64_t>(program));
-  ::close(in);
+  platform::closeFile(in);
   if (!ok) return false;
 
   const uint64_t total = program + packformat::kHeaderSize + packformat::kEntrySize + logText.size();
@@ -586,12 +539,7 @@ std::optional<std::string> requirementsWarning(std::string_view requirement,
   return std::string(text);
 }
 
-bool canLoadLibrary(const char* name) {
-  void* handle = dlopen(name, RTLD_LAZY | RTLD_LOCAL);
-  if (!handle) return false;
-  dlclose(handle);
-  return true;
-}
+bool canLoadLibrary(const char* name) { return platform::canLoadLibrary(name); }
 
 WorkReport installWorker(const InstallJob& job, ProgressValue& progress, std::string* installedTo) {
   WorkReport report;
@@ -643,7 +591,7 @@ WorkReport installWorker(const InstallJob& job, ProgressValue& progress, std::st
   // its uninstaller removes the whole installation.
   InstallLog log(title, params.version);
   const std::string uninstaller = platform::joinPath(dir, kUninstallerName);
-  const bool installedBefore = isDirectory(dir) && access(uninstaller.c_str(), F_OK) == 0;
+  const bool installedBefore = isDirectory(dir) && platform::pathKind(uninstaller) != platform::NameKind::missing;
   // Another installation of the product the registry names hands over
   // the folders of the shared places (the screen saver's, the menu's) it
   // made: this installation's files take their places.
@@ -651,7 +599,7 @@ WorkReport installWorker(const InstallJob& job, ProgressValue& progress, std::st
   if (!installedBefore && usableTitle(title)) {
     const std::optional<std::string> registered = readString(HKEY_CURRENT_USER, productKey(title), "installdir");
     if (registered && *registered != dir && !registered->empty() && (*registered)[0] == '/' &&
-        access(platform::joinPath(*registered, kUninstallerName).c_str(), F_OK) == 0)
+        platform::pathKind(platform::joinPath(*registered, kUninstallerName)) != platform::NameKind::missing)
       earlierDir = *registered;
   }
   size_t carried = 0;
@@ -666,10 +614,10 @@ WorkReport installWorker(const InstallJob& job, ProgressValue& progress, std::st
         if (!installedBefore &&
             (a->kind != LogAction::removeDirectory || under(a->path, earlierDir) || under(earlierDir, a->path)))
           continue;
-        struct stat st {};
-        if (lstat(a->path.c_str(), &st) != 0) continue;
+        const platform::NameKind kind = platform::entryKind(a->path);
+        if (kind == platform::NameKind::missing) continue;
         const bool directory = a->kind == LogAction::removeDirectory;
-        if ((directory ? S_ISDIR(st.st_mode) : !S_ISDIR(st.st_mode)) &&
+        if ((kind == platform::NameKind::directory) == directory &&
             log.appendPath(directory ? "Makedir:" : "Copyfile:", a->path))
           ++carried;
       }
@@ -808,7 +756,7 @@ WorkReport installWorker(const InstallJob& job, ProgressValue& progress, std::st
       if (job.pack->extractMember(params.programFileName(), scrPath) == 0) {
         report.problems.push_back("the installer carries no " + params.programFileName());
         scrPath.clear();
-      } else if (access(scrPath.c_str(), F_OK) != 0) {
+      } else if (platform::pathKind(scrPath) == platform::NameKind::missing) {
         report.problems.push_back("could not write " + scrPath);
         scrPath.clear();
       } else {
@@ -983,8 +931,8 @@ WorkReport packProgram(const std::string& ownPath, const Pack& ownPack, const st
     report.problems.push_back("could not write " + pck);
     return report;
   }
-  const int in = ::open(ownPath.c_str(), O_RDONLY | O_CLOEXEC);
-  const int data = ::open(pck.c_str(), O_RDONLY | O_CLOEXEC);
+  const int in = platform::openForReading(ownPath, false);
+  const int data = platform::openForReading(pck, false);
   uint64_t program = 0;
   bool ok = in >= 0 && data >= 0 && programLength(ownPath, ownPack, in, program);
   {
@@ -994,9 +942,9 @@ WorkReport packProgram(const std::string& ownPath, const Pack& ownPack, const st
     ok = ok && out.fd() >= 0 && copyBytes(in, out.fd(), static_cast<int64_t>(program)) &&
          copyBytes(data, out.fd(), -1) && out.commit(0755);
   }
-  if (in >= 0) ::close(in);
-  if (data >= 0) ::close(data);
-  unlink(pck.c_str());
+  if (in >= 0) platform::closeFile(in);
+  if (data >= 0) platform::closeFile(data);
+  platform::removeFile(pck);
   if (!ok) report.problems.push_back("could not write " + exe);
   return report;
 }
@@ -1018,51 +966,5 @@ WorkReport packData() {
 
 std::optional<int> startProgram(const std::string& program, const std::vector<std::string>& arguments,
                                 const std::string& workingDir, bool wait) {
-  std::vector<std::string> args;
-  args.push_back(program);
-  args.insert(args.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  // The program has really started when the exec closes this pipe; a
-  // failed exec (a folder mounted noexec, a missing file) writes its errno.
-  int started[2];
-  if (pipe2(started, O_CLOEXEC) != 0) return std::nullopt;
-  const pid_t child = fork();
-  if (child < 0) {
-    ::close(started[0]);
-    ::close(started[1]);
-    return std::nullopt;
-  }
-  if (child == 0) {
-    ::close(started[0]);
-    if (!wait) {
-      // Detached: a grandchild that outlives us and is nobody's zombie.
-      setsid();
-      if (fork() != 0) _exit(0);
-    }
-    int error = 0;
-    if (workingDir.empty() || chdir(workingDir.c_str()) == 0) execv(program.c_str(), argv.data());
-    error = errno;
-    if (::write(started[1], &error, sizeof error) < 0) _exit(127);
-    _exit(127);
-  }
-  ::close(started[1]);
-  int error = 0;
-  ssize_t n;
-  while ((n = ::read(started[0], &error, sizeof error)) < 0 && errno == EINTR) {
-  }
-  ::close(started[0]);
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return std::nullopt;
-  }
-  if (n > 0) {
-    errno = error;
-    return std::nullopt;
-  }
-  if (!wait) return 0;
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  return platform::startProgram(program, arguments, workingDir, wait);
 }

@@ -1,13 +1,12 @@
 #include "setup/places.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string_view>
 
 #include "platform/files.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -45,7 +44,7 @@ std::string desktopDirectory() {
 
 Places currentPlaces() {
   Places p;
-  p.systemWide = geteuid() == 0;
+  p.systemWide = platform::runsAsAdministrator();
   // Overrides for tests and packagers: the scope ("user" or "system"), and
   // a directory the system-wide places are put under.
   if (const char* scope = std::getenv("LUMENMERE_INSTALL_SCOPE")) {

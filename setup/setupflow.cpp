@@ -1,11 +1,5 @@
 #include "setup/setupflow.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -13,6 +7,8 @@
 #include <thread>
 
 #include "pack/pack.h"
+#include "platform/dirfiles.h"
+#include "platform/filelock.h"
 #include "platform/files.h"
 #include "platform/registry.h"
 #include "setup/installer.h"
@@ -116,9 +112,7 @@ constexpr const char* kStagePrefix = "Tessolar-uninstall-";
 // The second stage's private place: a fresh directory only this user can
 // enter, so nobody can put a program of their own where the copy will run.
 std::string makeStageDirectory(const std::string& base) {
-  std::string tmpl = platform::joinPath(base, std::string(kStagePrefix) + "XXXXXX");
-  if (!mkdtemp(tmpl.data())) return {};
-  return tmpl;
+  return platform::makeUniqueDirectory(platform::joinPath(base, kStagePrefix));
 }
 
 // The places a second stage may run from, in order: the temporary folder,
@@ -132,7 +126,7 @@ std::vector<std::string> stageBases(const Places& places) {
   if (!installation.empty() && installation != "/") bases.push_back(platform::directoryPart(installation));
   return bases;
 }
-bool copyFile(const std::string& from, const std::string& to, mode_t mode) {
+bool copyFile(const std::string& from, const std::string& to, unsigned mode) {
   FILE* in = std::fopen(from.c_str(), "rb");
   if (!in) return false;
   FILE* out = std::fopen(to.c_str(), "wb");
@@ -143,8 +137,8 @@ bool copyFile(const std::string& from, const std::string& to, mode_t mode) {
   ok = ok && !std::ferror(in);
   std::fclose(in);
   if (out) ok = std::fclose(out) == 0 && ok;
-  ok = ok && chmod(to.c_str(), mode) == 0;
-  if (!ok) unlink(to.c_str());
+  ok = ok && platform::setFileMode(to, mode);
+  if (!ok) platform::removeFile(to);
   return ok;
 }
 
@@ -154,25 +148,18 @@ constexpr const char* kSecondStageName = "uninstallsecond.exe";
 // directory whose copy nobody holds was left by a run cut short, and goes.
 void clearStaleStages(const std::vector<std::string>& bases) {
   for (const std::string& base : bases) {
-    DIR* d = opendir(base.c_str());
-    if (!d) continue;
+    std::vector<platform::DirectoryItem> items;
+    if (!platform::listDirectory(base, items)) continue;
     std::vector<std::string> stale;
-    while (const dirent* e = readdir(d)) {
-      const std::string name = e->d_name;
+    for (const platform::DirectoryItem& item : items) {
+      const std::string& name = item.name;
       if (name.rfind(kStagePrefix, 0) == 0 && name.size() == std::strlen(kStagePrefix) + 6) stale.push_back(name);
     }
-    closedir(d);
     for (const std::string& name : stale) {
       const std::string dir = platform::joinPath(base, name);
-      struct stat st {};
-      if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) continue;
-      const std::string copy = platform::joinPath(dir, kSecondStageName);
-      const int fd = ::open(copy.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-      if (fd >= 0) {
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0) unlink(copy.c_str());
-        ::close(fd);
-      }
-      rmdir(dir.c_str());
+      if (!platform::isOwnDirectory(dir)) continue;
+      platform::removeIfUnlocked(platform::joinPath(dir, kSecondStageName), false);
+      platform::removeDirectory(dir);
     }
   }
 }
@@ -200,13 +187,11 @@ int finish(SetupUi& ui, const std::string& caption, const WorkReport& report, co
 // nobody holds it).
 class RegistryLockCleanup {
  public:
-  RegistryLockCleanup() : path_(platform::registryFilePath() + ".lock") { existed_ = access(path_.c_str(), F_OK) == 0; }
+  RegistryLockCleanup() : path_(platform::registryFilePath() + ".lock") {
+    existed_ = platform::pathKind(path_) != platform::NameKind::missing;
+  }
   ~RegistryLockCleanup() {
-    if (existed_) return;
-    const int fd = ::open(path_.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return;
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0) unlink(path_.c_str());
-    ::close(fd);
+    if (!existed_) platform::removeIfUnlocked(path_, true);
   }
   RegistryLockCleanup(const RegistryLockCleanup&) = delete;
   RegistryLockCleanup& operator=(const RegistryLockCleanup&) = delete;
@@ -283,7 +268,7 @@ int runSetup(const SetupOptions& options, SetupUi& ui) {
         const std::string stage = makeStageDirectory(base);
         const std::string copy = platform::joinPath(stage, kSecondStageName);
         if (stage.empty() || !copyFile(platform::programPath(), copy, 0700)) {
-          if (!stage.empty()) rmdir(stage.c_str());
+          if (!stage.empty()) platform::removeDirectory(stage);
           tried.push_back(base + " (" + std::strerror(errno) + ")");
           continue;
         }
@@ -292,8 +277,8 @@ int runSetup(const SetupOptions& options, SetupUi& ui) {
         const std::optional<int> status = startProgram(copy, args, stage, options.unattended);
         if (status) return options.unattended ? *status : 0;
         tried.push_back(base + " (" + std::strerror(errno) + ")");
-        unlink(copy.c_str());
-        rmdir(stage.c_str());
+        platform::removeFile(copy);
+        platform::removeDirectory(stage);
       }
       std::string where;
       for (const std::string& t : tried) where += (where.empty() ? "" : ", ") + t;
@@ -310,8 +295,7 @@ int runSetup(const SetupOptions& options, SetupUi& ui) {
       ui.showBackground(caption);
       // Held while this stage runs: a later run clears only stage copies
       // nobody holds.
-      const int selfLock = ::open(platform::programPath().c_str(), O_RDONLY | O_CLOEXEC);
-      if (selfLock >= 0) flock(selfLock, LOCK_EX | LOCK_NB);
+      const int selfLock = platform::holdFileLock(platform::programPath());
       int status = 0;
       WorkReport report;
       if (ui.confirm(caption, "Do you really want to uninstall " + caption + " ?")) {
@@ -323,11 +307,11 @@ int runSetup(const SetupOptions& options, SetupUi& ui) {
       // (a running program's file can be deleted here).
       const std::string self = platform::programPath();
       if (platform::fileNamePart(self) == kSecondStageName) {
-        unlink(self.c_str());
-        rmdir(platform::directoryPart(self).c_str());
+        platform::removeFile(self);
+        platform::removeDirectory(platform::directoryPart(self));
       }
       removeDirectoriesLeft(report);
-      if (selfLock >= 0) ::close(selfLock);
+      if (selfLock >= 0) platform::closeFile(selfLock);
       return status;
     }
 
