@@ -12,6 +12,7 @@
 #include "source/config.h"
 #include "source/settingsdialogs.h"
 #include "tests/common/testenv.h"
+#include "tests/shell/gtksettings.h"
 
 using namespace platform;
 
@@ -64,28 +65,9 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
-class ListSelectionTest : public ::testing::TestWithParam<Case> {
+class ListSelectionTest : public shelltest::GtkSettingsFixture<::testing::TestWithParam<Case>> {
  protected:
-  testenv::DisplayLock displayLock;
-  void SetUp() override {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) LM_SKIP_UNLESS_REQUIRED(testenv::Need::display, "no X display");
-    setenv("NO_AT_BRIDGE", "1", 1);
-    setenv("GSETTINGS_BACKEND", "memory", 1);
-    if (!ensureGtkDialogHost() || !gtkDialogHost()) LM_SKIP_UNLESS_REQUIRED(testenv::Need::display, "GTK can't start");
-    host = gtkDialogHost();
-    Config::resetDirectories();
-    Config::setProgramDirectory(testenv::freshDir("listsel"));
-    Config::publish(&config);
-    registerSettingsDialogs();
-  }
-  void TearDown() override {
-    if (host) host->onShown = nullptr;
-    Config::publish(nullptr);
-    Config::resetDirectories();
-  }
-  GtkDialogHost* host = nullptr;
-  Config config;
+  ListSelectionTest() : GtkSettingsFixture("listsel") {}
 };
 
 TEST_P(ListSelectionTest, TheSelectionMovesWithItsRowsAndNoOtherRowIsSelected) {

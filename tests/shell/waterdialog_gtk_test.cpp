@@ -8,33 +8,15 @@
 #include "source/config.h"
 #include "source/settingsdialogs.h"
 #include "tests/common/testenv.h"
+#include "tests/shell/gtksettings.h"
 
 using namespace platform;
 
 namespace {
 
-class WaterDialogGtkTest : public ::testing::Test {
+class WaterDialogGtkTest : public shelltest::GtkSettingsFixture<> {
  protected:
-  testenv::DisplayLock displayLock;
-  void SetUp() override {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) LM_SKIP_UNLESS_REQUIRED(testenv::Need::display, "no X display");
-    setenv("NO_AT_BRIDGE", "1", 1);
-    setenv("GSETTINGS_BACKEND", "memory", 1);
-    if (!ensureGtkDialogHost() || !gtkDialogHost()) LM_SKIP_UNLESS_REQUIRED(testenv::Need::display, "GTK can't start");
-    host = gtkDialogHost();
-    Config::resetDirectories();
-    Config::setProgramDirectory(testenv::freshDir("waterlook"));
-    Config::publish(&config);
-    registerSettingsDialogs();
-  }
-  void TearDown() override {
-    if (host) host->onShown = nullptr;
-    Config::publish(nullptr);
-    Config::resetDirectories();
-  }
-  GtkDialogHost* host = nullptr;
-  Config config;
+  WaterDialogGtkTest() : GtkSettingsFixture("waterlook") {}
 };
 
 TEST_F(WaterDialogGtkTest, TheThreeTrackbarsLineUp) {
