@@ -119,8 +119,13 @@ shoot() {
 
 as_user xscreensaver --no-splash --log "$work/home/xscreensaver.log" >/dev/null 2>&1 &
 pids+=($!)
-sleep 2
-as_user xscreensaver-command -activate >/dev/null 2>&1 || fail "xscreensaver-command -activate"
+# The daemon answers once it is up: on a busy machine that takes a while.
+activated=""
+for _ in $(seq 40); do
+  sleep 0.5
+  as_user xscreensaver-command -activate >/dev/null 2>&1 && { activated=yes; break; }
+done
+[ -n "$activated" ] || fail "xscreensaver-command -activate"
 hack=""
 for _ in $(seq 100); do hack="$(hack_pids)"; [ -n "$hack" ] && break; sleep 0.1; done
 [ -n "$hack" ] || fail "the hack did not start ($(tail -5 "$work/home/xscreensaver.log" 2>/dev/null))"
@@ -164,7 +169,7 @@ as_user xmessage -geometry 480x360+40+40 -name lumenmere-host -buttons '' ' ' >/
 xmessage=$!
 pids+=($xmessage)
 host=""
-for _ in $(seq 50); do
+for _ in $(seq 200); do
   host="$(xwininfo -display "$display" -name lumenmere-host 2>/dev/null | awk '/Window id:/ {print $4}')"
   [ -n "$host" ] && break
   sleep 0.1
