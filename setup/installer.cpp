@@ -548,7 +548,7 @@ WorkReport installWorker(const InstallJob& job, ProgressValue& progress, std::st
   auto failed = [&]() -> WorkReport {
     report.failed = true;
     progress.markFailed();
-    progress.report(1.1);
+    progress.report(kJobFinished);
     return report;
   };
 
@@ -830,7 +830,7 @@ WorkReport installWorker(const InstallJob& job, ProgressValue& progress, std::st
   }
 
   // 10. Finished.
-  progress.report(1.1);
+  progress.report(kJobFinished);
   unhook();
 
   // 11. The initial command.
@@ -891,7 +891,7 @@ WorkReport uninstallWorker(const InstallParams& params, const Places& places, Pr
         if (shared && params.title) removeInstallRegistry(*params.title);
       },
       report);
-  progress.report(1.1);
+  progress.report(kJobFinished);
   return report;
 }
 

@@ -31,8 +31,11 @@ class ProgressValue {
   std::atomic<bool> failed_{false};
 };
 
+// What the worker reports once the whole job is finished, past every byte
+// extracted (1.0).
+inline constexpr double kJobFinished = 1.1;
 // A reading of this or more means the job is finished (the worker reports
-// 1.1, that is 110).
+// kJobFinished, that is 110).
 inline constexpr int kProgressFinished = 102;
 
 // What the page shows for a reading: at most 100.

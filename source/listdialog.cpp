@@ -13,9 +13,11 @@
 #include "source/settingsdialogs.h"
 
 using namespace platform;
+using namespace ControlStyle;
 
 namespace {
 
+// Control ids of both list dialogs.
 constexpr int kEnableBox = 1045;
 constexpr int kPlayButtonsBox = 1000;
 constexpr int kMaxFilesEdit = 1046;
@@ -25,6 +27,16 @@ constexpr int kEditDirectoriesBox = 1047;
 constexpr int kDirectoryListBox = 1093;
 constexpr int kEditFilesBox = 1048;
 constexpr int kFileListBox = 1092;
+constexpr int kAddDirectoryButton = 1099;
+constexpr int kAddFilesButton = 1095;
+constexpr int kTopButton = 1088;
+constexpr int kUpButton = 1089;
+constexpr int kDownButton = 1090;
+constexpr int kBottomButton = 1091;
+constexpr int kRemoveButton = 1096;
+constexpr int kRemoveAllButton = 1097;
+constexpr int kCloseButton = 1034;
+
 constexpr int kMaxSelection = 256;
 constexpr size_t kOpenBufferSize = 33280;
 
@@ -39,6 +51,37 @@ constexpr const char* kPlayModes[] = {
     "Play 5 random directories",
     "Pick from all files randomly",
 };
+
+DialogTemplate listTemplate(int id, const char* caption, const char* enableText) {
+  using K = ControlKind;
+  DialogTemplate d;
+  d.id = id;
+  d.caption = caption;
+  d.width = 224;
+  d.height = 252;
+  d.controls = {
+      {kEnableBox, K::checkBox, enableText, 0, 0, "", 0},
+      {kPlayButtonsBox, K::checkBox, "Show Play buttons", 0, kHidden, "", 0},
+      {IDC_STATIC, K::text, "Maximum files to play", 0, kLabelsNext | kNoWrap, "", 0},
+      {kMaxFilesEdit, K::edit, "", 0, kSameRow | kDigitsOnly, "", 0},
+      {kRandomizeBox, K::checkBox, "Randomize Order", 0, 0, "", 0},
+      {kPlayModeList, K::dropDownList, "", 0, 0, "Play mode", 0},
+      {kEditDirectoriesBox, K::checkBox, "Edit Directory list", 0, 0, "", 0},
+      {kDirectoryListBox, K::listBox, "", 0, 0, "Directory list", 0},
+      {kEditFilesBox, K::checkBox, "EDIT File list", 0, 0, "", 0},
+      {kFileListBox, K::listBox, "", 0, 0, "File list", 0},
+      {kAddDirectoryButton, K::pushButton, "Add Directory", 0, 0, "", 0},
+      {kAddFilesButton, K::pushButton, "Add Files", 0, kSameRow, "", 0},
+      {kTopButton, K::pushButton, "Top", 0, 0, "", 0},
+      {kUpButton, K::pushButton, "Up", 0, kSameRow, "", 0},
+      {kDownButton, K::pushButton, "Down", 0, kSameRow, "", 0},
+      {kBottomButton, K::pushButton, "Bottom", 0, kSameRow, "", 0},
+      {kRemoveButton, K::pushButton, "Remove", 0, kSameRow, "", 0},
+      {kRemoveAllButton, K::pushButton, "Remove All", 0, kSameRow, "", 0},
+      {kCloseButton, K::pushButton, "Close", 0, kButtonRow | kDefaultButton, "", 0},
+  };
+  return d;
+}
 
 std::string row(size_t index, const std::string& path) {
   char number[16];
@@ -74,6 +117,13 @@ void refuseLongPaths(HWND dialog, const std::vector<std::string>& refused) {
 }
 
 }  // namespace
+
+void registerListDialogs() {
+  static const DialogTemplate images = listTemplate(kImageListDialog, "Image list", "Enable Image Show");
+  static const DialogTemplate mp3s = listTemplate(kMp3ListDialog, "Mp3 File List", "Enable Mp3 Player");
+  registerDialogTemplate(images);
+  registerDialogTemplate(mp3s);
+}
 
 intptr_t ConfigFileList::dialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
   // The list the editing buttons act on.
@@ -120,7 +170,7 @@ intptr_t ConfigFileList::dialogProc(HWND dialog, UINT message, WPARAM wParam, LP
           showEditedList();
           return TRUE;
 
-        case 1095: {  // Add Files
+        case kAddFilesButton: {
           // One filter from the list's extensions: ".jpg.bmp" with "*.jpg;*.bmp;".
           std::string description, patterns;
           for (int i = 0; i < kExtensionSlots; ++i) {
@@ -177,7 +227,7 @@ intptr_t ConfigFileList::dialogProc(HWND dialog, UINT message, WPARAM wParam, LP
           return TRUE;
         }
 
-        case 1099: {  // Add Directory
+        case kAddDirectoryButton: {
           // Owned by the dialog, so that the chooser can't open behind it.
           const std::optional<std::string> folder = BrowseForFolderA(dialog, "select directory", lastChosenFolder());
           if (!folder || folder->empty()) return TRUE;
@@ -192,21 +242,21 @@ intptr_t ConfigFileList::dialogProc(HWND dialog, UINT message, WPARAM wParam, LP
           return TRUE;
         }
 
-        case 1088: {  // Top
+        case kTopButton: {
           const std::vector<int> selected = ListBox_GetSelItems(dialog, editedBox, kMaxSelection);
           for (size_t k = 0; k < selected.size(); ++k)
             if (selected[k] > static_cast<int>(k))
               moveEntry(dialog, editedBox, edited, selected[k], static_cast<int>(k));
           return TRUE;
         }
-        case 1089: {  // Up
+        case kUpButton: {
           const std::vector<int> selected = ListBox_GetSelItems(dialog, editedBox, kMaxSelection);
           for (size_t k = 0; k < selected.size(); ++k)
             if (selected[k] != static_cast<int>(k))  // not in the block packed at the top
               moveEntry(dialog, editedBox, edited, selected[k], selected[k] - 1);
           return TRUE;
         }
-        case 1090: {  // Down
+        case kDownButton: {
           const std::vector<int> selected = ListBox_GetSelItems(dialog, editedBox, kMaxSelection);
           const int count = static_cast<int>(edited.count());
           const int n = static_cast<int>(selected.size());
@@ -216,8 +266,8 @@ intptr_t ConfigFileList::dialogProc(HWND dialog, UINT message, WPARAM wParam, LP
                         selected[static_cast<size_t>(k)] + 1);
           return TRUE;
         }
-        case 1091:    // Bottom
-        case 1096: {  // Remove: to the bottom, then cut off
+        case kBottomButton:
+        case kRemoveButton: {  // to the bottom, then cut off
           const std::vector<int> selected = ListBox_GetSelItems(dialog, editedBox, kMaxSelection);
           const int count = static_cast<int>(edited.count());
           const int n = static_cast<int>(selected.size());
@@ -226,7 +276,7 @@ intptr_t ConfigFileList::dialogProc(HWND dialog, UINT message, WPARAM wParam, LP
             const int to = count - 1 - j;
             if (from < to) moveEntry(dialog, editedBox, edited, from, to);
           }
-          if (id == 1096 && n > 0) {
+          if (id == kRemoveButton && n > 0) {
             for (int j = 0; j < n; ++j) ListBox_DeleteString(dialog, editedBox, count - 1 - j);
             edited.dropLast(static_cast<size_t>(n));
             const int rows = ListBox_GetCount(dialog, editedBox);
@@ -234,12 +284,12 @@ intptr_t ConfigFileList::dialogProc(HWND dialog, UINT message, WPARAM wParam, LP
           }
           return TRUE;
         }
-        case 1097:  // Remove All
+        case kRemoveAllButton:
           edited.clear();
           ListBox_ResetContent(dialog, editedBox);
           return TRUE;
 
-        case 1034: {  // Close
+        case kCloseButton: {
           listEnabled = IsDlgButtonChecked(dialog, kEnableBox) == BST_CHECKED ? 1 : 0;
           showPlayButtons = IsDlgButtonChecked(dialog, kPlayButtonsBox) == BST_CHECKED ? 1 : 0;
           randomizeOrder = IsDlgButtonChecked(dialog, kRandomizeBox) == BST_CHECKED ? 1 : 0;

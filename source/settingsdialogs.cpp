@@ -16,6 +16,19 @@ namespace {
 
 using K = ControlKind;
 
+// Control ids of the settings menu.
+constexpr int kWaterButton = 1023;
+constexpr int kMp3Button = 1022;
+constexpr int kImagesButton = 1031;
+constexpr int kDisplayButton = 1028;
+constexpr int kStandaloneButton = 1032;
+// Its frames, which no procedure names.
+constexpr int kSettingsGroup = -10;
+constexpr int kBuildGroup = -11;
+
+// The line of the greeting of a standalone copy.
+constexpr int kGreetingText = 1036;
+
 DialogTemplate menuTemplate() {
   DialogTemplate d;
   d.id = kSettingsMenu;
@@ -23,47 +36,13 @@ DialogTemplate menuTemplate() {
   d.width = 201;
   d.height = 210;
   d.controls = {
-      {-10, K::group, "", 0, 0, "", 0},
-      {1023, K::pushButton, "Water Surface Settings", -10, kExpand, "", 0},
-      {1022, K::pushButton, "Mp3 Player Settings", -10, kExpand, "", 0},
-      {1031, K::pushButton, "Image Settings", -10, kExpand, "", 0},
-      {1028, K::pushButton, "Display Settings", -10, kExpand, "", 0},
-      {-11, K::group, "", 0, 0, "", 0},
-      {1032, K::pushButton, "Build Standalone Executable File", -11, kExpand, "", 0},
-      {IDOK, K::pushButton, "OK", 0, kButtonRow | kDefaultButton, "", 0},
-      {IDCANCEL, K::pushButton, "Cancel", 0, kButtonRow, "", 0},
-  };
-  return d;
-}
-
-DialogTemplate waterTemplate() {
-  DialogTemplate d;
-  d.id = kWaterDialog;
-  d.caption = "Water Surface Settings";
-  d.width = 253;
-  d.height = 247;
-  d.controls = {
-      {1032, K::checkBox, "Enable Water Ripple", 0, 0, "", 0},
-      {1038, K::checkBox, "Water Drop", 0, 0, "", 0},
-      {1034, K::checkBox, "Little Boat", 0, 0, "", 0},
-      {-20, K::group, "Water Color", 0, 0, "", 0},
-      {1033, K::checkBox, "Random Color", -20, 0, "", 0},
-      {1029, K::colorButton, "", -20, kSameRow, "Water Color", 0},
-      {-21, K::group, "Specular Settings", 0, 0, "", 0},
-      {1024, K::checkBox, "Enable Speclar Light", -21, 0, "", 0},
-      {1027, K::checkBox, "Random Color", -21, 0, "", 0},
-      {1028, K::colorButton, "", -21, kSameRow, "Specular Color", 0},
-      {-22, K::group, "Specular Power", 0, 0, "", 0},
-      {1031, K::trackbar, "", -22, 0, "", 0},
-      {-23, K::group, "Animation Speed", 0, 0, "", 0},
-      {IDC_STATIC, K::text, "Slow", -23, kNoWrap, "", 0},
-      {1015, K::trackbar, "", -23, kSameRow, "", 0},
-      {IDC_STATIC, K::text, "Fast", -23, kSameRow | kNoWrap, "", 0},
-      {-24, K::group, "Water Surface Size", 0, 0, "", 0},
-      {IDC_STATIC, K::text, "Small", -24, kNoWrap, "", 0},
-      {1016, K::trackbar, "", -24, kSameRow, "", 0},
-      {IDC_STATIC, K::text, "Large", -24, kSameRow | kNoWrap, "", 0},
-      {kWaterPreview, K::childWindow, "", 0, kBeside, "Preview", 0},
+      {kSettingsGroup, K::group, "", 0, 0, "", 0},
+      {kWaterButton, K::pushButton, "Water Surface Settings", kSettingsGroup, kExpand, "", 0},
+      {kMp3Button, K::pushButton, "Mp3 Player Settings", kSettingsGroup, kExpand, "", 0},
+      {kImagesButton, K::pushButton, "Image Settings", kSettingsGroup, kExpand, "", 0},
+      {kDisplayButton, K::pushButton, "Display Settings", kSettingsGroup, kExpand, "", 0},
+      {kBuildGroup, K::group, "", 0, 0, "", 0},
+      {kStandaloneButton, K::pushButton, "Build Standalone Executable File", kBuildGroup, kExpand, "", 0},
       {IDOK, K::pushButton, "OK", 0, kButtonRow | kDefaultButton, "", 0},
       {IDCANCEL, K::pushButton, "Cancel", 0, kButtonRow, "", 0},
   };
@@ -77,38 +56,8 @@ DialogTemplate greetingTemplate() {
   d.width = 187;
   d.height = 83;
   d.controls = {
-      {1036, K::text, "", 0, 0, "", 0},
+      {kGreetingText, K::text, "", 0, 0, "", 0},
       {IDOK, K::pushButton, "OK", 0, kButtonRow | kDefaultButton, "", 0},
-  };
-  return d;
-}
-
-DialogTemplate listTemplate(int id, const char* caption, const char* enableText) {
-  DialogTemplate d;
-  d.id = id;
-  d.caption = caption;
-  d.width = 224;
-  d.height = 252;
-  d.controls = {
-      {1045, K::checkBox, enableText, 0, 0, "", 0},
-      {1000, K::checkBox, "Show Play buttons", 0, kHidden, "", 0},
-      {IDC_STATIC, K::text, "Maximum files to play", 0, kLabelsNext | kNoWrap, "", 0},
-      {1046, K::edit, "", 0, kSameRow | kDigitsOnly, "", 0},
-      {1098, K::checkBox, "Randomize Order", 0, 0, "", 0},
-      {1041, K::dropDownList, "", 0, 0, "Play mode", 0},
-      {1047, K::checkBox, "Edit Directory list", 0, 0, "", 0},
-      {1093, K::listBox, "", 0, 0, "Directory list", 0},
-      {1048, K::checkBox, "EDIT File list", 0, 0, "", 0},
-      {1092, K::listBox, "", 0, 0, "File list", 0},
-      {1099, K::pushButton, "Add Directory", 0, 0, "", 0},
-      {1095, K::pushButton, "Add Files", 0, kSameRow, "", 0},
-      {1088, K::pushButton, "Top", 0, 0, "", 0},
-      {1089, K::pushButton, "Up", 0, kSameRow, "", 0},
-      {1090, K::pushButton, "Down", 0, kSameRow, "", 0},
-      {1091, K::pushButton, "Bottom", 0, kSameRow, "", 0},
-      {1096, K::pushButton, "Remove", 0, kSameRow, "", 0},
-      {1097, K::pushButton, "Remove All", 0, kSameRow, "", 0},
-      {1034, K::pushButton, "Close", 0, kButtonRow | kDefaultButton, "", 0},
   };
   return d;
 }
@@ -117,23 +66,10 @@ const DialogTemplate& menuDialog() {
   static const DialogTemplate t = menuTemplate();
   return t;
 }
-const DialogTemplate& waterDialog() {
-  static const DialogTemplate t = waterTemplate();
-  return t;
-}
 const DialogTemplate& greetingDialog() {
   static const DialogTemplate t = greetingTemplate();
   return t;
 }
-const DialogTemplate& imageListDialog() {
-  static const DialogTemplate t = listTemplate(kImageListDialog, "Image list", "Enable Image Show");
-  return t;
-}
-const DialogTemplate& mp3ListDialog() {
-  static const DialogTemplate t = listTemplate(kMp3ListDialog, "Mp3 File List", "Enable Mp3 Player");
-  return t;
-}
-
 HINSTANCE& settingsInstance() {
   static HINSTANCE instance = 0;
   return instance;
@@ -143,10 +79,9 @@ HINSTANCE& settingsInstance() {
 
 void registerSettingsDialogs() {
   registerDialogTemplate(menuDialog());
-  registerDialogTemplate(waterDialog());
+  registerWaterDialog();
   registerDialogTemplate(greetingDialog());
-  registerDialogTemplate(imageListDialog());
-  registerDialogTemplate(mp3ListDialog());
+  registerListDialogs();
   registerStandaloneDialog();
   registerIconResource(kSettingsIcon, "preferences-desktop-screensaver");
 }
@@ -208,13 +143,13 @@ intptr_t Config::dialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
     case WM_COMMAND: {
       const HINSTANCE instance = settingsInstance();
       switch (LOWORD(wParam)) {
-        case 1023: DialogBoxParamA(instance, kWaterDialog, dialog, waterDialogEntry, 0); return TRUE;
-        case 1022: DialogBoxParamA(instance, kMp3ListDialog, dialog, mp3ListDialogEntry, 0); return TRUE;
-        case 1031: DialogBoxParamA(instance, kImageListDialog, dialog, imageListDialogEntry, 0); return TRUE;
-        case 1028:
+        case kWaterButton: DialogBoxParamA(instance, kWaterDialog, dialog, waterDialogEntry, 0); return TRUE;
+        case kMp3Button: DialogBoxParamA(instance, kMp3ListDialog, dialog, mp3ListDialogEntry, 0); return TRUE;
+        case kImagesButton: DialogBoxParamA(instance, kImageListDialog, dialog, imageListDialogEntry, 0); return TRUE;
+        case kDisplayButton:
           if (showDisplaySettingsHook) showDisplaySettingsHook(dialog);
           return TRUE;
-        case 1032:
+        case kStandaloneButton:
           // The copy starts from what was confirmed so far.
           if (!save()) {
             const std::string text = saveProblem() + "\n\nNo copy can be built from settings that were not saved.";
@@ -238,7 +173,7 @@ INT_PTR greetingDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
       SetDialogIcon(dialog, static_cast<HICON>(lParam));
       CentreDialog(dialog);
       SetDialogTopmost(dialog, TRUE);
-      SetDlgItemTextA(dialog, 1036, greetingLine(standaloneBuilderName(processPack())).c_str());
+      SetDlgItemTextA(dialog, kGreetingText, greetingLine(standaloneBuilderName(processPack())).c_str());
       return TRUE;
     case WM_COMMAND:
       if (LOWORD(wParam) == IDOK) {

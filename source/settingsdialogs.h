@@ -24,6 +24,10 @@ inline constexpr int kSettingsIcon = 3011;
 // Registers the templates of this module and its icon (once is enough;
 // again does no harm).
 void registerSettingsDialogs();
+// The templates kept beside their procedures (waterdialog.cpp,
+// listdialog.cpp).
+void registerWaterDialog();
+void registerListDialogs();
 
 // The configuration entry point: makes sure the process-wide settings exist
 // and are loaded; in a standalone copy shows the greeting, otherwise the

@@ -26,6 +26,8 @@ constexpr int kImageCount = 1033;
 constexpr int kSongCount = 1034;
 constexpr int kOutputPath = 1035;
 constexpr int kProgressBar = 1050;
+// The frame round the explanation, which no procedure names.
+constexpr int kExplanationGroup = -30;
 constexpr UINT kBuildProgress = WM_APP + 1;  // wParam: per mille done
 constexpr UINT kBuildDone = WM_APP + 2;
 constexpr size_t kMostImagesWithoutAsking = 50;
@@ -40,11 +42,11 @@ const DialogTemplate& builderTemplate() {
     d.width = 224;
     d.height = 152;
     d.controls = {
-        {-30, K::group, "", 0, 0, "", 0},
+        {kExplanationGroup, K::group, "", 0, 0, "", 0},
         {kExplanation, K::text,
          "This feature lets you use the current settings to create a standalone file , you can distribute the file "
          "or send your friends or use it for any other purpose.",
-         -30, 0, "", 0},
+         kExplanationGroup, 0, "", 0},
         {kImageCount, K::text, "0 image file(s)", 0, 0, "", 0},
         {kSongCount, K::text, "0 Mp3 file(s)", 0, 0, "", 0},
         {IDC_STATIC, K::text, "If you want to create a screensaver,please change the file extension to \".scr\"", 0, 0,

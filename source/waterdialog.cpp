@@ -12,22 +12,73 @@
 #include "source/waterpreview.h"
 
 using namespace platform;
+using namespace ControlStyle;
 
 namespace {
+
+// Control ids.
+constexpr int kRippleBox = 1032;
+constexpr int kWaterDropBox = 1038;
+constexpr int kLittleBoatBox = 1034;
+constexpr int kWaterRandomColourBox = 1033;
+constexpr int kWaterColourButton = 1029;
+constexpr int kSpecularBox = 1024;
+constexpr int kSpecularRandomColourBox = 1027;
+constexpr int kSpecularColourButton = 1028;
+constexpr int kSpecularPowerTrackbar = 1031;
+constexpr int kAnimationSpeedTrackbar = 1015;
+constexpr int kSurfaceSizeTrackbar = 1016;
+// The frames, which no procedure names.
+constexpr int kWaterColourGroup = -20;
+constexpr int kSpecularGroup = -21;
+constexpr int kSpecularPowerGroup = -22;
+constexpr int kAnimationSpeedGroup = -23;
+constexpr int kSurfaceSizeGroup = -24;
+
+DialogTemplate waterTemplate() {
+  using K = ControlKind;
+  DialogTemplate d;
+  d.id = kWaterDialog;
+  d.caption = "Water Surface Settings";
+  d.width = 253;
+  d.height = 247;
+  d.controls = {
+      {kRippleBox, K::checkBox, "Enable Water Ripple", 0, 0, "", 0},
+      {kWaterDropBox, K::checkBox, "Water Drop", 0, 0, "", 0},
+      {kLittleBoatBox, K::checkBox, "Little Boat", 0, 0, "", 0},
+      {kWaterColourGroup, K::group, "Water Color", 0, 0, "", 0},
+      {kWaterRandomColourBox, K::checkBox, "Random Color", kWaterColourGroup, 0, "", 0},
+      {kWaterColourButton, K::colorButton, "", kWaterColourGroup, kSameRow, "Water Color", 0},
+      {kSpecularGroup, K::group, "Specular Settings", 0, 0, "", 0},
+      {kSpecularBox, K::checkBox, "Enable Speclar Light", kSpecularGroup, 0, "", 0},
+      {kSpecularRandomColourBox, K::checkBox, "Random Color", kSpecularGroup, 0, "", 0},
+      {kSpecularColourButton, K::colorButton, "", kSpecularGroup, kSameRow, "Specular Color", 0},
+      {kSpecularPowerGroup, K::group, "Specular Power", 0, 0, "", 0},
+      {kSpecularPowerTrackbar, K::trackbar, "", kSpecularPowerGroup, 0, "", 0},
+      {kAnimationSpeedGroup, K::group, "Animation Speed", 0, 0, "", 0},
+      {IDC_STATIC, K::text, "Slow", kAnimationSpeedGroup, kNoWrap, "", 0},
+      {kAnimationSpeedTrackbar, K::trackbar, "", kAnimationSpeedGroup, kSameRow, "", 0},
+      {IDC_STATIC, K::text, "Fast", kAnimationSpeedGroup, kSameRow | kNoWrap, "", 0},
+      {kSurfaceSizeGroup, K::group, "Water Surface Size", 0, 0, "", 0},
+      {IDC_STATIC, K::text, "Small", kSurfaceSizeGroup, kNoWrap, "", 0},
+      {kSurfaceSizeTrackbar, K::trackbar, "", kSurfaceSizeGroup, kSameRow, "", 0},
+      {IDC_STATIC, K::text, "Large", kSurfaceSizeGroup, kSameRow | kNoWrap, "", 0},
+      {kWaterPreview, K::childWindow, "", 0, kBeside, "Preview", 0},
+      {IDOK, K::pushButton, "OK", 0, kButtonRow | kDefaultButton, "", 0},
+      {IDCANCEL, K::pushButton, "Cancel", 0, kButtonRow, "", 0},
+  };
+  return d;
+}
 
 struct FlagBox {
   int id;
   uint32_t bit;
 };
 constexpr FlagBox kFlagBoxes[] = {
-    {1032, ConfigWater::ripple},           {1038, ConfigWater::waterDrop}, {1034, ConfigWater::boat},
-    {1033, ConfigWater::waterRandomColor}, {1024, ConfigWater::specular},  {1027, ConfigWater::specularRandomColor},
+    {kRippleBox, ConfigWater::ripple},     {kWaterDropBox, ConfigWater::waterDrop},
+    {kLittleBoatBox, ConfigWater::boat},   {kWaterRandomColourBox, ConfigWater::waterRandomColor},
+    {kSpecularBox, ConfigWater::specular}, {kSpecularRandomColourBox, ConfigWater::specularRandomColor},
 };
-
-constexpr int kSpecularColourButton = 1028;
-constexpr int kWaterColourButton = 1029;
-constexpr int kWaterDropBox = 1038;
-constexpr int kLittleBoatBox = 1034;
 
 constexpr UINT_PTR kPreviewTimer = 146;
 
@@ -48,9 +99,9 @@ std::vector<uint8_t> shownSettings(HWND dialog, const ConfigWater& water) {
     else
       shown.water.waterFlags &= ~box.bit;
   }
-  shown.water.specularPower = Trackbar_GetPos(dialog, 1031);
-  shown.water.animationSpeed = Trackbar_GetPos(dialog, 1015);
-  shown.water.surfaceSize = Trackbar_GetPos(dialog, 1016);
+  shown.water.specularPower = Trackbar_GetPos(dialog, kSpecularPowerTrackbar);
+  shown.water.animationSpeed = Trackbar_GetPos(dialog, kAnimationSpeedTrackbar);
+  shown.water.surfaceSize = Trackbar_GetPos(dialog, kSurfaceSizeTrackbar);
   return shown.serialize();
 }
 
@@ -74,14 +125,19 @@ void setUpTrackbar(HWND dialog, int id, int minimum, int maximum, int position) 
 
 }  // namespace
 
+void registerWaterDialog() {
+  static const DialogTemplate t = waterTemplate();
+  registerDialogTemplate(t);
+}
+
 intptr_t ConfigWater::dialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG:
       for (const FlagBox& box : kFlagBoxes)
         CheckDlgButton(dialog, box.id, (waterFlags & box.bit) ? BST_CHECKED : BST_UNCHECKED);
-      setUpTrackbar(dialog, 1031, 1, 100, specularPower);
-      setUpTrackbar(dialog, 1015, 1, 100, animationSpeed);
-      setUpTrackbar(dialog, 1016, 60, 160, surfaceSize);
+      setUpTrackbar(dialog, kSpecularPowerTrackbar, 1, 100, specularPower);
+      setUpTrackbar(dialog, kAnimationSpeedTrackbar, 1, 100, animationSpeed);
+      setUpTrackbar(dialog, kSurfaceSizeTrackbar, 60, 160, surfaceSize);
       if (const uint64_t window = WaterPreview::program().empty() ? 0 : GetDialogChildWindow(dialog, kWaterPreview)) {
         previews()[dialog] = std::make_unique<WaterPreview>(window);
         showInPreview(dialog, *this);
@@ -133,10 +189,10 @@ intptr_t ConfigWater::dialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
             CheckDlgButton(dialog, id == kWaterDropBox ? kLittleBoatBox : kWaterDropBox, BST_CHECKED);
           showInPreview(dialog, *this);
           return TRUE;
-        case 1032:
-        case 1033:
-        case 1024:
-        case 1027: showInPreview(dialog, *this); return TRUE;
+        case kRippleBox:
+        case kWaterRandomColourBox:
+        case kSpecularBox:
+        case kSpecularRandomColourBox: showInPreview(dialog, *this); return TRUE;
         case IDOK:
           endPreview(dialog);
           for (const FlagBox& box : kFlagBoxes) {
@@ -145,9 +201,9 @@ intptr_t ConfigWater::dialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
             else
               waterFlags &= ~box.bit;
           }
-          specularPower = Trackbar_GetPos(dialog, 1031);
-          animationSpeed = Trackbar_GetPos(dialog, 1015);
-          surfaceSize = Trackbar_GetPos(dialog, 1016);
+          specularPower = Trackbar_GetPos(dialog, kSpecularPowerTrackbar);
+          animationSpeed = Trackbar_GetPos(dialog, kAnimationSpeedTrackbar);
+          surfaceSize = Trackbar_GetPos(dialog, kSurfaceSizeTrackbar);
           EndDialog(dialog, 1);
           return TRUE;
         case IDCANCEL:
