@@ -72,8 +72,12 @@ class ConfigFileList : public ConfigBase {
   void addFiles(const char* doubleNulList);
   void clearLists();
 
+  // The list boxes of the list dialogs; the settings file stores the one of
+  // the edited list by its id.
+  static constexpr int kDirectoryListBox = 1093;
+  static constexpr int kFileListBox = 1092;
   // List box of the edited list as the file stores it.
-  int32_t editedListBox() const { return editDirectories == 1 ? 1093 : 1092; }
+  int32_t editedListBox() const { return editDirectories == 1 ? kDirectoryListBox : kFileListBox; }
 
   int32_t listEnabled = 1;
   int32_t showPlayButtons = 0;

@@ -17,16 +17,14 @@ using namespace ControlStyle;
 
 namespace {
 
-// Control ids of both list dialogs.
+// Control ids of both list dialogs (the two list boxes: ConfigFileList).
 constexpr int kEnableBox = 1045;
 constexpr int kPlayButtonsBox = 1000;
 constexpr int kMaxFilesEdit = 1046;
 constexpr int kRandomizeBox = 1098;
 constexpr int kPlayModeList = 1041;
 constexpr int kEditDirectoriesBox = 1047;
-constexpr int kDirectoryListBox = 1093;
 constexpr int kEditFilesBox = 1048;
-constexpr int kFileListBox = 1092;
 constexpr int kAddDirectoryButton = 1099;
 constexpr int kAddFilesButton = 1095;
 constexpr int kTopButton = 1088;
@@ -67,9 +65,9 @@ DialogTemplate listTemplate(int id, const char* caption, const char* enableText)
       {kRandomizeBox, K::checkBox, "Randomize Order", 0, 0, "", 0},
       {kPlayModeList, K::dropDownList, "", 0, 0, "Play mode", 0},
       {kEditDirectoriesBox, K::checkBox, "Edit Directory list", 0, 0, "", 0},
-      {kDirectoryListBox, K::listBox, "", 0, 0, "Directory list", 0},
+      {ConfigFileList::kDirectoryListBox, K::listBox, "", 0, 0, "Directory list", 0},
       {kEditFilesBox, K::checkBox, "EDIT File list", 0, 0, "", 0},
-      {kFileListBox, K::listBox, "", 0, 0, "File list", 0},
+      {ConfigFileList::kFileListBox, K::listBox, "", 0, 0, "File list", 0},
       {kAddDirectoryButton, K::pushButton, "Add Directory", 0, 0, "", 0},
       {kAddFilesButton, K::pushButton, "Add Files", 0, kSameRow, "", 0},
       {kTopButton, K::pushButton, "Top", 0, 0, "", 0},
