@@ -75,7 +75,7 @@ struct InstallJob {
 
 // The install worker, in its order: log and hooks, install directory,
 // registry, the tree, the screen saver file, shortcuts, the uninstaller,
-// the default screen saver, 1.1, the initial command.  `installDir`
+// the default screen saver, kJobFinished, the initial command.  `installDir`
 // receives the directory installed to.  Paths that could not stay one line
 // of the log, and an install folder that is a symbolic link, are refused
 // before anything is written; when the tree or the uninstaller cannot be

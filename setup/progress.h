@@ -12,7 +12,7 @@ class ProgressValue {
   static constexpr std::chrono::milliseconds kWait{50};
 
   // The reporter: stores trunc(100 * fraction).  1.0 means every byte was
-  // extracted, 1.1 that the whole job is finished.  False when dropped.
+  // extracted, kJobFinished (1.1) that the whole job is finished.  False when dropped.
   bool report(double fraction);
   // The value, or -1 when the lock was not had within 50 ms.
   int read();

@@ -130,7 +130,7 @@ TEST_F(PagesTest, ProgressPageShowsTheWorkerAndFinishesAfterIt) {
   ui->showProgress("Lumenmere 1.0", true, value, [&] {
     value.report(0.41);
     while (!goOn) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    value.report(1.1);
+    value.report(kJobFinished);
     worked = true;
   });
   EXPECT_TRUE(worked);
