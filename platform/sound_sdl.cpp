@@ -18,7 +18,17 @@ namespace {
 // under one lock so that engine threads may start and stop it.
 std::mutex g_sdlMutex;
 
+// SDL keeps per-thread data (its error buffer) that it frees by itself only
+// on threads it created; the music engine's threads are our own, so each one
+// that calls into SDL's audio hands that data back when it ends.
+struct SdlThreadData {
+  ~SdlThreadData() { SDL_TLSCleanup(); }
+};
+thread_local SdlThreadData t_sdlThreadData;
+
 bool sdlAcquire() {
+  // Touching it registers its destructor for this thread.
+  static_cast<void>(&t_sdlThreadData);
   std::lock_guard<std::mutex> lock(g_sdlMutex);
   return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
 }
