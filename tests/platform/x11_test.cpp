@@ -296,6 +296,8 @@ TEST(DesktopMonitors, ThePrimaryMonitorsAreaIsTheSnapshots) {
 }
 
 TEST_F(X11SdlTrueColourTest, PresentShowsTheBackBufferUprightInTheWindow) {
+  // It reads the screen back: no other test's window may cover it meanwhile.
+  testenv::DisplayLock displayLock;
   WNDCLASSA wc;
   wc.lpfnWndProc = plainProc;
   wc.lpszClassName = "X11PresentTest";
@@ -337,6 +339,8 @@ TEST_F(X11SdlTrueColourTest, PresentShowsTheBackBufferUprightInTheWindow) {
 }
 
 TEST_F(X11SdlTrueColourTest, ErrorBoxDrawingReachesTheScreen) {
+  // It reads the screen back: no other test's window may cover it meanwhile.
+  testenv::DisplayLock displayLock;
   int right = DisplayWidth(display, DefaultScreen(display));
   WNDCLASSA wc;
   wc.lpfnWndProc = plainProc;
