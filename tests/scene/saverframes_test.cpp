@@ -27,19 +27,6 @@ int green(uint32_t p) { return static_cast<int>((p >> 8) & 0xFF); }
 int blue(uint32_t p) { return static_cast<int>(p & 0xFF); }
 int brightness(uint32_t p) { return red(p) + green(p) + blue(p); }
 
-std::string tgaBytes(int width, int height, const std::vector<uint8_t>& bgraBottomUp) {
-  std::string b(18, '\0');
-  b[2] = 2;
-  b[12] = static_cast<char>(width & 0xFF);
-  b[13] = static_cast<char>(width >> 8);
-  b[14] = static_cast<char>(height & 0xFF);
-  b[15] = static_cast<char>(height >> 8);
-  b[16] = 32;
-  b[17] = 8;
-  b.append(reinterpret_cast<const char*>(bgraBottomUp.data()), bgraBottomUp.size());
-  return b;
-}
-
 // A boat picture: an opaque orange hull in a transparent surround.
 std::string writeBoat(const std::string& dir) {
   const int w = 32, h = 16;

@@ -20,19 +20,6 @@ using platform::RecordingDevice;
 
 namespace {
 
-std::string tgaBytes(int width, int height, const std::vector<uint8_t>& bgraBottomUp) {
-  std::string b(18, '\0');
-  b[2] = 2;
-  b[12] = static_cast<char>(width & 0xFF);
-  b[13] = static_cast<char>(width >> 8);
-  b[14] = static_cast<char>(height & 0xFF);
-  b[15] = static_cast<char>(height >> 8);
-  b[16] = 32;
-  b[17] = 8;
-  b.append(reinterpret_cast<const char*>(bgraBottomUp.data()), bgraBottomUp.size());
-  return b;
-}
-
 // Pictures of distinct solid colours, named after their index.
 struct Pictures {
   std::vector<std::string> paths;

@@ -51,6 +51,20 @@ inline std::string bitmapBytes(int width, int height, const std::vector<uint8_t>
   return b;
 }
 
+// A 32-bit uncompressed TGA file: BGRA rows from the bottom up.
+inline std::string tgaBytes(int width, int height, const std::vector<uint8_t>& bgraBottomUp) {
+  std::string b(18, '\0');
+  b[2] = 2;
+  b[12] = static_cast<char>(width & 0xFF);
+  b[13] = static_cast<char>(width >> 8);
+  b[14] = static_cast<char>(height & 0xFF);
+  b[15] = static_cast<char>(height >> 8);
+  b[16] = 32;
+  b[17] = 8;
+  b.append(reinterpret_cast<const char*>(bgraBottomUp.data()), bgraBottomUp.size());
+  return b;
+}
+
 inline std::vector<uint8_t> solid(int width, int height, uint8_t r, uint8_t g, uint8_t b) {
   std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
   for (size_t i = 0; i < rgb.size(); i += 3) {

@@ -23,6 +23,16 @@ namespace {
 
 using namespace setuprun;
 
+// Why the pages can't be driven here ("" when they can): they need the X
+// display and the accessibility tools.
+std::string pagesCannotRun() {
+  if (!std::getenv("DISPLAY")) return "no X display (run under xvfb-run)";
+  if (access("/usr/bin/dbus-run-session", X_OK) != 0 ||
+      std::system("/usr/bin/python3 -c 'import pyatspi' 2>/dev/null") != 0)
+    return "no AT-SPI tools (dbus-run-session, python3-pyatspi)";
+  return "";
+}
+
 TEST(SetupEndToEndTest, InstallRunUninstallInAFreshHome) {
   const std::string root = testenv::freshDir("e2e");
   const std::string home = root + "/home";
@@ -200,10 +210,8 @@ using namespace setuprun;
 // as a user would: licence -> I agree -> Next -> the folder -> Install ->
 // Finish.  Pictures of each page land in build/screenshots/setup.
 TEST(SetupPagesTest, InstallThroughThePagesByAccessibility) {
-  if (!std::getenv("DISPLAY")) LM_SKIP_UNLESS_REQUIRED(testenv::Need::display, "no X display (run under xvfb-run)");
-  if (access("/usr/bin/dbus-run-session", X_OK) != 0 ||
-      std::system("/usr/bin/python3 -c 'import pyatspi' 2>/dev/null") != 0)
-    LM_SKIP_UNLESS_REQUIRED(testenv::Need::display, "no AT-SPI tools (dbus-run-session, python3-pyatspi)");
+  if (const std::string missing = pagesCannotRun(); !missing.empty())
+    LM_SKIP_UNLESS_REQUIRED(testenv::Need::display, missing);
   DisplayLock lock;
   const std::string root = testenv::freshDir("pages");
   const std::string home = root + "/home";
@@ -248,10 +256,8 @@ TEST(SetupPagesTest, InstallThroughThePagesByAccessibility) {
 // installation failed, a box titled "Lumenmere" gives the reasons, and
 // nothing of the product is left on the desktop.
 TEST(SetupPagesTest, AFailedInstallEndsOnAPageThatSaysSo) {
-  if (!std::getenv("DISPLAY")) LM_SKIP_UNLESS_REQUIRED(testenv::Need::display, "no X display (run under xvfb-run)");
-  if (access("/usr/bin/dbus-run-session", X_OK) != 0 ||
-      std::system("/usr/bin/python3 -c 'import pyatspi' 2>/dev/null") != 0)
-    LM_SKIP_UNLESS_REQUIRED(testenv::Need::display, "no AT-SPI tools (dbus-run-session, python3-pyatspi)");
+  if (const std::string missing = pagesCannotRun(); !missing.empty())
+    LM_SKIP_UNLESS_REQUIRED(testenv::Need::display, missing);
   DisplayLock lock;
   const std::string root = testenv::freshDir("pages-failed");
   const std::string home = root + "/home";
@@ -287,10 +293,8 @@ TEST(SetupPagesTest, AFailedInstallEndsOnAPageThatSaysSo) {
 // Cancel on the first page: the run ends leaving nothing, not even the
 // registry's lock file it made while it read the proposed folder.
 TEST(SetupPagesTest, CancelOnTheLicencePageLeavesNothing) {
-  if (!std::getenv("DISPLAY")) LM_SKIP_UNLESS_REQUIRED(testenv::Need::display, "no X display (run under xvfb-run)");
-  if (access("/usr/bin/dbus-run-session", X_OK) != 0 ||
-      std::system("/usr/bin/python3 -c 'import pyatspi' 2>/dev/null") != 0)
-    LM_SKIP_UNLESS_REQUIRED(testenv::Need::display, "no AT-SPI tools (dbus-run-session, python3-pyatspi)");
+  if (const std::string missing = pagesCannotRun(); !missing.empty())
+    LM_SKIP_UNLESS_REQUIRED(testenv::Need::display, missing);
   DisplayLock lock;
   const std::string root = testenv::freshDir("pages-cancel");
   const std::string home = root + "/home";
