@@ -284,13 +284,27 @@ void WaterSurface::updateBlend(float s) {
   }
 }
 
-// On x86-64 the whole sweep is also built for AVX2 and AVX-512 and the best
-// the processor has is chosen when the program starts.  Wider registers do
-// the same IEEE operations lane by lane (and no fused multiply-adds are
-// formed), so every build gives the same floats.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__)
+// On x86 the whole sweep is also built for AVX2 and AVX-512 and the best the
+// processor has is chosen once.  Wider registers do the same IEEE operations
+// lane by lane (and no fused multiply-adds are formed), so every build gives
+// the same floats.  ELF programs on x86-64 let the loader choose
+// (target_clones, through ifunc); elsewhere (32-bit x86, Windows programs,
+// which have no ifunc) the three builds are separate functions and the first
+// sweep picks one.
+#if defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__) && \
+    (defined(__x86_64__) || defined(__i386__))
+#if defined(__x86_64__) && defined(__ELF__)
 #define LM_SURFACE_CLONES __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
 #else
+#define LM_SURFACE_CHOSEN_AT_RUN_TIME 1
+// The instruction sets of x86-64-v3 and -v4, named one by one: a target
+// "arch=" would also change the architecture, and GCC then refuses to
+// inline the row kernels into the sweep.
+#define LM_SURFACE_V3 "popcnt,sse3,ssse3,sse4.1,sse4.2,cx16,sahf,avx,avx2,bmi,bmi2,f16c,fma,lzcnt,movbe"
+#define LM_SURFACE_V4 LM_SURFACE_V3 ",avx512f,avx512bw,avx512cd,avx512dq,avx512vl"
+#endif
+#endif
+#ifndef LM_SURFACE_CLONES
 #define LM_SURFACE_CLONES
 #endif
 #define LM_ROW_KERNEL inline __attribute__((always_inline))
@@ -419,7 +433,7 @@ struct SurfaceSweep {
 // The velocity of row r + 1 is computed just before row r advances: it needs
 // rows r, r + 1 and r + 2 as the last step left them, and row r is the first
 // of them the sweep changes.
-LM_SURFACE_CLONES void sweepSurface(const SurfaceSweep& p) {
+LM_ROW_KERNEL void sweepRows(const SurfaceSweep& p) {
   const int w = p.w;
   const float damping = 1.0f - kDamping * p.s;
   const float gain = p.s * kNeighbourGain;
@@ -438,6 +452,28 @@ LM_SURFACE_CLONES void sweepSurface(const SurfaceSweep& p) {
              p.vertices + base, h);
   }
 }
+
+#if defined(LM_SURFACE_CHOSEN_AT_RUN_TIME)
+__attribute__((target(LM_SURFACE_V4))) void sweepSurfaceV4(const SurfaceSweep& p) { sweepRows(p); }
+__attribute__((target(LM_SURFACE_V3))) void sweepSurfaceV3(const SurfaceSweep& p) { sweepRows(p); }
+void sweepSurfaceBaseline(const SurfaceSweep& p) { sweepRows(p); }
+
+using SweepBuild = void (*)(const SurfaceSweep&);
+
+SweepBuild bestSweepBuild() {
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("x86-64-v4")) return sweepSurfaceV4;
+  if (__builtin_cpu_supports("x86-64-v3")) return sweepSurfaceV3;
+  return sweepSurfaceBaseline;
+}
+
+void sweepSurface(const SurfaceSweep& p) {
+  static const SweepBuild chosen = bestSweepBuild();
+  chosen(p);
+}
+#else
+LM_SURFACE_CLONES void sweepSurface(const SurfaceSweep& p) { sweepRows(p); }
+#endif
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 // 32 subbands: PSNR of at least 96 dB and no sample more than 1 away.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -66,6 +67,24 @@ TEST(Conformance, LeanSubsetMatchesReferences) {
     for (const char* name : {"l1-fl4", "l2-fl13", "l3-hecommon", "l3-si_block", "l3-he_free", "M2L3_compl24"})
       expectConforms(lean(std::string(name) + ".bit"), lean(std::string(name) + ".pcm"));
   });
+}
+
+// The SSE2 build is there on every x86 build (32-bit ones included) and the
+// AVX2 one wherever the processor has AVX2 and FMA; the start-up choice is
+// the best of them unless the environment names one.
+TEST(Conformance, EveryBuildTheProcessorCanRunIsThere) {
+#if defined(__i386__) || defined(__x86_64__)
+  EXPECT_TRUE(mpegaudio::simdPathAvailable(mpegaudio::SimdPath::scalar));
+  EXPECT_TRUE(mpegaudio::simdPathAvailable(mpegaudio::SimdPath::sse2));
+  __builtin_cpu_init();
+  const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  EXPECT_EQ(mpegaudio::simdPathAvailable(mpegaudio::SimdPath::avx2), avx2);
+  if (!std::getenv("LM_MPEGAUDIO_SIMD")) {
+    EXPECT_EQ(mpegaudio::simdPath(), avx2 ? mpegaudio::SimdPath::avx2 : mpegaudio::SimdPath::sse2);
+  }
+#else
+  GTEST_SKIP() << "only x86 builds have the SSE2 and AVX2 kernels";
+#endif
 }
 
 // The builds differ at most in rounding: the same PCM within 1 on every
