@@ -35,6 +35,11 @@ void setUp() {
 
 void tearDown() {
   if (rootStorage().empty() || std::getenv("LM_KEEP_TEST_DIR")) return;
+  // Out of the tree first: Windows keeps a current directory from being
+  // removed.
+  const std::string& r = rootStorage();
+  const size_t slash = r.find_last_of("/\\");
+  if (slash != std::string::npos && slash > 0) os::changeDir(r.substr(0, slash));
   if (!os::removeTree(rootStorage())) std::fprintf(stderr, "could not remove %s\n", rootStorage().c_str());
 }
 
@@ -69,6 +74,10 @@ bool writeFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   return static_cast<bool>(out);
+}
+
+CommandRun runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& inputPath) {
+  return runCommand(os::programCommand(program, args, inputPath));
 }
 
 DisplayLock::DisplayLock() : fd_(os::lockFile(LM_BINARY_DIR "/tests/shell/.x11-end-to-end.lock")) {}

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace testenv {
 
@@ -31,6 +32,12 @@ struct CommandRun {
   std::string out;
 };
 CommandRun runCommand(const std::string& command);
+
+// Runs a program with its arguments, each passed as one word whatever it
+// holds, standard input read from `inputPath` (nothing when "") and
+// standard error discarded, through the system's own command interpreter.
+CommandRun runProgram(const std::string& program, const std::vector<std::string>& args = {},
+                      const std::string& inputPath = "");
 
 // Holds the X display, for as long as it lives, against the other test
 // programs that need it to themselves (keyboard focus, screenshots): they

@@ -2,6 +2,7 @@
 // What the test environment needs of the operating system; unix/ and
 // windows/ implement it.
 #include <string>
+#include <vector>
 
 namespace testenv::os {
 
@@ -17,5 +18,10 @@ bool removeTree(const std::string& path);
 // lock it; the answer goes to unlockFile (-1 when it could not be opened).
 int lockFile(const char* path);
 void unlockFile(int lock);
+// The command line that runs `program` with `args` as single words, its
+// standard input from `inputPath` (when not "") and its standard error
+// thrown away, for the system's command interpreter.
+std::string programCommand(const std::string& program, const std::vector<std::string>& args,
+                           const std::string& inputPath);
 
 }  // namespace testenv::os

@@ -13,12 +13,11 @@
 namespace {
 
 // Runs watersim with the given standard input (stderr discarded).
-testenv::CommandRun runWatersim(const std::string& input, const std::string& args = "") {
+testenv::CommandRun runWatersim(const std::string& input, const std::vector<std::string>& args = {}) {
   std::string dir = testenv::freshDir("watersim");
   std::string inPath = dir + "/in.txt";
   testenv::writeFile(inPath, input);
-  std::string command = std::string("'") + LM_WATERSIM_PATH + "' " + args + " < '" + inPath + "' 2>/dev/null";
-  return testenv::runCommand(command);
+  return testenv::runProgram(LM_WATERSIM_PATH, args, inPath);
 }
 
 std::string hex(uint32_t v) {
@@ -92,11 +91,11 @@ TEST(Watersim, RefusesWhatItCannotRead) {
       "seed -1\n",
   };
   for (const char* input : bad) EXPECT_EQ(runWatersim(input).status, 1) << input;
-  testenv::CommandRun help = runWatersim("", "--help");
+  testenv::CommandRun help = runWatersim("", {"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("dump"), std::string::npos);
   EXPECT_NE(help.out.find("%.9g"), std::string::npos);
-  EXPECT_EQ(runWatersim("", "--bogus").status, 2);
+  EXPECT_EQ(runWatersim("", {"--bogus"}).status, 2);
   // Output before the bad line is kept.
   testenv::CommandRun partial = runWatersim("build 800 600 60 0 1\ntransition\nnonsense\n");
   EXPECT_EQ(partial.status, 1);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/crtrand.h"
+#include "platform/stdoutmode.h"
 #include "scene/watersurface.h"
 
 namespace {
@@ -115,6 +116,8 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  // The same trace bytes on every system: no 0x0D before each line end.
+  platform::makeStdoutBinary();
   WaterSurface surface;
   bool built = false;
   std::string line;

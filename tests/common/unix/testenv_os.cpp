@@ -44,6 +44,23 @@ void unlockFile(int lock) {
   if (lock >= 0) close(lock);
 }
 
+namespace {
+// One shell word: single quotes, each quote inside closed, escaped, reopened.
+std::string shellWord(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+}  // namespace
+
+std::string programCommand(const std::string& program, const std::vector<std::string>& args,
+                           const std::string& inputPath) {
+  std::string line = shellWord(program);
+  for (const std::string& a : args) line += " " + shellWord(a);
+  if (!inputPath.empty()) line += " < " + shellWord(inputPath);
+  return line + " 2>/dev/null";
+}
+
 }  // namespace testenv::os
 
 namespace testenv {

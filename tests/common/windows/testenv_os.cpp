@@ -59,6 +59,38 @@ void unlockFile(int lock) {
   if (lock >= 0) _close(lock);
 }
 
+namespace {
+// One word as the C runtime splits a command line: in double quotes, with
+// the backslashes before a quote (or before the closing quote) doubled and
+// each quote inside escaped.
+std::string runtimeWord(const std::string& s) {
+  std::string q = "\"";
+  size_t backslashes = 0;
+  for (char c : s) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    q.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+    backslashes = 0;
+    q += c;
+  }
+  q.append(2 * backslashes, '\\');
+  return q + "\"";
+}
+}  // namespace
+
+// cmd.exe /c drops the first and the last quote of a line that starts with
+// one, so the whole line goes in one more pair.  (Arguments with cmd's own
+// special characters, such as % or ^, are not used by the tests.)
+std::string programCommand(const std::string& program, const std::vector<std::string>& args,
+                           const std::string& inputPath) {
+  std::string line = runtimeWord(program);
+  for (const std::string& a : args) line += " " + runtimeWord(a);
+  if (!inputPath.empty()) line += " < " + runtimeWord(inputPath);
+  return "\"" + line + " 2>NUL\"";
+}
+
 }  // namespace testenv::os
 
 namespace testenv {
