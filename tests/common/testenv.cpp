@@ -76,8 +76,48 @@ bool writeFile(const std::string& path, const std::string& bytes) {
   return static_cast<bool>(out);
 }
 
-CommandRun runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& inputPath) {
-  return runCommand(os::programCommand(program, args, inputPath));
+CommandRun runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& inputPath,
+                      Errors errors) {
+  return runCommand(os::programCommand(program, args, inputPath, errors == Errors::withOutput));
+}
+
+StdinPipe::StdinPipe() {
+  int fds[2];
+  if (!os::makePipe(fds)) return;
+  const int saved = os::dupFd(0);
+  if (saved < 0 || !os::dup2Fd(fds[0], 0)) {
+    if (saved >= 0) os::closeFd(saved);
+    os::closeFd(fds[0]);
+    os::closeFd(fds[1]);
+    return;
+  }
+  os::closeFd(fds[0]);
+  std::clearerr(stdin);
+  savedIn_ = saved;
+  writeEnd_ = fds[1];
+}
+
+StdinPipe::~StdinPipe() {
+  closeFeed();
+  if (savedIn_ < 0) return;
+  os::dup2Fd(savedIn_, 0);
+  os::closeFd(savedIn_);
+  std::clearerr(stdin);
+}
+
+bool StdinPipe::feed(const std::string& bytes) {
+  size_t off = 0;
+  while (writeEnd_ >= 0 && off < bytes.size()) {
+    const long n = os::writeFd(writeEnd_, bytes.data() + off, bytes.size() - off);
+    if (n <= 0) return false;
+    off += static_cast<size_t>(n);
+  }
+  return off == bytes.size();
+}
+
+void StdinPipe::closeFeed() {
+  if (writeEnd_ >= 0) os::closeFd(writeEnd_);
+  writeEnd_ = -1;
 }
 
 DisplayLock::DisplayLock() : fd_(os::lockFile(LM_BINARY_DIR "/tests/shell/.x11-end-to-end.lock")) {}

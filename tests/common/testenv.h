@@ -34,10 +34,34 @@ struct CommandRun {
 CommandRun runCommand(const std::string& command);
 
 // Runs a program with its arguments, each passed as one word whatever it
-// holds, standard input read from `inputPath` (nothing when "") and
-// standard error discarded, through the system's own command interpreter.
+// holds, standard input read from `inputPath` (the null device when "") and
+// standard error discarded or taken into `out` after standard output,
+// through the system's own command interpreter.  (cmd.exe knows nothing of
+// the C runtime's \" escape: on Windows an argument with an odd number of
+// double quotes may not be followed by one with <, >, | or &.)
+enum class Errors { discarded, withOutput };
 CommandRun runProgram(const std::string& program, const std::vector<std::string>& args = {},
-                      const std::string& inputPath = "");
+                      const std::string& inputPath = "", Errors errors = Errors::discarded);
+
+// Standard input (descriptor 0 and stdin) read from a pipe for as long as
+// this lives; feed() writes to the pipe's other end, from another thread
+// when the bytes may not fit in the pipe, and closeFeed() ends the input.
+// The old standard input comes back at the end.
+class StdinPipe {
+ public:
+  StdinPipe();
+  ~StdinPipe();
+  StdinPipe(const StdinPipe&) = delete;
+  StdinPipe& operator=(const StdinPipe&) = delete;
+
+  bool ok() const { return savedIn_ >= 0; }
+  bool feed(const std::string& bytes);
+  void closeFeed();
+
+ private:
+  int savedIn_ = -1;
+  int writeEnd_ = -1;
+};
 
 // Holds the X display, for as long as it lives, against the other test
 // programs that need it to themselves (keyboard focus, screenshots): they

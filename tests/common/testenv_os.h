@@ -1,6 +1,7 @@
 #pragma once
 // What the test environment needs of the operating system; unix/ and
 // windows/ implement it.
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -19,9 +20,17 @@ bool removeTree(const std::string& path);
 int lockFile(const char* path);
 void unlockFile(int lock);
 // The command line that runs `program` with `args` as single words, its
-// standard input from `inputPath` (when not "") and its standard error
-// thrown away, for the system's command interpreter.
+// standard input from `inputPath` (the null device when "") and its
+// standard error thrown away or joined to standard output, for the
+// system's command interpreter.
 std::string programCommand(const std::string& program, const std::vector<std::string>& args,
-                           const std::string& inputPath);
+                           const std::string& inputPath, bool errorsWithOutput);
+// Descriptor operations for StdinPipe: a pipe of two binary descriptors
+// (read end first), and the C runtime's dup, dup2, write and close.
+bool makePipe(int fds[2]);
+int dupFd(int fd);
+bool dup2Fd(int from, int to);
+long writeFd(int fd, const char* bytes, size_t n);
+void closeFd(int fd);
 
 }  // namespace testenv::os

@@ -24,9 +24,10 @@ std::vector<uint8_t> bytes(const std::string& s) { return std::vector<uint8_t>(s
 
 TEST(ConfigBlock, IsLengthTagAndBodyByteForByte) {
   ConfigBase base;
-  const std::string expected("\x21\0\0\0$saveconfigbase$\0"
-                             "\0\0\0\0\x0c\0\0\0\0\0\0\0",
-                             33);
+  const std::string expected(
+      "\x21\0\0\0$saveconfigbase$\0"
+      "\0\0\0\0\x0c\0\0\0\0\0\0\0",
+      33);
   EXPECT_EQ(blockOf(base), bytes(expected));
 
   // A section with a longer body: the length covers it, the reserved word
@@ -40,9 +41,10 @@ TEST(ConfigBlock, IsLengthTagAndBodyByteForByte) {
       *length = 20;
     }
   } wider;
-  const std::string widerBytes("\x24\0\0\0$savewider$\0"
-                               "\0\0\0\0\x14\0\0\0\0\0\0\0\x44\x33\x22\x11\xfe\xff\xff\xff",
-                               36);
+  const std::string widerBytes(
+      "\x24\0\0\0$savewider$\0"
+      "\0\0\0\0\x14\0\0\0\0\0\0\0\x44\x33\x22\x11\xfe\xff\xff\xff",
+      36);
   EXPECT_EQ(blockOf(wider), bytes(widerBytes));
   // Blocks are appended, never written over what is already there.
   std::vector<uint8_t> chain = {0xAA};

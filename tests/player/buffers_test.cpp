@@ -1,9 +1,9 @@
 // PullBuffer and EventBuffer: reservations, the wrap through the overflow
 // tail, end of stream, pinned events and resizing.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -183,7 +183,7 @@ TEST(PullBufferTest, ClearWaitsForAnOpenReservation) {
     EXPECT_EQ(b.clear(), kError_NoErr);
     cleared.store(true);
   });
-  usleep(30000);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
   EXPECT_FALSE(cleared.load());
   ASSERT_EQ(b.endRead(2), kError_NoErr);
   other.join();

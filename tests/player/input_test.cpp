@@ -1,7 +1,6 @@
 // LocalFileInput: the stream length, the ID3 rules, end of stream, seeking,
 // standard input and the FileOps seam.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -192,21 +191,12 @@ TEST_F(InputTest, UrlForms) {
 
 TEST_F(InputTest, DashReadsStandardInput) {
   std::string bytes = pattern(20000, 9);
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
+  testenv::StdinPipe in;
+  ASSERT_TRUE(in.ok());
   std::thread feeder([&] {
-    size_t off = 0;
-    while (off < bytes.size()) {
-      ssize_t n = write(fds[1], bytes.data() + off, bytes.size() - off);
-      if (n <= 0) break;
-      off += static_cast<size_t>(n);
-    }
-    close(fds[1]);
+    in.feed(bytes);
+    in.closeFeed();
   });
-  int savedIn = dup(0);
-  ASSERT_EQ(dup2(fds[0], 0), 0);
-  close(fds[0]);
-  clearerr(stdin);
   {
     LocalFileInput input(&context_);
     input.setTo("-");
@@ -218,9 +208,6 @@ TEST_F(InputTest, DashReadsStandardInput) {
     EXPECT_TRUE(drain(input, buffer) == bytes);
   }
   feeder.join();
-  dup2(savedIn, 0);
-  close(savedIn);
-  clearerr(stdin);
 }
 
 // A FileOps table serving files from memory: the input reads only through

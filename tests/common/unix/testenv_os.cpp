@@ -54,12 +54,18 @@ std::string shellWord(const std::string& s) {
 }  // namespace
 
 std::string programCommand(const std::string& program, const std::vector<std::string>& args,
-                           const std::string& inputPath) {
+                           const std::string& inputPath, bool errorsWithOutput) {
   std::string line = shellWord(program);
   for (const std::string& a : args) line += " " + shellWord(a);
-  if (!inputPath.empty()) line += " < " + shellWord(inputPath);
-  return line + " 2>/dev/null";
+  line += " < " + (inputPath.empty() ? std::string("/dev/null") : shellWord(inputPath));
+  return line + (errorsWithOutput ? " 2>&1" : " 2>/dev/null");
 }
+
+bool makePipe(int fds[2]) { return pipe(fds) == 0; }
+int dupFd(int fd) { return dup(fd); }
+bool dup2Fd(int from, int to) { return dup2(from, to) == to; }
+long writeFd(int fd, const char* bytes, size_t n) { return static_cast<long>(write(fd, bytes, n)); }
+void closeFd(int fd) { close(fd); }
 
 }  // namespace testenv::os
 

@@ -84,12 +84,20 @@ std::string runtimeWord(const std::string& s) {
 // one, so the whole line goes in one more pair.  (Arguments with cmd's own
 // special characters, such as % or ^, are not used by the tests.)
 std::string programCommand(const std::string& program, const std::vector<std::string>& args,
-                           const std::string& inputPath) {
+                           const std::string& inputPath, bool errorsWithOutput) {
   std::string line = runtimeWord(program);
   for (const std::string& a : args) line += " " + runtimeWord(a);
-  if (!inputPath.empty()) line += " < " + runtimeWord(inputPath);
-  return "\"" + line + " 2>NUL\"";
+  line += " < " + (inputPath.empty() ? std::string("NUL") : runtimeWord(inputPath));
+  return "\"" + line + (errorsWithOutput ? " 2>&1\"" : " 2>NUL\"");
 }
+
+// Binary, so that the bytes arrive as written; not inherited by the
+// programs the tests start.
+bool makePipe(int fds[2]) { return _pipe(fds, 65536, _O_BINARY | _O_NOINHERIT) == 0; }
+int dupFd(int fd) { return _dup(fd); }
+bool dup2Fd(int from, int to) { return _dup2(from, to) == 0; }
+long writeFd(int fd, const char* bytes, size_t n) { return _write(fd, bytes, static_cast<unsigned>(n)); }
+void closeFd(int fd) { _close(fd); }
 
 }  // namespace testenv::os
 
