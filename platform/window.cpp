@@ -142,21 +142,21 @@ HMONITOR MonitorFromWindow(HWND window, DWORD flags) {
   if (!emulated()) return windowSystem().monitorFromWindow(window, flags);
   if (flags & (MONITOR_DEFAULTTOPRIMARY | MONITOR_DEFAULTTONEAREST)) return PRIMARY_MONITOR_EMULATED;
   RECT r;
-  if (!windowSystem().getWindowRect(window, &r)) return 0;
-  return intersects(r, primaryScreen()) ? PRIMARY_MONITOR_EMULATED : 0;
+  if (!windowSystem().getWindowRect(window, &r)) return {};
+  return intersects(r, primaryScreen()) ? PRIMARY_MONITOR_EMULATED : HMONITOR{};
 }
 
 HMONITOR MonitorFromRect(const RECT* rect, DWORD flags) {
   if (!emulated()) return windowSystem().monitorFromRect(rect, flags);
   if (flags & (MONITOR_DEFAULTTOPRIMARY | MONITOR_DEFAULTTONEAREST)) return PRIMARY_MONITOR_EMULATED;
-  return rect && intersects(*rect, primaryScreen()) ? PRIMARY_MONITOR_EMULATED : 0;
+  return rect && intersects(*rect, primaryScreen()) ? PRIMARY_MONITOR_EMULATED : HMONITOR{};
 }
 
 HMONITOR MonitorFromPoint(POINT point, DWORD flags) {
   if (!emulated()) return windowSystem().monitorFromPoint(point, flags);
   if (flags & (MONITOR_DEFAULTTOPRIMARY | MONITOR_DEFAULTTONEAREST)) return PRIMARY_MONITOR_EMULATED;
   RECT screen = primaryScreen();
-  return PtInRect(&screen, point) ? PRIMARY_MONITOR_EMULATED : 0;
+  return PtInRect(&screen, point) ? PRIMARY_MONITOR_EMULATED : HMONITOR{};
 }
 
 BOOL EnumDisplayMonitors(HDC dc, const RECT* clip, MONITORENUMPROC callback, LPARAM data) {

@@ -23,18 +23,11 @@
 
 #include "platform/wintypes.h"
 
-using HMONITOR = uintptr_t;
-using HDC = uintptr_t;
-using HBRUSH = uintptr_t;
-using HCURSOR = uintptr_t;
-using HICON = uintptr_t;
-using HMENU = uintptr_t;
-using HGDIOBJ = uintptr_t;
 using ATOM = WORD;
 using UINT_PTR = uintptr_t;
 using LONG_PTR = intptr_t;
 
-using WNDPROC = LRESULT (*)(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+using WNDPROC = LRESULT (*)(platform::HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // ---- messages -------------------------------------------------------------
 inline constexpr UINT WM_NULL = 0x0000;
@@ -166,10 +159,10 @@ inline constexpr int SW_SHOWNA = 8;
 inline constexpr int SW_RESTORE = 9;
 
 // SetWindowPos: the window to place after, and flags.
-inline constexpr HWND HWND_TOP = 0;
-inline constexpr HWND HWND_BOTTOM = 1;
-inline constexpr HWND HWND_TOPMOST = static_cast<HWND>(-1);
-inline constexpr HWND HWND_NOTOPMOST = static_cast<HWND>(-2);
+inline constexpr platform::HWND HWND_TOP{};
+inline constexpr platform::HWND HWND_BOTTOM = static_cast<platform::HWND>(1);
+inline constexpr platform::HWND HWND_TOPMOST = static_cast<platform::HWND>(-1);
+inline constexpr platform::HWND HWND_NOTOPMOST = static_cast<platform::HWND>(-2);
 inline constexpr UINT SWP_NOSIZE = 0x0001;
 inline constexpr UINT SWP_NOMOVE = 0x0002;
 inline constexpr UINT SWP_NOZORDER = 0x0004;
@@ -189,7 +182,7 @@ inline constexpr int GWLP_USERDATA = -21;
 // ---- cursors, brushes, system metrics ---------------------------------------
 // Cursor resources for LoadCursorA(0, IDC_ARROW); the value is its handle.
 inline constexpr uintptr_t IDC_ARROW = 32512;
-inline constexpr HCURSOR NO_CURSOR = 0;
+inline constexpr platform::HCURSOR NO_CURSOR{};
 
 // Stock objects (GetStockObject)
 inline constexpr int WHITE_BRUSH = 0;
@@ -252,7 +245,7 @@ inline constexpr DWORD ENUM_CURRENT_SETTINGS = static_cast<DWORD>(-1);
 inline constexpr DWORD ENUM_REGISTRY_SETTINGS = static_cast<DWORD>(-2);
 
 // The single-monitor emulation's one pseudo monitor.
-inline constexpr HMONITOR PRIMARY_MONITOR_EMULATED = 0x12340042;
+inline constexpr platform::HMONITOR PRIMARY_MONITOR_EMULATED = static_cast<platform::HMONITOR>(0x12340042);
 
 struct MONITORINFO {
   DWORD cbSize = sizeof(MONITORINFO);
@@ -289,11 +282,11 @@ struct DEVMODEA {
   DWORD dmDisplayFrequency = 0;
 };
 
-using MONITORENUMPROC = BOOL (*)(HMONITOR monitor, HDC dc, RECT* rect, LPARAM data);
+using MONITORENUMPROC = BOOL (*)(platform::HMONITOR monitor, platform::HDC dc, RECT* rect, LPARAM data);
 
 // ---- messages, classes, windows ------------------------------------------------
 struct MSG {
-  HWND hwnd = 0;
+  platform::HWND hwnd{};
   UINT message = 0;
   WPARAM wParam = 0;
   LPARAM lParam = 0;
@@ -306,10 +299,10 @@ struct WNDCLASSA {
   WNDPROC lpfnWndProc = nullptr;
   int cbClsExtra = 0;
   int cbWndExtra = 0;
-  HINSTANCE hInstance = 0;
-  HICON hIcon = 0;
-  HCURSOR hCursor = 0;
-  HBRUSH hbrBackground = 0;
+  platform::HINSTANCE hInstance{};
+  platform::HICON hIcon{};
+  platform::HCURSOR hCursor{};
+  platform::HBRUSH hbrBackground{};
   const char* lpszMenuName = nullptr;
   const char* lpszClassName = nullptr;
 };
@@ -318,9 +311,9 @@ struct WNDCLASSA {
 // last argument.
 struct CREATESTRUCTA {
   void* lpCreateParams = nullptr;
-  HINSTANCE hInstance = 0;
-  HMENU hMenu = 0;
-  HWND hwndParent = 0;
+  platform::HINSTANCE hInstance{};
+  platform::HMENU hMenu{};
+  platform::HWND hwndParent{};
   int cy = 0, cx = 0, y = 0, x = 0;
   LONG style = 0;
   const char* lpszName = nullptr;
@@ -329,7 +322,7 @@ struct CREATESTRUCTA {
 };
 
 struct PAINTSTRUCT {
-  HDC hdc = 0;
+  platform::HDC hdc{};
   BOOL fErase = FALSE;
   RECT rcPaint;
 };

@@ -99,7 +99,7 @@ HRESULT SaverApp::buildDeviceList() {
     adapter.monitorIndex = -1;
 
     const HMONITOR monitorHandle = d3d->GetAdapterMonitor(a);
-    if (monitorHandle != 0) {
+    if (!isNull(monitorHandle)) {
       for (uint32_t m = 0; m < monitorCount; ++m) {
         if (monitors[m].monitorHandle == monitorHandle) {
           adapter.monitorIndex = static_cast<int32_t>(m);
