@@ -64,16 +64,9 @@ void saveDisplaySettingsOfCurrentApp(const char* keyPath) {
 SaverApp::SaverApp() { publishApp(this); }
 
 SaverApp::~SaverApp() {
-  for (uint32_t i = 0; i < kMaxRenderUnits; ++i) {
-    if (units[i].device) {
-      units[i].device->Release();
-      units[i].device = nullptr;
-    }
-  }
-  if (d3d) {
-    d3d->Release();
-    d3d = nullptr;
-  }
+  // The devices go before the Direct3D object that made them.
+  for (RenderUnit& unit : units) unit.device.reset();
+  d3d.reset();
   if (passwordLibrary) systemLibraries().freeLibrary(passwordLibrary);
   if (current == this) publishApp(nullptr);
 }
@@ -122,7 +115,7 @@ HRESULT SaverApp::create(HINSTANCE inst) {
     waitingForIdle = false;
   }
 
-  d3d = Direct3DCreate8(D3D_SDK_VERSION);
+  d3d.reset(Direct3DCreate8(D3D_SDK_VERSION));
   if (!d3d) {
     setError(errNoDirect3D);
     return S_OK;
@@ -191,10 +184,7 @@ int SaverApp::run() {
   }
   for (auto& adapter : adapters) adapter.reset();
   adapterCount = 0;
-  if (d3d) {
-    d3d->Release();
-    d3d = nullptr;
-  }
+  d3d.reset();
   return exitCode;
 }
 

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/comptr.h"
 #include "platform/d3d8.h"
 #include "platform/product.h"
 #include "platform/registry.h"
@@ -95,7 +96,7 @@ struct RenderUnit {
   int32_t monitorIndex = -1;
   D3DDEVTYPE deviceType = D3DDEVTYPE_HAL;
   DWORD behaviourFlags = 0;
-  Direct3DDevice8* device = nullptr;
+  platform::ComPtr<Direct3DDevice8> device;
   D3DPRESENT_PARAMETERS presentParams;
   bool objectsInitialized = false;
   bool objectsRestored = false;
@@ -199,7 +200,7 @@ class SaverApp {
   HRESULT errorCode = S_OK;
   std::string errorText;  // at most 400 characters, filled on first use
   std::string title = product::kName;
-  Direct3D8* d3d = nullptr;
+  platform::ComPtr<Direct3D8> d3d;
 
   MonitorInfo monitors[kMaxMonitors];
   uint32_t monitorCount = 0;

@@ -253,7 +253,7 @@ void SaverApp::requestStop() {
         setError(errCreateDeviceFailed);
         continue;
       }
-      unit.device = device;
+      unit.device.reset(device);
       selectUnit(i);
       // The scene went with the device objects: make it anew.
       prepareUnitScene(i);
@@ -396,10 +396,7 @@ void SaverApp::releaseUnitDevices() {
       deleteDeviceObjects();
       unit.objectsInitialized = false;
     }
-    if (unit.device) {
-      unit.device->Release();
-      unit.device = nullptr;
-    }
+    unit.device.reset();
   }
   currentDevice = nullptr;
 }
@@ -407,14 +404,11 @@ void SaverApp::releaseUnitDevices() {
 void SaverApp::releaseDevices() {
   releaseUnitDevices();
   unitCount = 0;
-  if (d3d) {
-    d3d->Release();
-    d3d = nullptr;
-  }
+  d3d.reset();
 }
 
 void SaverApp::selectUnit(uint32_t index) {
-  currentDevice = index < kMaxRenderUnits ? units[index].device : nullptr;
+  currentDevice = index < kMaxRenderUnits ? units[index].device.get() : nullptr;
   selectUnitScene(index);
 }
 
@@ -443,7 +437,7 @@ void SaverApp::renderFrame() {
           invalidateDeviceObjects();
           unit.objectsRestored = false;
         }
-        unbindTextures(unit.device);
+        unbindTextures(unit.device.get());
         D3DPRESENT_PARAMETERS params = unit.presentParams;
         if (FAILED(unit.device->Reset(&params))) {
           setError(errResetFailed);

@@ -164,7 +164,7 @@ HRESULT WaterSaverApp::restoreDeviceObjects() {
     // different sizes each get water of their own shape.
     HWND window = mainWindow;
     const RenderUnit& unit = units[currentUnit_ < static_cast<uint32_t>(kMaxRenderUnits) ? currentUnit_ : 0];
-    if (unit.device == device && unit.adapterIndex < adapterCount && adapters[unit.adapterIndex] &&
+    if (unit.device.get() == device && unit.adapterIndex < adapterCount && adapters[unit.adapterIndex] &&
         !isNull(adapters[unit.adapterIndex]->deviceWindow))
       window = adapters[unit.adapterIndex]->deviceWindow;
     currentScene_->restore(device, mode == RunMode::preview, window);

@@ -36,7 +36,7 @@ bool HeadlessSaver::open(int width, int height, std::shared_ptr<const RgbPicture
   if (isNull(window_)) return fail("no window can be made (SDL's offscreen video driver is missing)");
   app.mainWindow = window_;
 
-  app.d3d = Direct3DCreate8(D3D_SDK_VERSION);
+  app.d3d.reset(Direct3DCreate8(D3D_SDK_VERSION));
   if (!app.d3d) return fail("no Direct3D object: the display cannot be opened");
   D3DPRESENT_PARAMETERS params;
   params.BackBufferWidth = static_cast<UINT>(width);
@@ -57,7 +57,7 @@ bool HeadlessSaver::open(int width, int height, std::shared_ptr<const RgbPicture
 
   RenderUnit& unit = app.units[0];
   unit = RenderUnit{};
-  unit.device = device;
+  unit.device.reset(device);
   unit.presentParams = params;
   unit.behaviourFlags = D3DCREATE_MIXED_VERTEXPROCESSING;
   app.unitCount = 1;
