@@ -430,23 +430,14 @@ ATOM RegisterClassA(const WNDCLASSA* wc);
 HWND CreateWindowExA(DWORD exStyle, const char* className, const char* title, DWORD style, int x, int y, int width,
                      int height, HWND parent, HMENU menu, HINSTANCE instance, void* param);
 BOOL DestroyWindow(HWND window);
-BOOL IsWindow(HWND window);
-BOOL IsWindowVisible(HWND window);
 BOOL ShowWindow(HWND window, int command);
 BOOL SetWindowPos(HWND window, HWND after, int x, int y, int cx, int cy, UINT flags);
 BOOL GetClientRect(HWND window, RECT* rect);
-BOOL GetWindowRect(HWND window, RECT* rect);
-BOOL ClientToScreen(HWND window, POINT* point);
 BOOL ScreenToClient(HWND window, POINT* point);
-BOOL SetWindowTextA(HWND window, const char* text);
-LONG_PTR GetWindowLongPtrA(HWND window, int index);
-LONG_PTR SetWindowLongPtrA(HWND window, int index, LONG_PTR value);
-HWND GetForegroundWindow();
 // Windows have no frame to add here: the rectangle stays as it is.
 BOOL AdjustWindowRect(RECT* rect, DWORD style, BOOL menu);
 
 BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL PeekMessageA(MSG* msg, HWND window, UINT first, UINT last, UINT remove);
 BOOL GetMessageA(MSG* msg, HWND window, UINT first, UINT last);
 BOOL TranslateMessage(const MSG* msg);
@@ -458,16 +449,12 @@ UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT milliseconds, void* timerProc =
 BOOL KillTimer(HWND window, UINT_PTR id);
 
 BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase);
-BOOL ValidateRect(HWND window, const RECT* rect);
 BOOL UpdateWindow(HWND window);
 HDC BeginPaint(HWND window, PAINTSTRUCT* paint);
 BOOL EndPaint(HWND window, const PAINTSTRUCT* paint);
-HDC GetDC(HWND window);
-int ReleaseDC(HWND window, HDC dc);
 
 HCURSOR LoadCursorA(HINSTANCE instance, uintptr_t name);
 HCURSOR SetCursor(HCURSOR cursor);
-int ShowCursor(BOOL show);
 
 int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type);
 // Whether a modal message box is waiting for its answer right now (safe to
@@ -491,19 +478,12 @@ BOOL SystemParametersInfoA(UINT action, UINT param, void* data, UINT winIni);
 // PRIMARY_MONITOR_EMULATED covering the primary screen, named "DISPLAY").
 HMONITOR MonitorFromWindow(HWND window, DWORD flags);
 HMONITOR MonitorFromRect(const RECT* rect, DWORD flags);
-HMONITOR MonitorFromPoint(POINT point, DWORD flags);
-BOOL EnumDisplayMonitors(HDC dc, const RECT* clip, MONITORENUMPROC callback, LPARAM data);
 // info->cbSize tells the form: sizeof(MONITORINFO) or sizeof(MONITORINFOEXA).
 BOOL GetMonitorInfoA(HMONITOR monitor, MONITORINFO* info);
 BOOL EnumDisplayDevicesA(const char* device, DWORD index, DISPLAY_DEVICEA* info, DWORD flags);
 BOOL EnumDisplaySettingsA(const char* device, DWORD mode, DEVMODEA* info);
 
 // Rectangle helpers with their Win32 meaning.
-BOOL IntersectRect(RECT* out, const RECT* a, const RECT* b);
 BOOL UnionRect(RECT* out, const RECT* a, const RECT* b);
-BOOL IsRectEmpty(const RECT* rect);
-BOOL PtInRect(const RECT* rect, POINT point);
-BOOL SetRect(RECT* rect, int left, int top, int right, int bottom);
-BOOL OffsetRect(RECT* rect, int dx, int dy);
 
 }  // namespace platform

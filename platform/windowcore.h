@@ -17,6 +17,10 @@
 
 namespace platform {
 
+// Rectangle arithmetic with the Win32 meaning, for the back ends.
+BOOL IntersectRect(RECT* out, const RECT* a, const RECT* b);
+BOOL IsRectEmpty(const RECT* rect);
+
 class BasicWindowSystem : public WindowSystem {
  public:
   // One window as the queue sees it.

@@ -156,7 +156,7 @@ TEST_F(X11SdlTest, PreviewWindowLivesInsideTheForeignWindow) {
   if (children) XFree(children);
   EXPECT_EQ(reportedParent, parent);
   RECT screen;
-  platform::GetWindowRect(child, &screen);
+  platform::windowSystem().getWindowRect(child, &screen);
   EXPECT_EQ(screen.left, sw - 200);
   EXPECT_EQ(screen.top, sh - 200);
   platform::DestroyWindow(child);
@@ -360,11 +360,11 @@ TEST_F(X11SdlTrueColourTest, ErrorBoxDrawingReachesTheScreen) {
   for (int i = 0; i < 10; ++i) {
     MSG msg;
     while (platform::PeekMessageA(&msg, {}, 0, 0, PM_REMOVE)) platform::DispatchMessageA(&msg);
-    HDC dc = platform::GetDC(w);
+    HDC dc = platform::windowSystem().getDC(w);
     RECT all{0, 0, 200, 100}, box{50, 25, 150, 75};
     platform::FillRect(dc, &all, static_cast<HBRUSH>(platform::GetStockObject(BLACK_BRUSH)));
     platform::FillRect(dc, &box, static_cast<HBRUSH>(COLOR_WINDOW + 1));
-    platform::ReleaseDC(w, dc);
+    platform::windowSystem().releaseDC(w, dc);
     if (i == 8) SDL_RaiseWindow(platform::sdlWindowOf(w));
     platform::Sleep(20);
   }
@@ -405,13 +405,13 @@ TEST_F(X11SdlTest, PreviewEndsCleanlyWhenTheForeignWindowGoes) {
   XDestroyWindow(display, parent);
   XSync(display, False);
   destroyed = 0;
-  for (int i = 0; i < 40 && platform::IsWindow(child); ++i) {
+  for (int i = 0; i < 40 && platform::windowSystem().isWindow(child); ++i) {
     MSG msg;
     while (platform::PeekMessageA(&msg, {}, 0, 0, PM_REMOVE)) platform::DispatchMessageA(&msg);
     dev->Present(nullptr, nullptr, {}, nullptr);  // may meet the dead window first: no X error may end us
     platform::Sleep(20);
   }
-  EXPECT_FALSE(platform::IsWindow(child));
+  EXPECT_FALSE(platform::windowSystem().isWindow(child));
   EXPECT_EQ(destroyed, 1);
   EXPECT_EQ(dev->TestCooperativeLevel(), D3DERR_DEVICELOST);
   EXPECT_EQ(dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0), D3DERR_DEVICELOST);
@@ -437,5 +437,5 @@ TEST_F(X11SdlTest, HidingAWindowWhoseForeignParentJustWentReturns) {
   XSync(display, False);
   platform::ShowWindow(child, SW_HIDE);  // returns: the watchdog would end the run otherwise
   platform::DestroyWindow(child);
-  EXPECT_FALSE(platform::IsWindow(child));
+  EXPECT_FALSE(platform::windowSystem().isWindow(child));
 }
