@@ -67,4 +67,4 @@ bool ConfigBase::loadBody(const uint8_t* data, size_t available, uint32_t* lengt
   return true;
 }
 
-intptr_t ConfigBase::dialogProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
+intptr_t ConfigBase::dialogProc(platform::HWND, UINT, WPARAM, LPARAM) { return 0; }

@@ -46,7 +46,7 @@ class ConfigBase {
   // nothing, when the body doesn't fit in `available`.
   virtual bool loadBody(const uint8_t* data, size_t available, uint32_t* length);
   // The section's settings dialog; the base handles nothing.
-  virtual intptr_t dialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  virtual intptr_t dialogProc(platform::HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
   const std::string& tag() const { return tag_; }
   uint32_t bodyLength() const { return bodyLength_; }

@@ -21,7 +21,6 @@
 #include "platform/d3dx.h"
 #include "platform/wintypes.h"
 
-using HMONITOR = uintptr_t;
 using ULONG = uint32_t;
 using INT = int32_t;
 
@@ -442,7 +441,7 @@ struct D3DPRESENT_PARAMETERS {
   UINT BackBufferCount = 0;
   D3DMULTISAMPLE_TYPE MultiSampleType = D3DMULTISAMPLE_NONE;
   D3DSWAPEFFECT SwapEffect = D3DSWAPEFFECT_DISCARD;
-  HWND hDeviceWindow = 0;
+  platform::HWND hDeviceWindow{};
   BOOL Windowed = FALSE;
   BOOL EnableAutoDepthStencil = FALSE;
   D3DFORMAT AutoDepthStencilFormat = D3DFMT_UNKNOWN;
@@ -585,7 +584,8 @@ class Direct3DDevice8 {
   // Every D3DPOOL_DEFAULT texture must have been released first
   // (D3DERR_INVALIDCALL otherwise).  States return to their defaults.
   virtual HRESULT Reset(D3DPRESENT_PARAMETERS* params) = 0;
-  virtual HRESULT Present(const RECT* source, const RECT* dest, HWND overrideWindow, const void* dirtyRegion) = 0;
+  virtual HRESULT Present(const RECT* source, const RECT* dest, platform::HWND overrideWindow,
+                          const void* dirtyRegion) = 0;
 
   virtual HRESULT BeginScene() = 0;
   virtual HRESULT EndScene() = 0;
@@ -648,8 +648,8 @@ class Direct3D8 {
                                     D3DRESOURCETYPE resourceType, D3DFORMAT checkFormat) = 0;
   virtual HRESULT GetDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS8* caps) = 0;
   // The monitor of the adapter, as the window system names it (0 for none).
-  virtual HMONITOR GetAdapterMonitor(UINT adapter) = 0;
-  virtual HRESULT CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD behaviourFlags,
+  virtual platform::HMONITOR GetAdapterMonitor(UINT adapter) = 0;
+  virtual HRESULT CreateDevice(UINT adapter, D3DDEVTYPE type, platform::HWND focusWindow, DWORD behaviourFlags,
                                D3DPRESENT_PARAMETERS* params, Direct3DDevice8** device) = 0;
 
  protected:

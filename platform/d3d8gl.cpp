@@ -1603,7 +1603,7 @@ class GLDirect3D8 : public Direct3D8 {
   }
 
   HMONITOR GetAdapterMonitor(UINT adapter) override {
-    return adapter < GetAdapterCount() ? sdlMonitorOfDisplay(static_cast<int>(adapter)) : 0;
+    return adapter < GetAdapterCount() ? sdlMonitorOfDisplay(static_cast<int>(adapter)) : HMONITOR{};
   }
 
   HRESULT CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD behaviour, D3DPRESENT_PARAMETERS* params,
@@ -1617,7 +1617,7 @@ class GLDirect3D8 : public Direct3D8 {
         processing != D3DCREATE_MIXED_VERTEXPROCESSING)
       return D3DERR_INVALIDCALL;
     if (params->BackBufferCount > 3 || params->MultiSampleType != D3DMULTISAMPLE_NONE) return D3DERR_INVALIDCALL;
-    HWND windowHandle = params->hDeviceWindow ? params->hDeviceWindow : focusWindow;
+    HWND windowHandle = !isNull(params->hDeviceWindow) ? params->hDeviceWindow : focusWindow;
     SDL_Window* window = sdlWindowOf(windowHandle);
     if (!window) return D3DERR_INVALIDCALL;
     if (params->Windowed) {

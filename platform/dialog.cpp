@@ -62,7 +62,7 @@ void registerIconResource(int resourceId, const char* name) {
 HICON LoadIconA(HINSTANCE, int resourceId) {
   Resources& r = resources();
   std::lock_guard<std::mutex> g(r.lock);
-  return r.icons.count(resourceId) && resourceId > 0 ? static_cast<HICON>(resourceId) : 0;
+  return r.icons.count(resourceId) && resourceId > 0 ? static_cast<HICON>(resourceId) : HICON{};
 }
 
 std::string iconName(HICON icon) {

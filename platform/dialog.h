@@ -30,7 +30,7 @@
 #include "platform/window.h"
 
 using INT_PTR = intptr_t;
-using DLGPROC = INT_PTR (*)(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+using DLGPROC = INT_PTR (*)(platform::HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 // ---- notifications and values ------------------------------------------------
 inline constexpr int IDC_STATIC = -1;
@@ -60,7 +60,7 @@ constexpr WPARAM MAKEWPARAM(WORD lo, WORD hi) { return static_cast<WPARAM>(stati
 
 // WM_NOTIFY's lParam points to this.
 struct NMHDR {
-  HWND hwndFrom = 0;  // the dialog
+  platform::HWND hwndFrom{};  // the dialog
   UINT_PTR idFrom = 0;
   UINT code = 0;
 };
@@ -75,8 +75,8 @@ struct DRAWITEMSTRUCT {
   UINT itemID = 0;
   UINT itemAction = ODA_DRAWENTIRE;
   UINT itemState = 0;
-  HWND hwndItem = 0;  // the dialog
-  HDC hDC = 0;
+  platform::HWND hwndItem{};  // the dialog
+  platform::HDC hDC{};
   RECT rcItem;
   uintptr_t itemData = 0;
 };
@@ -142,7 +142,7 @@ inline constexpr DWORD CC_RGBINIT = 0x00000001;
 inline constexpr DWORD CC_FULLOPEN = 0x00000002;
 struct CHOOSECOLORA {
   DWORD lStructSize = sizeof(CHOOSECOLORA);
-  HWND hwndOwner = 0;
+  platform::HWND hwndOwner{};
   COLORREF rgbResult = 0;
   COLORREF* lpCustColors = nullptr;  // 16 colours, kept up to date by the chooser
   DWORD Flags = 0;
@@ -161,7 +161,7 @@ inline constexpr DWORD FNERR_BUFFERTOOSMALL = 0x3003;
 // files lie in different folders below the directory.
 struct OPENFILENAMEA {
   DWORD lStructSize = sizeof(OPENFILENAMEA);
-  HWND hwndOwner = 0;
+  platform::HWND hwndOwner{};
   const char* lpstrFilter = nullptr;  // pairs of description and "*.a;*.b" patterns, then an empty string
   DWORD nFilterIndex = 0;
   char* lpstrFile = nullptr;

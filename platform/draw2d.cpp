@@ -75,9 +75,11 @@ std::string colourText(COLORREF c) {
   return buf;
 }
 
-constexpr HBRUSH kStockBase = 0x7F000000;
-constexpr HBRUSH kSysBase = 0x7E000000;
-constexpr HBRUSH kSolidBase = 0x01000000;
+// Brush handles carry what they paint with: the kind in the high bits, the
+// stock object, system colour or RGB value in the low ones.
+constexpr uintptr_t kStockBase = 0x7F000000;
+constexpr uintptr_t kSysBase = 0x7E000000;
+constexpr uintptr_t kSolidBase = 0x01000000;
 
 }  // namespace
 
@@ -231,11 +233,11 @@ int Painter::drawText(const std::string& text, RECT& rect, UINT format) {
 // ---- GDI -------------------------------------------------------------------------
 
 HGDIOBJ GetStockObject(int object) {
-  if (object < WHITE_BRUSH || object > NULL_BRUSH) return 0;
-  return kStockBase + static_cast<HBRUSH>(object);
+  if (object < WHITE_BRUSH || object > NULL_BRUSH) return {};
+  return handleOf<HGDIOBJ>(kStockBase + static_cast<uintptr_t>(object));
 }
 
-HBRUSH GetSysColorBrush(int index) { return kSysBase + static_cast<HBRUSH>(index); }
+HBRUSH GetSysColorBrush(int index) { return handleOf<HBRUSH>(kSysBase + static_cast<uintptr_t>(index)); }
 
 COLORREF GetSysColor(int index) {
   switch (index) {
@@ -247,11 +249,12 @@ COLORREF GetSysColor(int index) {
   }
 }
 
-HBRUSH CreateSolidBrush(COLORREF colour) { return kSolidBase | (colour & 0xFFFFFF); }
+HBRUSH CreateSolidBrush(COLORREF colour) { return handleOf<HBRUSH>(kSolidBase | (colour & 0xFFFFFF)); }
 
-BOOL DeleteObject(HGDIOBJ object) { return object ? TRUE : FALSE; }
+BOOL DeleteObject(HGDIOBJ object) { return isNull(object) ? FALSE : TRUE; }
 
-bool brushColour(HBRUSH brush, COLORREF* colour) {
+bool brushColour(HBRUSH handle, COLORREF* colour) {
+  const uintptr_t brush = handleValue(handle);
   COLORREF c;
   if (brush >= 1 && brush <= 31) {
     c = GetSysColor(static_cast<int>(brush) - 1);
@@ -263,7 +266,7 @@ bool brushColour(HBRUSH brush, COLORREF* colour) {
     int index = static_cast<int>(brush - kStockBase);
     if (index == NULL_BRUSH) return false;
     c = stock[index];
-  } else if ((brush & ~static_cast<HBRUSH>(0xFFFFFF)) == kSolidBase) {
+  } else if ((brush & ~static_cast<uintptr_t>(0xFFFFFF)) == kSolidBase) {
     c = static_cast<COLORREF>(brush & 0xFFFFFF);
   } else {
     return false;

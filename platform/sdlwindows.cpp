@@ -237,7 +237,7 @@ class SdlWindowSystem : public BasicWindowSystem {
 
   HMONITOR monitorFromRect(const RECT* rect, DWORD flags) override {
     auto list = monitors();
-    HMONITOR best = 0;
+    HMONITOR best{};
     long long bestArea = 0;
     if (rect)
       for (auto& [h, r] : list)
@@ -245,16 +245,16 @@ class SdlWindowSystem : public BasicWindowSystem {
           bestArea = a;
           best = h;
         }
-    if (best) return best;
-    if (flags == MONITOR_DEFAULTTOPRIMARY) return list.empty() ? 0 : list.front().first;
+    if (!isNull(best)) return best;
+    if (flags == MONITOR_DEFAULTTOPRIMARY) return list.empty() ? HMONITOR{} : list.front().first;
     if (flags == MONITOR_DEFAULTTONEAREST && rect)
       return monitorFromPoint(POINT{(rect->left + rect->right) / 2, (rect->top + rect->bottom) / 2}, flags);
-    return 0;
+    return {};
   }
 
   HMONITOR monitorFromPoint(POINT point, DWORD flags) override {
     auto list = monitors();
-    HMONITOR nearest = 0;
+    HMONITOR nearest{};
     long long nearestDistance = -1;
     for (auto& [h, r] : list) {
       long long d = distanceSquared(r, point);
@@ -264,14 +264,15 @@ class SdlWindowSystem : public BasicWindowSystem {
         nearest = h;
       }
     }
-    if (flags == MONITOR_DEFAULTTOPRIMARY) return list.empty() ? 0 : list.front().first;
+    if (flags == MONITOR_DEFAULTTOPRIMARY) return list.empty() ? HMONITOR{} : list.front().first;
     if (flags == MONITOR_DEFAULTTONEAREST) return nearest;
-    return 0;
+    return {};
   }
 
   HMONITOR monitorFromWindow(HWND window, DWORD flags) override {
     RECT r;
-    if (!getWindowRect(window, &r)) return flags == MONITOR_DEFAULTTONULL ? 0 : monitorFromRect(nullptr, flags);
+    if (!getWindowRect(window, &r))
+      return flags == MONITOR_DEFAULTTONULL ? HMONITOR{} : monitorFromRect(nullptr, flags);
     if (IsRectEmpty(&r)) return monitorFromPoint(POINT{r.left, r.top}, flags);
     return monitorFromRect(&r, flags);
   }
@@ -583,7 +584,7 @@ class SdlWindowSystem : public BasicWindowSystem {
 
   HWND windowOf(Uint32 id) {
     auto it = byId_.find(id);
-    return it == byId_.end() ? 0 : it->second;
+    return it == byId_.end() ? HWND{} : it->second;
   }
 
   WPARAM mouseKeys() const {
@@ -605,16 +606,17 @@ class SdlWindowSystem : public BasicWindowSystem {
     switch (e.type) {
       case SDL_MOUSEMOTION: {
         HWND h = windowOf(e.motion.windowID);
-        if (!h) return;
+        if (isNull(h)) return;
         buttons_ = e.motion.state;
-        sendMessage(h, WM_SETCURSOR, h, MAKELONG(static_cast<WORD>(HTCLIENT), static_cast<WORD>(WM_MOUSEMOVE)));
+        sendMessage(h, WM_SETCURSOR, handleValue(h),
+                    MAKELONG(static_cast<WORD>(HTCLIENT), static_cast<WORD>(WM_MOUSEMOVE)));
         postMessage(h, WM_MOUSEMOVE, mouseKeys(), packPoint(e.motion.x, e.motion.y));
         return;
       }
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
         HWND h = windowOf(e.button.windowID);
-        if (!h) return;
+        if (isNull(h)) return;
         bool down = e.type == SDL_MOUSEBUTTONDOWN;
         Uint32 mask = SDL_BUTTON(e.button.button);
         buttons_ = down ? (buttons_ | mask) : (buttons_ & ~mask);
@@ -627,7 +629,7 @@ class SdlWindowSystem : public BasicWindowSystem {
       }
       case SDL_MOUSEWHEEL: {
         HWND h = windowOf(e.wheel.windowID);
-        if (!h) return;
+        if (isNull(h)) return;
         int x = 0, y = 0;
         SDL_GetGlobalMouseState(&x, &y);
         WPARAM w = mouseKeys() | (static_cast<WPARAM>(static_cast<WORD>(static_cast<int16_t>(e.wheel.y * 120))) << 16);
@@ -637,8 +639,8 @@ class SdlWindowSystem : public BasicWindowSystem {
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
         HWND h = windowOf(e.key.windowID);
-        if (!h) h = getForegroundWindow();
-        if (!h) return;
+        if (isNull(h)) h = getForegroundWindow();
+        if (isNull(h)) return;
         bool down = e.type == SDL_KEYDOWN;
         // lParam: repeat count 1, scan code, previous state and transition.
         LPARAM lp = 1 | (static_cast<LPARAM>(e.key.keysym.scancode & 0xFF) << 16);
@@ -649,7 +651,7 @@ class SdlWindowSystem : public BasicWindowSystem {
       }
       case SDL_WINDOWEVENT: {
         HWND h = windowOf(e.window.windowID);
-        if (!h) return;
+        if (isNull(h)) return;
         WindowRecord* rec = record(h);
         switch (e.window.event) {
           case SDL_WINDOWEVENT_SHOWN:

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/sdlbackend.h"
+#include "platform/windowcore.h"
 
 namespace platform {
 
@@ -49,29 +50,16 @@ HWND CreateWindowExA(DWORD exStyle, const char* className, const char* title, DW
                                      param);
 }
 BOOL DestroyWindow(HWND window) { return windowSystem().destroyWindow(window); }
-BOOL IsWindow(HWND window) { return windowSystem().isWindow(window); }
-BOOL IsWindowVisible(HWND window) { return windowSystem().isWindowVisible(window); }
 BOOL ShowWindow(HWND window, int command) { return windowSystem().showWindow(window, command); }
 BOOL SetWindowPos(HWND window, HWND after, int x, int y, int cx, int cy, UINT flags) {
   return windowSystem().setWindowPos(window, after, x, y, cx, cy, flags);
 }
 BOOL GetClientRect(HWND window, RECT* rect) { return windowSystem().getClientRect(window, rect); }
-BOOL GetWindowRect(HWND window, RECT* rect) { return windowSystem().getWindowRect(window, rect); }
-BOOL ClientToScreen(HWND window, POINT* point) { return windowSystem().clientToScreen(window, point); }
 BOOL ScreenToClient(HWND window, POINT* point) { return windowSystem().screenToClient(window, point); }
-BOOL SetWindowTextA(HWND window, const char* text) { return windowSystem().setWindowText(window, text); }
-LONG_PTR GetWindowLongPtrA(HWND window, int index) { return windowSystem().getWindowLongPtr(window, index); }
-LONG_PTR SetWindowLongPtrA(HWND window, int index, LONG_PTR value) {
-  return windowSystem().setWindowLongPtr(window, index, value);
-}
-HWND GetForegroundWindow() { return windowSystem().getForegroundWindow(); }
 BOOL AdjustWindowRect(RECT* rect, DWORD, BOOL) { return rect ? TRUE : FALSE; }
 
 BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return windowSystem().postMessage(window, message, wParam, lParam);
-}
-LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  return windowSystem().sendMessage(window, message, wParam, lParam);
 }
 BOOL PeekMessageA(MSG* msg, HWND window, UINT first, UINT last, UINT remove) {
   return windowSystem().peekMessage(msg, window, first, last, remove);
@@ -94,17 +82,11 @@ BOOL KillTimer(HWND window, UINT_PTR id) { return windowSystem().killTimer(windo
 BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
   return windowSystem().invalidateRect(window, rect, erase);
 }
-BOOL ValidateRect(HWND window, const RECT* rect) { return windowSystem().validateRect(window, rect); }
 BOOL UpdateWindow(HWND window) { return windowSystem().updateWindow(window); }
 HDC BeginPaint(HWND window, PAINTSTRUCT* paint) { return windowSystem().beginPaint(window, paint); }
 BOOL EndPaint(HWND window, const PAINTSTRUCT* paint) { return windowSystem().endPaint(window, paint); }
-HDC GetDC(HWND window) { return windowSystem().getDC(window); }
-int ReleaseDC(HWND window, HDC dc) { return windowSystem().releaseDC(window, dc); }
-
 HCURSOR LoadCursorA(HINSTANCE instance, uintptr_t name) { return windowSystem().loadCursor(instance, name); }
 HCURSOR SetCursor(HCURSOR cursor) { return windowSystem().setCursor(cursor); }
-int ShowCursor(BOOL show) { return windowSystem().showCursor(show); }
-
 namespace {
 volatile std::sig_atomic_t modalBoxes = 0;
 }  // namespace
@@ -142,30 +124,14 @@ HMONITOR MonitorFromWindow(HWND window, DWORD flags) {
   if (!emulated()) return windowSystem().monitorFromWindow(window, flags);
   if (flags & (MONITOR_DEFAULTTOPRIMARY | MONITOR_DEFAULTTONEAREST)) return PRIMARY_MONITOR_EMULATED;
   RECT r;
-  if (!windowSystem().getWindowRect(window, &r)) return 0;
-  return intersects(r, primaryScreen()) ? PRIMARY_MONITOR_EMULATED : 0;
+  if (!windowSystem().getWindowRect(window, &r)) return {};
+  return intersects(r, primaryScreen()) ? PRIMARY_MONITOR_EMULATED : HMONITOR{};
 }
 
 HMONITOR MonitorFromRect(const RECT* rect, DWORD flags) {
   if (!emulated()) return windowSystem().monitorFromRect(rect, flags);
   if (flags & (MONITOR_DEFAULTTOPRIMARY | MONITOR_DEFAULTTONEAREST)) return PRIMARY_MONITOR_EMULATED;
-  return rect && intersects(*rect, primaryScreen()) ? PRIMARY_MONITOR_EMULATED : 0;
-}
-
-HMONITOR MonitorFromPoint(POINT point, DWORD flags) {
-  if (!emulated()) return windowSystem().monitorFromPoint(point, flags);
-  if (flags & (MONITOR_DEFAULTTOPRIMARY | MONITOR_DEFAULTTONEAREST)) return PRIMARY_MONITOR_EMULATED;
-  RECT screen = primaryScreen();
-  return PtInRect(&screen, point) ? PRIMARY_MONITOR_EMULATED : 0;
-}
-
-BOOL EnumDisplayMonitors(HDC dc, const RECT* clip, MONITORENUMPROC callback, LPARAM data) {
-  if (!emulated()) return windowSystem().enumDisplayMonitors(dc, clip, callback, data);
-  if (!callback) return FALSE;
-  RECT r = primaryScreen();
-  if (clip && !IntersectRect(&r, &r, clip)) return TRUE;
-  callback(PRIMARY_MONITOR_EMULATED, dc, &r, data);
-  return TRUE;
+  return rect && intersects(*rect, primaryScreen()) ? PRIMARY_MONITOR_EMULATED : HMONITOR{};
 }
 
 BOOL GetMonitorInfoA(HMONITOR monitor, MONITORINFO* info) {
@@ -229,24 +195,5 @@ BOOL UnionRect(RECT* out, const RECT* a, const RECT* b) {
 }
 
 BOOL IsRectEmpty(const RECT* rect) { return !rect || rect->left >= rect->right || rect->top >= rect->bottom; }
-
-BOOL PtInRect(const RECT* rect, POINT point) {
-  return rect && point.x >= rect->left && point.x < rect->right && point.y >= rect->top && point.y < rect->bottom;
-}
-
-BOOL SetRect(RECT* rect, int left, int top, int right, int bottom) {
-  if (!rect) return FALSE;
-  *rect = RECT{left, top, right, bottom};
-  return TRUE;
-}
-
-BOOL OffsetRect(RECT* rect, int dx, int dy) {
-  if (!rect) return FALSE;
-  rect->left += dx;
-  rect->right += dx;
-  rect->top += dy;
-  rect->bottom += dy;
-  return TRUE;
-}
 
 }  // namespace platform

@@ -23,18 +23,11 @@
 
 #include "platform/wintypes.h"
 
-using HMONITOR = uintptr_t;
-using HDC = uintptr_t;
-using HBRUSH = uintptr_t;
-using HCURSOR = uintptr_t;
-using HICON = uintptr_t;
-using HMENU = uintptr_t;
-using HGDIOBJ = uintptr_t;
 using ATOM = WORD;
 using UINT_PTR = uintptr_t;
 using LONG_PTR = intptr_t;
 
-using WNDPROC = LRESULT (*)(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+using WNDPROC = LRESULT (*)(platform::HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // ---- messages -------------------------------------------------------------
 inline constexpr UINT WM_NULL = 0x0000;
@@ -166,10 +159,10 @@ inline constexpr int SW_SHOWNA = 8;
 inline constexpr int SW_RESTORE = 9;
 
 // SetWindowPos: the window to place after, and flags.
-inline constexpr HWND HWND_TOP = 0;
-inline constexpr HWND HWND_BOTTOM = 1;
-inline constexpr HWND HWND_TOPMOST = static_cast<HWND>(-1);
-inline constexpr HWND HWND_NOTOPMOST = static_cast<HWND>(-2);
+inline constexpr platform::HWND HWND_TOP{};
+inline constexpr platform::HWND HWND_BOTTOM = static_cast<platform::HWND>(1);
+inline constexpr platform::HWND HWND_TOPMOST = static_cast<platform::HWND>(-1);
+inline constexpr platform::HWND HWND_NOTOPMOST = static_cast<platform::HWND>(-2);
 inline constexpr UINT SWP_NOSIZE = 0x0001;
 inline constexpr UINT SWP_NOMOVE = 0x0002;
 inline constexpr UINT SWP_NOZORDER = 0x0004;
@@ -189,7 +182,7 @@ inline constexpr int GWLP_USERDATA = -21;
 // ---- cursors, brushes, system metrics ---------------------------------------
 // Cursor resources for LoadCursorA(0, IDC_ARROW); the value is its handle.
 inline constexpr uintptr_t IDC_ARROW = 32512;
-inline constexpr HCURSOR NO_CURSOR = 0;
+inline constexpr platform::HCURSOR NO_CURSOR{};
 
 // Stock objects (GetStockObject)
 inline constexpr int WHITE_BRUSH = 0;
@@ -252,7 +245,7 @@ inline constexpr DWORD ENUM_CURRENT_SETTINGS = static_cast<DWORD>(-1);
 inline constexpr DWORD ENUM_REGISTRY_SETTINGS = static_cast<DWORD>(-2);
 
 // The single-monitor emulation's one pseudo monitor.
-inline constexpr HMONITOR PRIMARY_MONITOR_EMULATED = 0x12340042;
+inline constexpr platform::HMONITOR PRIMARY_MONITOR_EMULATED = static_cast<platform::HMONITOR>(0x12340042);
 
 struct MONITORINFO {
   DWORD cbSize = sizeof(MONITORINFO);
@@ -289,11 +282,11 @@ struct DEVMODEA {
   DWORD dmDisplayFrequency = 0;
 };
 
-using MONITORENUMPROC = BOOL (*)(HMONITOR monitor, HDC dc, RECT* rect, LPARAM data);
+using MONITORENUMPROC = BOOL (*)(platform::HMONITOR monitor, platform::HDC dc, RECT* rect, LPARAM data);
 
 // ---- messages, classes, windows ------------------------------------------------
 struct MSG {
-  HWND hwnd = 0;
+  platform::HWND hwnd{};
   UINT message = 0;
   WPARAM wParam = 0;
   LPARAM lParam = 0;
@@ -306,10 +299,10 @@ struct WNDCLASSA {
   WNDPROC lpfnWndProc = nullptr;
   int cbClsExtra = 0;
   int cbWndExtra = 0;
-  HINSTANCE hInstance = 0;
-  HICON hIcon = 0;
-  HCURSOR hCursor = 0;
-  HBRUSH hbrBackground = 0;
+  platform::HINSTANCE hInstance{};
+  platform::HICON hIcon{};
+  platform::HCURSOR hCursor{};
+  platform::HBRUSH hbrBackground{};
   const char* lpszMenuName = nullptr;
   const char* lpszClassName = nullptr;
 };
@@ -318,9 +311,9 @@ struct WNDCLASSA {
 // last argument.
 struct CREATESTRUCTA {
   void* lpCreateParams = nullptr;
-  HINSTANCE hInstance = 0;
-  HMENU hMenu = 0;
-  HWND hwndParent = 0;
+  platform::HINSTANCE hInstance{};
+  platform::HMENU hMenu{};
+  platform::HWND hwndParent{};
   int cy = 0, cx = 0, y = 0, x = 0;
   LONG style = 0;
   const char* lpszName = nullptr;
@@ -329,7 +322,7 @@ struct CREATESTRUCTA {
 };
 
 struct PAINTSTRUCT {
-  HDC hdc = 0;
+  platform::HDC hdc{};
   BOOL fErase = FALSE;
   RECT rcPaint;
 };
@@ -437,23 +430,14 @@ ATOM RegisterClassA(const WNDCLASSA* wc);
 HWND CreateWindowExA(DWORD exStyle, const char* className, const char* title, DWORD style, int x, int y, int width,
                      int height, HWND parent, HMENU menu, HINSTANCE instance, void* param);
 BOOL DestroyWindow(HWND window);
-BOOL IsWindow(HWND window);
-BOOL IsWindowVisible(HWND window);
 BOOL ShowWindow(HWND window, int command);
 BOOL SetWindowPos(HWND window, HWND after, int x, int y, int cx, int cy, UINT flags);
 BOOL GetClientRect(HWND window, RECT* rect);
-BOOL GetWindowRect(HWND window, RECT* rect);
-BOOL ClientToScreen(HWND window, POINT* point);
 BOOL ScreenToClient(HWND window, POINT* point);
-BOOL SetWindowTextA(HWND window, const char* text);
-LONG_PTR GetWindowLongPtrA(HWND window, int index);
-LONG_PTR SetWindowLongPtrA(HWND window, int index, LONG_PTR value);
-HWND GetForegroundWindow();
 // Windows have no frame to add here: the rectangle stays as it is.
 BOOL AdjustWindowRect(RECT* rect, DWORD style, BOOL menu);
 
 BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL PeekMessageA(MSG* msg, HWND window, UINT first, UINT last, UINT remove);
 BOOL GetMessageA(MSG* msg, HWND window, UINT first, UINT last);
 BOOL TranslateMessage(const MSG* msg);
@@ -465,16 +449,12 @@ UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT milliseconds, void* timerProc =
 BOOL KillTimer(HWND window, UINT_PTR id);
 
 BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase);
-BOOL ValidateRect(HWND window, const RECT* rect);
 BOOL UpdateWindow(HWND window);
 HDC BeginPaint(HWND window, PAINTSTRUCT* paint);
 BOOL EndPaint(HWND window, const PAINTSTRUCT* paint);
-HDC GetDC(HWND window);
-int ReleaseDC(HWND window, HDC dc);
 
 HCURSOR LoadCursorA(HINSTANCE instance, uintptr_t name);
 HCURSOR SetCursor(HCURSOR cursor);
-int ShowCursor(BOOL show);
 
 int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type);
 // Whether a modal message box is waiting for its answer right now (safe to
@@ -498,19 +478,12 @@ BOOL SystemParametersInfoA(UINT action, UINT param, void* data, UINT winIni);
 // PRIMARY_MONITOR_EMULATED covering the primary screen, named "DISPLAY").
 HMONITOR MonitorFromWindow(HWND window, DWORD flags);
 HMONITOR MonitorFromRect(const RECT* rect, DWORD flags);
-HMONITOR MonitorFromPoint(POINT point, DWORD flags);
-BOOL EnumDisplayMonitors(HDC dc, const RECT* clip, MONITORENUMPROC callback, LPARAM data);
 // info->cbSize tells the form: sizeof(MONITORINFO) or sizeof(MONITORINFOEXA).
 BOOL GetMonitorInfoA(HMONITOR monitor, MONITORINFO* info);
 BOOL EnumDisplayDevicesA(const char* device, DWORD index, DISPLAY_DEVICEA* info, DWORD flags);
 BOOL EnumDisplaySettingsA(const char* device, DWORD mode, DEVMODEA* info);
 
 // Rectangle helpers with their Win32 meaning.
-BOOL IntersectRect(RECT* out, const RECT* a, const RECT* b);
 BOOL UnionRect(RECT* out, const RECT* a, const RECT* b);
-BOOL IsRectEmpty(const RECT* rect);
-BOOL PtInRect(const RECT* rect, POINT point);
-BOOL SetRect(RECT* rect, int left, int top, int right, int bottom);
-BOOL OffsetRect(RECT* rect, int dx, int dy);
 
 }  // namespace platform

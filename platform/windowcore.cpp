@@ -43,9 +43,9 @@ ATOM BasicWindowSystem::registerClass(const WNDCLASSA& wc) {
 
 HWND BasicWindowSystem::createWindow(DWORD exStyle, const char* className, const char* title, DWORD style, int x, int y,
                                      int width, int height, HWND parent, HMENU menu, HINSTANCE instance, void* param) {
-  if (!className) return 0;
+  if (!className) return {};
   auto cls = classes_.find(className);
-  if (cls == classes_.end()) return 0;
+  if (cls == classes_.end()) return {};
 
   auto rec = std::make_unique<WindowRecord>();
   rec->className = className;
@@ -61,20 +61,20 @@ HWND BasicWindowSystem::createWindow(DWORD exStyle, const char* className, const
   rec->visible = (style & WS_VISIBLE) != 0;
   rec->topmost = (exStyle & WS_EX_TOPMOST) != 0;
   if (style & WS_CHILD) {
-    if (!parent) return 0;
+    if (isNull(parent)) return {};
     rec->parent = parent;
     if (!record(parent)) {
       RECT foreign;
-      if (!foreignClientRect(parent, &foreign)) return 0;
+      if (!foreignClientRect(parent, &foreign)) return {};
       rec->foreignParent = true;
     }
-  } else if (parent) {
-    if (!record(parent)) return 0;
+  } else if (!isNull(parent)) {
+    if (!record(parent)) return {};
     rec->owner = parent;
   }
-  rec->handle = nextHandle_;
+  rec->handle = handleOf<HWND>(nextHandle_);
   nextHandle_ += 0x10;
-  if (!nativeCreate(*rec)) return 0;
+  if (!nativeCreate(*rec)) return {};
 
   HWND handle = rec->handle;
   windows_[handle] = std::move(rec);
@@ -95,7 +95,7 @@ HWND BasicWindowSystem::createWindow(DWORD exStyle, const char* className, const
   cs.dwExStyle = exStyle;
   if (deliver(handle, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs), true) == -1) {
     destroyWindow(handle);
-    return 0;
+    return {};
   }
   if (WindowRecord* r = record(handle); r && r->visible) {
     invalidateRect(handle, nullptr, TRUE);
@@ -106,7 +106,7 @@ HWND BasicWindowSystem::createWindow(DWORD exStyle, const char* className, const
 
 bool BasicWindowSystem::isAncestor(HWND ancestor, HWND window) const {
   const WindowRecord* r = record(window);
-  while (r && r->parent) {
+  while (r && !isNull(r->parent)) {
     if (r->parent == ancestor) return true;
     r = record(r->parent);
   }
@@ -141,7 +141,7 @@ BOOL BasicWindowSystem::destroyWindow(HWND window) {
     else
       ++it;
   }
-  if (foreground_ == window) foreground_ = 0;
+  if (foreground_ == window) foreground_ = {};
   order_.erase(std::remove(order_.begin(), order_.end(), window), order_.end());
   windows_.erase(window);
   return TRUE;
@@ -153,7 +153,7 @@ BOOL BasicWindowSystem::isWindowVisible(HWND window) {
   const WindowRecord* r = record(window);
   while (r) {
     if (!r->visible) return FALSE;
-    if (!r->parent || r->foreignParent) return TRUE;
+    if (isNull(r->parent) || r->foreignParent) return TRUE;
     r = record(r->parent);
   }
   return FALSE;
@@ -209,7 +209,7 @@ BOOL BasicWindowSystem::getClientRect(HWND window, RECT* rect) {
     return TRUE;
   }
   RECT foreign;
-  if (window && foreignClientRect(window, &foreign)) {
+  if (!isNull(window) && foreignClientRect(window, &foreign)) {
     *rect = RECT{0, 0, foreign.right - foreign.left, foreign.bottom - foreign.top};
     return TRUE;
   }
@@ -221,7 +221,7 @@ BOOL BasicWindowSystem::getWindowRect(HWND window, RECT* rect) {
   const WindowRecord* rec = record(window);
   if (!rec) {
     RECT foreign;
-    if (window && foreignClientRect(window, &foreign)) {
+    if (!isNull(window) && foreignClientRect(window, &foreign)) {
       *rect = foreign;
       return TRUE;
     }
@@ -242,7 +242,7 @@ BOOL BasicWindowSystem::clientToScreen(HWND window, POINT* point) {
   while (rec) {
     x += rec->rect.left;
     y += rec->rect.top;
-    if (!rec->parent) break;
+    if (isNull(rec->parent)) break;
     if (rec->foreignParent) {
       RECT foreign;
       if (foreignClientRect(rec->parent, &foreign)) {
@@ -291,7 +291,7 @@ LONG_PTR BasicWindowSystem::setWindowLongPtr(HWND window, int index, LONG_PTR va
 }
 
 BOOL BasicWindowSystem::postMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (window && !record(window)) return FALSE;
+  if (!isNull(window) && !record(window)) return FALSE;
   MSG msg;
   msg.hwnd = window;
   msg.message = message;
@@ -323,7 +323,7 @@ LRESULT BasicWindowSystem::deliver(HWND window, UINT message, WPARAM wParam, LPA
 }
 
 bool BasicWindowSystem::matches(const MSG& msg, HWND window, UINT first, UINT last) const {
-  if (window && msg.hwnd != window && !isAncestor(window, msg.hwnd)) return false;
+  if (!isNull(window) && msg.hwnd != window && !isAncestor(window, msg.hwnd)) return false;
   if (first == 0 && last == 0) return true;
   return msg.message >= first && msg.message <= last;
 }
@@ -398,7 +398,7 @@ BOOL BasicWindowSystem::getMessage(MSG* msg, HWND window, UINT first, UINT last)
     DWORD wait = kInfinite;
     DWORD t = now();
     for (const Timer& timer : timers_) {
-      if (window && timer.window != window && !isAncestor(window, timer.window)) continue;
+      if (!isNull(window) && timer.window != window && !isAncestor(window, timer.window)) continue;
       int32_t left = static_cast<int32_t>(timer.due - t);
       DWORD w = left < 0 ? 0 : static_cast<DWORD>(left);
       wait = std::min(wait, w);
@@ -436,7 +436,7 @@ BOOL BasicWindowSystem::translateMessage(const MSG* msg) {
 }
 
 LRESULT BasicWindowSystem::dispatchMessage(const MSG* msg) {
-  if (!msg || !msg->hwnd) return 0;
+  if (!msg || isNull(msg->hwnd)) return 0;
   return deliver(msg->hwnd, msg->message, msg->wParam, msg->lParam, false);
 }
 
@@ -484,12 +484,12 @@ LRESULT BasicWindowSystem::defWindowProc(HWND window, UINT message, WPARAM wPara
 }
 
 UINT_PTR BasicWindowSystem::setTimer(HWND window, UINT_PTR id, UINT milliseconds) {
-  if (window && !record(window)) return 0;
-  if (!window) {
+  if (!isNull(window) && !record(window)) return 0;
+  if (isNull(window)) {
     // A timer without a window gets an id of its own.
     UINT_PTR next = 0x7FF0;
     for (const Timer& t : timers_)
-      if (!t.window) next = std::max(next, t.id + 1);
+      if (isNull(t.window)) next = std::max(next, t.id + 1);
     id = next;
   }
   milliseconds = std::max(milliseconds, kMinimumTimer);
@@ -498,11 +498,11 @@ UINT_PTR BasicWindowSystem::setTimer(HWND window, UINT_PTR id, UINT milliseconds
     if (t.window == window && t.id == id) {
       t.interval = milliseconds;
       t.due = due;
-      return window ? 1 : id;
+      return !isNull(window) ? 1 : id;
     }
   }
   timers_.push_back(Timer{window, id, milliseconds, due});
-  return window ? 1 : id;
+  return !isNull(window) ? 1 : id;
 }
 
 BOOL BasicWindowSystem::killTimer(HWND window, UINT_PTR id) {
@@ -515,7 +515,7 @@ BOOL BasicWindowSystem::killTimer(HWND window, UINT_PTR id) {
 }
 
 BOOL BasicWindowSystem::invalidateRect(HWND window, const RECT* rect, BOOL erase) {
-  if (!window) {
+  if (isNull(window)) {
     for (HWND h : order_) invalidateRect(h, rect, erase);
     return TRUE;
   }
@@ -562,7 +562,7 @@ void BasicWindowSystem::ensureCanvas(WindowRecord& window) {
 }
 
 HDC BasicWindowSystem::newDc(HWND window) {
-  HDC dc = nextDc_;
+  HDC dc = handleOf<HDC>(nextDc_);
   nextDc_ += 0x10;
   dcs_[dc] = window;
   return dc;
@@ -570,7 +570,7 @@ HDC BasicWindowSystem::newDc(HWND window) {
 
 HDC BasicWindowSystem::beginPaint(HWND window, PAINTSTRUCT* paint) {
   WindowRecord* rec = record(window);
-  if (!rec || !paint) return 0;
+  if (!rec || !paint) return {};
   ensureCanvas(*rec);
   HDC dc = newDc(window);
   paint->hdc = dc;
@@ -580,7 +580,7 @@ HDC BasicWindowSystem::beginPaint(HWND window, PAINTSTRUCT* paint) {
   rec->erase = false;
   rec->invalidRect = RECT{};
   paint->fErase = FALSE;
-  if (erase) paint->fErase = deliver(window, WM_ERASEBKGND, dc, 0, true) ? FALSE : TRUE;
+  if (erase) paint->fErase = deliver(window, WM_ERASEBKGND, handleValue(dc), 0, true) ? FALSE : TRUE;
   return dc;
 }
 
@@ -594,7 +594,7 @@ BOOL BasicWindowSystem::endPaint(HWND window, const PAINTSTRUCT* paint) {
 
 HDC BasicWindowSystem::getDC(HWND window) {
   WindowRecord* rec = record(window);
-  if (!rec) return 0;
+  if (!rec) return {};
   ensureCanvas(*rec);
   return newDc(window);
 }
@@ -614,7 +614,9 @@ Painter* BasicWindowSystem::painter(HDC dc) {
   return rec ? rec->canvas.get() : nullptr;
 }
 
-HCURSOR BasicWindowSystem::loadCursor(HINSTANCE, uintptr_t name) { return name == IDC_ARROW ? IDC_ARROW : 0; }
+HCURSOR BasicWindowSystem::loadCursor(HINSTANCE, uintptr_t name) {
+  return name == IDC_ARROW ? handleOf<HCURSOR>(IDC_ARROW) : HCURSOR{};
+}
 
 HCURSOR BasicWindowSystem::setCursor(HCURSOR cursor) {
   HCURSOR previous = cursor_;

@@ -17,17 +17,21 @@
 
 namespace platform {
 
+// Rectangle arithmetic with the Win32 meaning, for the back ends.
+BOOL IntersectRect(RECT* out, const RECT* a, const RECT* b);
+BOOL IsRectEmpty(const RECT* rect);
+
 class BasicWindowSystem : public WindowSystem {
  public:
   // One window as the queue sees it.
   struct WindowRecord {
-    HWND handle = 0;
+    HWND handle{};
     std::string className;
     std::string title;
     DWORD style = 0;
     DWORD exStyle = 0;
-    HWND parent = 0;  // WS_CHILD windows: the parent (ours or foreign)
-    HWND owner = 0;   // popups: the owner given as parent
+    HWND parent{};  // WS_CHILD windows: the parent (ours or foreign)
+    HWND owner{};   // popups: the owner given as parent
     bool foreignParent = false;
     // Top-level windows: screen coordinates; children: the parent's client
     // coordinates.  Windows have no frame, so this is the client area too.
@@ -93,7 +97,7 @@ class BasicWindowSystem : public WindowSystem {
   WindowRecord* record(HWND window);
   const WindowRecord* record(HWND window) const;
   std::vector<HWND> windows() const;  // live windows in creation order
-  bool cursorVisible() const { return cursorShown_ >= 0 && cursor_ != 0; }
+  bool cursorVisible() const { return cursorShown_ >= 0 && !isNull(cursor_); }
   HCURSOR currentCursor() const { return cursor_; }
   size_t queuedMessages() const { return queue_.size(); }
   // Whether the quit message is waiting, and its exit code.
@@ -159,13 +163,13 @@ class BasicWindowSystem : public WindowSystem {
   std::deque<MSG> queue_;
   std::vector<Timer> timers_;
   std::map<HDC, HWND> dcs_;
-  HWND nextHandle_ = 0x40000010;
-  HDC nextDc_ = 0x20000010;
+  uintptr_t nextHandle_ = 0x40000010;
+  uintptr_t nextDc_ = 0x20000010;
   bool quitPending_ = false;
   int quitCode_ = 0;
-  HCURSOR cursor_ = IDC_ARROW;
+  HCURSOR cursor_ = handleOf<HCURSOR>(IDC_ARROW);
   int cursorShown_ = 0;
-  HWND foreground_ = 0;
+  HWND foreground_{};
 };
 
 // For choosing monitors, the same for every back end: the area two

@@ -2,6 +2,7 @@
 // The basic Win32 vocabulary the system is written in: integer kinds, result
 // codes, handles, rectangles and the word packings of message parameters.
 #include <cstdint>
+#include <type_traits>
 
 using BYTE = uint8_t;
 using WORD = uint16_t;
@@ -15,9 +16,41 @@ using LPARAM = intptr_t;
 using LRESULT = intptr_t;
 using COLORREF = uint32_t;  // 0x00BBGGRR
 
-// Window handles are opaque pointer-sized values; 0 is "no window".
-using HWND = uintptr_t;
-using HINSTANCE = uintptr_t;
+namespace platform {
+
+// Handles are opaque pointer-sized values of one type per kind, so that a
+// monitor cannot be passed where a window is meant.  The value 0 (H{}) is the
+// null handle of every kind.  They live in this namespace because the Windows
+// back end includes <windows.h>, whose handle types have the same names.
+enum class HWND : std::uintptr_t {};
+enum class HINSTANCE : std::uintptr_t {};
+enum class HMENU : std::uintptr_t {};
+enum class HMONITOR : std::uintptr_t {};
+enum class HDC : std::uintptr_t {};
+enum class HGDIOBJ : std::uintptr_t {};
+enum class HBRUSH : std::uintptr_t {};
+enum class HICON : std::uintptr_t {};
+enum class HCURSOR : std::uintptr_t {};
+
+template <class H>
+concept Handle = std::is_enum_v<H> && std::is_same_v<std::underlying_type_t<H>, std::uintptr_t>;
+
+template <Handle H>
+constexpr bool isNull(H handle) {
+  return handle == H{};
+}
+// The number behind a handle and back, for where a handle meets a back end's
+// own ids (an X11 window id, an SDL display index, a table key).
+template <Handle H>
+constexpr std::uintptr_t handleValue(H handle) {
+  return static_cast<std::uintptr_t>(handle);
+}
+template <Handle H>
+constexpr H handleOf(std::uintptr_t value) {
+  return static_cast<H>(value);
+}
+
+}  // namespace platform
 
 #ifndef TRUE
 #define TRUE 1

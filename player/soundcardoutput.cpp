@@ -36,7 +36,7 @@ constexpr WORD kPrimaryChannels = 2;
 constexpr WORD kPrimaryBits = 16;
 // Silence in 8-bit PCM (unsigned samples); 16-bit silence is 0.
 constexpr uint8_t kSilence8Bit = 0x80;
-std::atomic<HWND> g_processWindow{0};
+std::atomic<HWND> g_processWindow{};
 
 void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 

@@ -83,8 +83,8 @@ class SoundCardOutput : public OutputStage {
   // property "MainHwnd" is absent: the process's own top-level window,
   // published by whoever makes it (0, the default, when the process has
   // none).
-  static void setProcessWindow(HWND window);
-  static HWND processWindow();
+  static void setProcessWindow(platform::HWND window);
+  static platform::HWND processWindow();
 
   // States of the buffer state machine; kNoBuffer without a secondary buffer.
   enum BufferState : int32_t { kNoBuffer = -1, kFilling = 0, kPlaying = 1, kFull = 2, kDraining = 3 };
@@ -146,7 +146,7 @@ class SoundCardOutput : public OutputStage {
 
   std::vector<std::unique_ptr<Device>> devices_;
   bool enumerationError_ = false;
-  HWND window_ = 0;
+  platform::HWND window_{};
 
   // The buffers, the stream format and everything of the state machine.
   Mutex bufferLock_;

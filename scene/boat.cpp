@@ -158,10 +158,10 @@ void Boat::loadTexture(Direct3DDevice8* device) {
     Direct3DTexture8* staging = nullptr;
     if (FAILED(device->CreateTexture(width, height, 1, 0, D3DFMT_A4R4G4B4, D3DPOOL_SYSTEMMEM, &staging)) || !staging)
       return;
-    TexturePtr stagingHold(staging);
+    platform::ComPtr<Direct3DTexture8> stagingHold(staging);
     Direct3DTexture8* made = nullptr;
     if (SUCCEEDED(device->CreateTexture(width, height, 1, 0, D3DFMT_A4R4G4B4, D3DPOOL_DEFAULT, &made)) && made) {
-      TexturePtr result(made);
+      platform::ComPtr<Direct3DTexture8> result(made);
       D3DLOCKED_RECT locked;
       if (SUCCEEDED(staging->LockRect(0, &locked, nullptr, 0))) {
         // The stored rows start with the picture's bottom row.

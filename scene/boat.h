@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/comptr.h"
 #include "platform/d3d8.h"
 #include "platform/d3dx.h"
-#include "scene/deviceobject.h"
 #include "source/loadimage.h"
 
 class WaterSurface;
@@ -60,7 +60,7 @@ class Boat {
 
   uint32_t sternColour = kSternColour;
   uint32_t hullColour = kHullColour;
-  TexturePtr texture;
+  platform::ComPtr<Direct3DTexture8> texture;
   // Rows: right, up (never changes), forward, position.
   D3DXMATRIX frame;
   float speed = 35.0f;

@@ -61,7 +61,7 @@ void TileSet::allocate(Direct3DDevice8* device, D3DFORMAT format, int screenWidt
   allocCols_ = (screenWidth + kOverlap) / kTileStep + 1;
   allocRows_ = (screenHeight + kOverlap) / kTileStep + 1;
   textures_.resize(static_cast<size_t>(allocCols_) * allocRows_);
-  for (TexturePtr& texture : textures_) {
+  for (platform::ComPtr<Direct3DTexture8>& texture : textures_) {
     Direct3DTexture8* made = nullptr;
     if (SUCCEEDED(device->CreateTexture(kTileSize, kTileSize, 1, 0, format, D3DPOOL_DEFAULT, &made)))
       texture.reset(made);

@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/comptr.h"
 #include "platform/d3d8.h"
-#include "scene/deviceobject.h"
 
 class TileSet {
  public:
@@ -67,8 +67,8 @@ class TileSet {
 
   D3DFORMAT format_ = D3DFMT_A8R8G8B8;
   int allocCols_ = 0, allocRows_ = 0;
-  std::vector<TexturePtr> textures_;
-  TexturePtr staging_;
+  std::vector<platform::ComPtr<Direct3DTexture8>> textures_;
+  platform::ComPtr<Direct3DTexture8> staging_;
   bool hasPicture_ = false;
   int canvasWidth_ = 0, canvasHeight_ = 0;
   int pictureCols_ = 0, pictureRows_ = 0;

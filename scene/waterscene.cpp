@@ -46,7 +46,7 @@ void WaterScene::offerDesktopPicture(std::shared_ptr<const RgbPicture> picture) 
   desktopOffered_ = true;
 }
 
-HRESULT WaterScene::restore(Direct3DDevice8* device, bool isPreview, HWND window) {
+HRESULT WaterScene::restore(Direct3DDevice8* device, bool isPreview, platform::HWND window) {
   if (!desktop_ && !desktopOffered_ && !isPreview) {
     if (std::optional<RgbPicture> snapshot = captureDesktop())
       desktop_ = std::make_shared<const RgbPicture>(std::move(*snapshot));
@@ -57,7 +57,7 @@ HRESULT WaterScene::restore(Direct3DDevice8* device, bool isPreview, HWND window
 
   screenWidth_ = kDefaultWidth;
   screenHeight_ = kDefaultHeight;
-  if (window) {
+  if (!isNull(window)) {
     RECT client;
     if (platform::GetClientRect(window, &client)) {
       screenWidth_ = client.right - client.left;

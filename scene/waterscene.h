@@ -46,7 +46,7 @@ class WaterScene {
   // a window), the camera and transforms, the initial pictures.  Outside a
   // preview a desktop snapshot is taken first if the scene has none.
   // Returns S_OK.
-  HRESULT restore(Direct3DDevice8* device, bool isPreview, HWND window);
+  HRESULT restore(Direct3DDevice8* device, bool isPreview, platform::HWND window);
   // Advances the scene by dt seconds of frame time and draws it; between
   // BeginScene and EndScene.  Nothing happens while the scene is not
   // restored.

@@ -6,6 +6,8 @@
 
 #include "setup/places.h"
 
+using platform::HWND;
+
 namespace {
 
 namespace Style = ControlStyle;
@@ -274,7 +276,7 @@ class DialogUi : public SetupUi {
 
   bool confirm(const std::string& caption, const std::string& text) override {
     ConfirmState s{caption, text};
-    return platform::DialogBoxParamA(0, kConfirmPage, 0, confirmProc, reinterpret_cast<LPARAM>(&s)) == IDOK;
+    return platform::DialogBoxParamA({}, kConfirmPage, {}, confirmProc, reinterpret_cast<LPARAM>(&s)) == IDOK;
   }
 
   bool chooseInstall(InstallParams& params, const std::string& licence, const std::string& proposedDir) override {
@@ -282,9 +284,9 @@ class DialogUi : public SetupUi {
     TargetState target{&params, params.caption(), proposedDir};
     // The two pages loop until Install or a cancel.
     for (;;) {
-      if (platform::DialogBoxParamA(0, kLicencePage, 0, licenceProc, reinterpret_cast<LPARAM>(&lic)) != kNextButton)
+      if (platform::DialogBoxParamA({}, kLicencePage, {}, licenceProc, reinterpret_cast<LPARAM>(&lic)) != kNextButton)
         return false;
-      const INT_PTR r = platform::DialogBoxParamA(0, kTargetPage, 0, targetProc, reinterpret_cast<LPARAM>(&target));
+      const INT_PTR r = platform::DialogBoxParamA({}, kTargetPage, {}, targetProc, reinterpret_cast<LPARAM>(&target));
       if (r == kInstallButton) {
         params.installDir = target.directory;
         return true;
@@ -301,20 +303,20 @@ class DialogUi : public SetupUi {
     s.value = &value;
     s.work = work;
     s.finishPause = finishPause;
-    const INT_PTR r = platform::DialogBoxParamA(0, kProgressPage, 0, progressProc, reinterpret_cast<LPARAM>(&s));
+    const INT_PTR r = platform::DialogBoxParamA({}, kProgressPage, {}, progressProc, reinterpret_cast<LPARAM>(&s));
     // A page that could not be shown still does the work.
     if (r == -1 && !s.worker.joinable()) s.worker = std::thread(work);
     if (s.worker.joinable()) s.worker.join();
   }
 
   void warn(const std::string& caption, const std::string& text) override {
-    platform::DialogMessageBoxA(0, text.c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
+    platform::DialogMessageBoxA({}, text.c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
   }
 
   void reportProblems(const std::string& caption, const std::vector<std::string>& problems) override {
     std::string text;
     for (const std::string& p : problems) text += p + "\n";
-    platform::DialogMessageBoxA(0, text.c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
+    platform::DialogMessageBoxA({}, text.c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
   }
 
   std::chrono::milliseconds finishPause{kFinishPauseMs};

@@ -136,7 +136,7 @@ void readWindowHandle(const char* p, CommandLine& out) {
     out.windowInvalid = true;
     handle = 0;
   }
-  out.parentWindow = static_cast<HWND>(handle);
+  out.parentWindow = static_cast<platform::HWND>(handle);
 }
 
 }  // namespace
@@ -216,7 +216,7 @@ CommandLine readCommandLine(const char* commandLine, const std::string& moduleFi
   return out;
 }
 
-RunMode parseCommandLine(const char* commandLine, const std::string& moduleFileName, HWND& parentWindow) {
+RunMode parseCommandLine(const char* commandLine, const std::string& moduleFileName, platform::HWND& parentWindow) {
   const CommandLine line = readCommandLine(commandLine, moduleFileName);
   parentWindow = line.parentWindow;
   return line.mode;

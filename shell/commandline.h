@@ -34,11 +34,11 @@ inline constexpr uint32_t kDefaultFramesPerSecond = 60;
 // What a command line says.
 struct CommandLine {
   RunMode mode = RunMode::configure;
-  HWND parentWindow = 0;       // 0 when none (or when the id is invalid)
-  std::string windowText;      // the window id as written; "" when none
-  bool windowInvalid = false;  // text stood where the id belongs, but no usable number
-  bool help = false;           // --help, -h or /?: print the usage text
-  bool root = false;           // -root: with no locker window, the full mode draws on the root window
+  platform::HWND parentWindow{};  // 0 when none (or when the id is invalid)
+  std::string windowText;         // the window id as written; "" when none
+  bool windowInvalid = false;     // text stood where the id belongs, but no usable number
+  bool help = false;              // --help, -h or /?: print the usage text
+  bool root = false;              // -root: with no locker window, the full mode draws on the root window
   HackOptions options;
   // What was wrong with an option's value ("" when nothing): the program
   // says so and does not run.
@@ -57,7 +57,7 @@ CommandLine readCommandLine(const char* commandLine, const std::string& moduleFi
 
 // The run mode alone; sets `parentWindow` to the window handle that follows
 // the switch, 0 when none.
-RunMode parseCommandLine(const char* commandLine, const std::string& moduleFileName, HWND& parentWindow);
+RunMode parseCommandLine(const char* commandLine, const std::string& moduleFileName, platform::HWND& parentWindow);
 
 // The usage text that --help prints.
 const char* usageText();

@@ -99,7 +99,7 @@ HRESULT SaverApp::buildDeviceList() {
     adapter.monitorIndex = -1;
 
     const HMONITOR monitorHandle = d3d->GetAdapterMonitor(a);
-    if (monitorHandle != 0) {
+    if (!isNull(monitorHandle)) {
       for (uint32_t m = 0; m < monitorCount; ++m) {
         if (monitors[m].monitorHandle == monitorHandle) {
           adapter.monitorIndex = static_cast<int32_t>(m);
@@ -327,20 +327,17 @@ HRESULT SaverApp::createFullscreenDevice(RenderUnit& unit) {
     unit.deviceType = kind->deviceType;
     unit.behaviourFlags = chosen.behaviourFlags;
 
-    Direct3DDevice8* device = nullptr;
-    D3DPRESENT_PARAMETERS params = pp;
-    hr = d3d->CreateDevice(unit.adapterIndex, kind->deviceType, mainWindow, chosen.behaviourFlags, &params, &device);
-    if (SUCCEEDED(hr)) {
-      hr = confirmMode(device);
-      if (FAILED(hr)) {
-        device->Release();
-        device = nullptr;
+    {
+      Direct3DDevice8* made = nullptr;
+      D3DPRESENT_PARAMETERS params = pp;
+      hr = d3d->CreateDevice(unit.adapterIndex, kind->deviceType, mainWindow, chosen.behaviourFlags, &params, &made);
+      platform::ComPtr<Direct3DDevice8> device(made);
+      if (SUCCEEDED(hr)) hr = confirmMode(device.get());
+      if (SUCCEEDED(hr)) {
+        unit.device = std::move(device);
+        return hr;
       }
-    }
-    if (SUCCEEDED(hr)) {
-      unit.device = device;
-      return hr;
-    }
+    }  // a device the mode was not confirmed for goes here
     if (!stepDownMode(*kind)) return hr;
   }
 }
@@ -406,6 +403,6 @@ HRESULT SaverApp::createWindowedDevice(RenderUnit& unit) {
   Direct3DDevice8* device = nullptr;
   D3DPRESENT_PARAMETERS params = pp;
   const HRESULT hr = d3d->CreateDevice(unit.adapterIndex, kind.deviceType, mainWindow, flags, &params, &device);
-  if (SUCCEEDED(hr)) unit.device = device;
+  if (SUCCEEDED(hr)) unit.device.reset(device);
   return hr;
 }

@@ -245,7 +245,8 @@ INT_PTR displaySettingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
           return TRUE;
         case kHelp: {
           const uint32_t m = selectedMonitor(*app, dialog, multi);
-          const AdapterInfo* helpAdapter = m < app->monitorCount && app->monitors[m].monitorHandle ? adapter : nullptr;
+          const AdapterInfo* helpAdapter =
+              m < app->monitorCount && !isNull(app->monitors[m].monitorHandle) ? adapter : nullptr;
           const std::string text = std::string(loadString(displaySettingsHelpId(helpAdapter))).substr(0, 500);
           DialogMessageBoxA(dialog, text.c_str(), m < app->monitorCount ? app->monitors[m].adapterName : "",
                             MB_OK | MB_ICONINFORMATION);

@@ -14,10 +14,10 @@ void registerDisplaySettingsDialogs();
 // Dialog 200 when the current application has at most one adapter, else
 // 201, owned by `parent`: 1 for OK, 2 for Cancel; 0 (and nothing shown)
 // with no application published.
-INT_PTR showDisplaySettingsDialog(HWND parent);
+INT_PTR showDisplaySettingsDialog(platform::HWND parent);
 
 // The dialogs' procedure, on the current application.
-INT_PTR displaySettingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR displaySettingsDialogProc(platform::HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 // The explanation Help gives for an adapter (nullptr: none): a string id
 // 2200..2209.

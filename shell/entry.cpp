@@ -84,7 +84,7 @@ int aquaveilMain(int argc, char** argv) {
     auto app = std::make_unique<WaterSaverApp>();
     app->commandLine = line;
     app->moduleFileName = platform::programPath();
-    app->create(0);
+    app->create({});
     if (!isSaverMode(app->mode)) {
       // Outside a saver run nothing reads the request: end as usual, also
       // for a signal that came while starting.

@@ -19,12 +19,12 @@ volatile std::sig_atomic_t terminationFlag = 0;
 // ("0x..." hexadecimal or decimal); 0 when none is given.
 HWND hostWindowFromEnvironment() {
   const char* text = std::getenv("XSCREENSAVER_WINDOW");
-  if (!text || !*text) return 0;
+  if (!text || !*text) return {};
   char* end = nullptr;
   const unsigned long long id = std::strtoull(text, &end, 0);
-  if (end == text || id == 0) return 0;
+  if (end == text || id == 0) return {};
   while (*end == ' ' || *end == '\t' || *end == '\n') ++end;
-  if (*end) return 0;
+  if (*end) return {};
   return static_cast<HWND>(id);
 }
 
@@ -64,16 +64,9 @@ void saveDisplaySettingsOfCurrentApp(const char* keyPath) {
 SaverApp::SaverApp() { publishApp(this); }
 
 SaverApp::~SaverApp() {
-  for (uint32_t i = 0; i < kMaxRenderUnits; ++i) {
-    if (units[i].device) {
-      units[i].device->Release();
-      units[i].device = nullptr;
-    }
-  }
-  if (d3d) {
-    d3d->Release();
-    d3d = nullptr;
-  }
+  // The devices go before the Direct3D object that made them.
+  for (RenderUnit& unit : units) unit.device.reset();
+  d3d.reset();
   if (passwordLibrary) systemLibraries().freeLibrary(passwordLibrary);
   if (current == this) publishApp(nullptr);
 }
@@ -92,9 +85,9 @@ HRESULT SaverApp::create(HINSTANCE inst) {
   windowIdInvalid = line.windowInvalid;
   hackOptions = line.options;
   frameRateCap.setRate(line.options.maxFramesPerSecond.value_or(kDefaultFramesPerSecond));
-  hostWindow = mode == RunMode::full ? hostWindowFromEnvironment() : 0;
+  hostWindow = mode == RunMode::full ? hostWindowFromEnvironment() : HWND{};
   // A hack started with -root and no locker window draws on the desktop.
-  if (line.root && !hostWindow) hostWindow = static_cast<HWND>(x11RootWindow());
+  if (line.root && isNull(hostWindow)) hostWindow = static_cast<HWND>(x11RootWindow());
 
   enumMonitors();
 
@@ -103,7 +96,7 @@ HRESULT SaverApp::create(HINSTANCE inst) {
     if (FAILED(hr)) setError(hr);
   }
 
-  if (mode == RunMode::preview && mainWindow) {
+  if (mode == RunMode::preview && !isNull(mainWindow)) {
     // Let the control panel settle before drawing: the window answers
     // WM_USER with a half-second timer whose message ends the wait.
     waitingForIdle = true;
@@ -122,7 +115,7 @@ HRESULT SaverApp::create(HINSTANCE inst) {
     waitingForIdle = false;
   }
 
-  d3d = Direct3DCreate8(D3D_SDK_VERSION);
+  d3d.reset(Direct3DCreate8(D3D_SDK_VERSION));
   if (!d3d) {
     setError(errNoDirect3D);
     return S_OK;
@@ -160,21 +153,21 @@ int SaverApp::run() {
     case RunMode::preview:
     case RunMode::full:
     case RunMode::test:
-      if (!mainWindow) {
+      if (isNull(mainWindow)) {
         // Without a window the error has nowhere to appear and nothing could
         // ever end the loop: say what happened and end at once.
         const std::string text = textWithReason(errorMode ? errorCode : E_FAIL);
         RECT parentRect;
         if (mode == RunMode::preview && windowIdInvalid)
           std::fprintf(stderr, "aquaveil: invalid window id '%s'\n", windowIdText.c_str());
-        else if (mode == RunMode::preview && !parentWindow)
+        else if (mode == RunMode::preview && isNull(parentWindow))
           std::fprintf(stderr, "aquaveil: the preview window could not be created: no window id was given\n");
         else if (mode == RunMode::preview && !GetClientRect(parentWindow, &parentRect))
           std::fprintf(stderr, "aquaveil: no window %s\n", windowIdText.c_str());
         else if (mode == RunMode::preview)
           std::fprintf(stderr, "aquaveil: the preview window could not be created in window %s: %s\n",
                        windowIdText.c_str(), text.c_str());
-        else if (hostWindow)
+        else if (!isNull(hostWindow))
           std::fprintf(stderr, "aquaveil: the saver window could not be created in window 0x%lx: %s\n",
                        static_cast<unsigned long>(hostWindow), text.c_str());
         else
@@ -191,10 +184,7 @@ int SaverApp::run() {
   }
   for (auto& adapter : adapters) adapter.reset();
   adapterCount = 0;
-  if (d3d) {
-    d3d->Release();
-    d3d = nullptr;
-  }
+  d3d.reset();
   return exitCode;
 }
 

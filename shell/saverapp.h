@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/comptr.h"
 #include "platform/d3d8.h"
 #include "platform/product.h"
 #include "platform/registry.h"
@@ -71,15 +72,15 @@ struct AdapterInfo {
   DWORD leaveBlack = 0;
   DWORD disableHardware = 0;
   uint32_t currentDeviceKind = 0;
-  HWND deviceWindow = 0;
+  platform::HWND deviceWindow{};
 };
 
 struct MonitorInfo {
   char adapterName[128] = {};
-  HMONITOR monitorHandle = 0;  // 0 when the adapter is not part of the desktop
+  platform::HMONITOR monitorHandle{};  // 0 when the adapter is not part of the desktop
   RECT screenRect;
   int32_t adapterIndex = -1;
-  HWND window = 0;
+  platform::HWND window{};
   // The bouncing error box: position, size, velocity in pixels per second.
   float errorX = 0.0f;
   float errorY = 0.0f;
@@ -95,7 +96,7 @@ struct RenderUnit {
   int32_t monitorIndex = -1;
   D3DDEVTYPE deviceType = D3DDEVTYPE_HAL;
   DWORD behaviourFlags = 0;
-  Direct3DDevice8* device = nullptr;
+  platform::ComPtr<Direct3DDevice8> device;
   D3DPRESENT_PARAMETERS presentParams;
   bool objectsInitialized = false;
   bool objectsRestored = false;
@@ -112,15 +113,15 @@ class SaverApp {
   // Parses the command line, finds the monitors, makes the windows, the
   // Direct3D object and the device list, reads the display settings.  Always
   // succeeds; failures set errorMode / errorCode.
-  virtual HRESULT create(HINSTANCE instance);
+  virtual HRESULT create(platform::HINSTANCE instance);
   // The mode's work; the exit code of the program.
   virtual int run();
   virtual void doConfig() {}
   virtual void readSettings() {}
   // Paints the error box (error mode, or a window without device).
-  virtual void doPaint(HWND window, HDC dc);
+  virtual void doPaint(platform::HWND window, platform::HDC dc);
   // The shell's window procedure.
-  virtual LRESULT saverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  virtual LRESULT saverProc(platform::HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   virtual bool getTextForError(HRESULT code, char* buffer, size_t size);
   virtual void enumMonitors();
   virtual void prepareUnitScene(uint32_t unit) { (void)unit; }
@@ -185,21 +186,21 @@ class SaverApp {
   std::string moduleFileName;
 
   // ---- state (public so that the settings dialogs and tests can see it) ---------
-  HINSTANCE instance = 0;
+  platform::HINSTANCE instance{};
   RunMode mode = RunMode::configure;
-  HWND parentWindow = 0;
+  platform::HWND parentWindow{};
   // The window id as the command line wrote it, and whether it was no
   // usable number (for the messages that name it).
   std::string windowIdText;
   bool windowIdInvalid = false;
   // The screen locker's options for this run (see readSettings).
   HackOptions hackOptions;
-  HWND mainWindow = 0;
+  platform::HWND mainWindow{};
   bool errorMode = false;
   HRESULT errorCode = S_OK;
   std::string errorText;  // at most 400 characters, filled on first use
   std::string title = product::kName;
-  Direct3D8* d3d = nullptr;
+  platform::ComPtr<Direct3D8> d3d;
 
   MonitorInfo monitors[kMaxMonitors];
   uint32_t monitorCount = 0;
@@ -221,7 +222,7 @@ class SaverApp {
 
   // `full` mode drawing into a window the desktop's screen locker gave
   // (XSCREENSAVER_WINDOW): the window, 0 when the saver makes its own.
-  HWND hostWindow = 0;
+  platform::HWND hostWindow{};
 
   // What is process-wide in the loop; held here because there is one
   // application per process.
@@ -267,7 +268,7 @@ void publishApp(SaverApp* app);
 
 // The window procedure of the saver window class: forwards to the current
 // application's saverProc.
-LRESULT saverWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT saverWindowProc(platform::HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Writes the current application's display settings under
 // HKEY_CURRENT_USER\keyPath; nothing without an application.  This is what

@@ -36,43 +36,43 @@ HRESULT SaverApp::createSaverWindows() {
   wc.style = CS_HREDRAW | CS_VREDRAW;
   wc.lpfnWndProc = saverWindowProc;
   wc.hInstance = instance;
-  wc.hIcon = 0;
-  wc.hCursor = LoadCursorA(0, IDC_ARROW);
+  wc.hIcon = {};
+  wc.hCursor = LoadCursorA({}, IDC_ARROW);
   wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
   wc.lpszMenuName = nullptr;
   wc.lpszClassName = kSaverWindowClass;
   RegisterClassA(&wc);
 
-  if (mode == RunMode::preview || (mode == RunMode::full && hostWindow)) {
+  if (mode == RunMode::preview || (mode == RunMode::full && !isNull(hostWindow))) {
     // A child filling the window it was given: the control panel's preview,
     // or the window a screen locker gave the saver.
     const HWND parent = mode == RunMode::preview ? parentWindow : hostWindow;
     RECT rc;
-    if (parent != 0 && GetClientRect(parent, &rc)) {
+    if (!isNull(parent) && GetClientRect(parent, &rc)) {
       AdjustWindowRect(&rc, WS_VISIBLE | WS_CHILD, FALSE);
       mainWindow = CreateWindowExA(0, kSaverWindowClass, title.c_str(), WS_VISIBLE | WS_CHILD, rc.left, rc.top,
-                                   rc.right - rc.left, rc.bottom - rc.top, parent, 0, instance, this);
+                                   rc.right - rc.left, rc.bottom - rc.top, parent, {}, instance, this);
       monitors[0].window = mainWindow;
     }
   } else if (mode == RunMode::full) {
     for (uint32_t m = 0; m < monitorCount; ++m) {
       MonitorInfo& monitor = monitors[m];
-      if (!monitor.monitorHandle) continue;
+      if (isNull(monitor.monitorHandle)) continue;
       const RECT& r = monitor.screenRect;
       const HWND window = CreateWindowExA(WS_EX_TOPMOST, kSaverWindowClass, title.c_str(), WS_POPUP, r.left, r.top,
-                                          r.right - r.left, r.bottom - r.top, mainWindow, 0, instance, this);
-      if (!window) return E_FAIL;
+                                          r.right - r.left, r.bottom - r.top, mainWindow, {}, instance, this);
+      if (isNull(window)) return E_FAIL;
       monitor.window = window;
-      if (!mainWindow) mainWindow = window;
+      if (isNull(mainWindow)) mainWindow = window;
     }
   } else if (mode == RunMode::test) {
     mainWindow = CreateWindowExA(0, kSaverWindowClass, title.c_str(), WS_POPUP, 0, 0, GetSystemMetrics(SM_CXSCREEN),
-                                 GetSystemMetrics(SM_CYSCREEN), 0, 0, instance, this);
+                                 GetSystemMetrics(SM_CYSCREEN), {}, {}, instance, this);
     monitors[0].window = mainWindow;
   }
 
-  if (mainWindow && (isWindowedRunMode(mode) || hostWindow)) GetClientRect(mainWindow, &renderRect);
-  return mainWindow ? S_OK : E_FAIL;
+  if (!isNull(mainWindow) && (isWindowedRunMode(mode) || !isNull(hostWindow))) GetClientRect(mainWindow, &renderRect);
+  return !isNull(mainWindow) ? S_OK : E_FAIL;
 }
 
 HRESULT SaverApp::runSaver() {
@@ -113,7 +113,7 @@ HRESULT SaverApp::runSaver() {
       clearTerminationRequest();
       stopSaver();
     }
-    if (PeekMessageA(&msg, 0, 0, 0, PM_REMOVE)) {
+    if (PeekMessageA(&msg, {}, 0, 0, PM_REMOVE)) {
       if (msg.message == WM_QUIT) break;
       TranslateMessage(&msg);
       DispatchMessageA(&msg);
@@ -125,8 +125,8 @@ HRESULT SaverApp::runSaver() {
       if (!errorWindowShown) {
         // Every monitor shows the error, not only the first window.
         for (uint32_t m = 0; m < monitorCount; ++m)
-          if (monitors[m].window) ShowWindow(monitors[m].window, SW_SHOW);
-        if (mainWindow) ShowWindow(mainWindow, SW_SHOW);
+          if (!isNull(monitors[m].window)) ShowWindow(monitors[m].window, SW_SHOW);
+        if (!isNull(mainWindow)) ShowWindow(mainWindow, SW_SHOW);
         errorWindowShown = true;
       }
       animateErrorBox();
@@ -170,7 +170,7 @@ LRESULT SaverApp::saverProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 
     case WM_ACTIVATEAPP:
       // The screen locker that hosts the saver keeps the focus itself.
-      if (wParam == 0 && mode != RunMode::test && !hostWindow) requestStop();
+      if (wParam == 0 && mode != RunMode::test && isNull(hostWindow)) requestStop();
       break;
 
     case WM_SETCURSOR:
@@ -225,7 +225,7 @@ void SaverApp::requestStop() {
   if (mode == RunMode::full && isWin9x && verifyPassword) {
     releaseUnitDevices();
     for (uint32_t a = 0; a < adapterCount; ++a) {
-      if (!adapters[a] || !adapters[a]->deviceWindow) continue;
+      if (!adapters[a] || isNull(adapters[a]->deviceWindow)) continue;
       ShowWindow(adapters[a]->deviceWindow, SW_RESTORE);
       ShowWindow(adapters[a]->deviceWindow, SW_MAXIMIZE);
     }
@@ -253,7 +253,7 @@ void SaverApp::requestStop() {
         setError(errCreateDeviceFailed);
         continue;
       }
-      unit.device = device;
+      unit.device.reset(device);
       selectUnit(i);
       // The scene went with the device objects: make it anew.
       prepareUnitScene(i);
@@ -304,7 +304,7 @@ bool SaverApp::initAndRestoreUnit(uint32_t index) {
 }
 
 HRESULT SaverApp::startDevices() {
-  const bool fullScreen = mode == RunMode::full && !hostWindow;
+  const bool fullScreen = mode == RunMode::full && isNull(hostWindow);
   if (fullScreen) {
     windowed = false;
     for (uint32_t m = 0; m < monitorCount && unitCount < kMaxRenderUnits; ++m) {
@@ -352,11 +352,11 @@ HRESULT SaverApp::startDevices() {
 
   for (uint32_t m = 0; m < monitorCount; ++m) {
     MonitorInfo& monitor = monitors[m];
-    if (!monitor.monitorHandle) continue;
+    if (isNull(monitor.monitorHandle)) continue;
     MONITORINFO info;
     info.cbSize = sizeof(MONITORINFO);
     if (GetMonitorInfoA(monitor.monitorHandle, &info)) monitor.screenRect = info.rcMonitor;
-    if (fullScreen && monitor.window) {
+    if (fullScreen && !isNull(monitor.window)) {
       const RECT& r = monitor.screenRect;
       SetWindowPos(monitor.window, HWND_TOPMOST, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOACTIVATE);
     }
@@ -396,10 +396,7 @@ void SaverApp::releaseUnitDevices() {
       deleteDeviceObjects();
       unit.objectsInitialized = false;
     }
-    if (unit.device) {
-      unit.device->Release();
-      unit.device = nullptr;
-    }
+    unit.device.reset();
   }
   currentDevice = nullptr;
 }
@@ -407,14 +404,11 @@ void SaverApp::releaseUnitDevices() {
 void SaverApp::releaseDevices() {
   releaseUnitDevices();
   unitCount = 0;
-  if (d3d) {
-    d3d->Release();
-    d3d = nullptr;
-  }
+  d3d.reset();
 }
 
 void SaverApp::selectUnit(uint32_t index) {
-  currentDevice = index < kMaxRenderUnits ? units[index].device : nullptr;
+  currentDevice = index < kMaxRenderUnits ? units[index].device.get() : nullptr;
   selectUnitScene(index);
 }
 
@@ -443,7 +437,7 @@ void SaverApp::renderFrame() {
           invalidateDeviceObjects();
           unit.objectsRestored = false;
         }
-        unbindTextures(unit.device);
+        unbindTextures(unit.device.get());
         D3DPRESENT_PARAMETERS params = unit.presentParams;
         if (FAILED(unit.device->Reset(&params))) {
           setError(errResetFailed);
@@ -466,7 +460,7 @@ void SaverApp::renderFrame() {
   for (uint32_t i = 0; i < unitCount; ++i) {
     selectUnit(i);
     if (!units[i].device) continue;
-    units[i].device->Present(nullptr, nullptr, 0, nullptr);
+    units[i].device->Present(nullptr, nullptr, {}, nullptr);
     presented = true;
   }
   if (presented) frameRateCap.afterPresent();
@@ -503,9 +497,9 @@ void SaverApp::animateErrorBox() {
 
   for (uint32_t m = 0; m < monitorCount; ++m) {
     MonitorInfo& monitor = monitors[m];
-    if (!monitor.window) continue;
+    if (isNull(monitor.window)) continue;
     const RECT area =
-        (mode == RunMode::full && !hostWindow) ? toClient(monitor.window, monitor.screenRect) : renderRect;
+        (mode == RunMode::full && isNull(hostWindow)) ? toClient(monitor.window, monitor.screenRect) : renderRect;
 
     if (monitor.errorWidth == 0.0f) {
       if (mode == RunMode::preview) {
@@ -563,7 +557,7 @@ void SaverApp::doPaint(HWND window, HDC dc) {
   if (!monitor) {
     const HMONITOR nearest = MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST);
     for (uint32_t m = 0; m < monitorCount && !monitor; ++m)
-      if (nearest && monitors[m].monitorHandle == nearest) monitor = &monitors[m];
+      if (!isNull(nearest) && monitors[m].monitorHandle == nearest) monitor = &monitors[m];
   }
   if (!monitor) return;
 

@@ -13,9 +13,9 @@ using HMODULE = uintptr_t;
 using FARPROC = void (*)();
 
 // BOOL VerifyScreenSavePwd(HWND owner): non-zero when the password was right.
-using VerifyScreenSavePwdProc = BOOL (*)(HWND owner);
+using VerifyScreenSavePwdProc = BOOL (*)(platform::HWND owner);
 // DWORD PwdChangePasswordA(const char* provider, HWND owner, DWORD reserved, void* reserved2).
-using PwdChangePasswordProc = DWORD (*)(const char* provider, HWND owner, DWORD reserved, void* reserved2);
+using PwdChangePasswordProc = DWORD (*)(const char* provider, platform::HWND owner, DWORD reserved, void* reserved2);
 
 class SystemLibraries {
  public:

@@ -46,7 +46,7 @@ WaterSaverApp::~WaterSaverApp() {
 HRESULT WaterSaverApp::create(HINSTANCE inst) {
   // The snapshot comes before the shell makes any window, so that it shows
   // the desktop and not the saver.  A preview never takes one.
-  HWND parent = 0;
+  HWND parent{};
   const RunMode runMode = parseCommandLine(commandLine.c_str(), moduleFileName, parent);
   if ((runMode == RunMode::full || runMode == RunMode::test) && !desktopSnapshotTaken) {
     if (std::optional<RgbPicture> shot = captureDesktop())
@@ -164,8 +164,8 @@ HRESULT WaterSaverApp::restoreDeviceObjects() {
     // different sizes each get water of their own shape.
     HWND window = mainWindow;
     const RenderUnit& unit = units[currentUnit_ < static_cast<uint32_t>(kMaxRenderUnits) ? currentUnit_ : 0];
-    if (unit.device == device && unit.adapterIndex < adapterCount && adapters[unit.adapterIndex] &&
-        adapters[unit.adapterIndex]->deviceWindow)
+    if (unit.device.get() == device && unit.adapterIndex < adapterCount && adapters[unit.adapterIndex] &&
+        !isNull(adapters[unit.adapterIndex]->deviceWindow))
       window = adapters[unit.adapterIndex]->deviceWindow;
     currentScene_->restore(device, mode == RunMode::preview, window);
   }
@@ -181,7 +181,7 @@ HRESULT WaterSaverApp::frameMove() {
     // saver window is shown with the first.
     if (mode == RunMode::full)
       for (uint32_t m = 0; m < monitorCount; ++m)
-        if (monitors[m].window && monitors[m].window != mainWindow) ShowWindow(monitors[m].window, SW_SHOWNA);
+        if (!isNull(monitors[m].window) && monitors[m].window != mainWindow) ShowWindow(monitors[m].window, SW_SHOWNA);
   }
   frameClock().tick();
   return S_OK;
@@ -245,7 +245,7 @@ LRESULT WaterSaverApp::saverProc(HWND window, UINT message, WPARAM wParam, LPARA
         active = true;
       } else if (mode == RunMode::test) {
         active = false;
-      } else if (!hostWindow) {
+      } else if (isNull(hostWindow)) {
         // (A screen locker that hosts the saver keeps the focus itself.)
         requestStop();
       }
@@ -316,7 +316,7 @@ void WaterSaverApp::resetWindowedDevice() {
                        : hr == D3DERR_OUTOFVIDEOMEMORY ? "Not enough video memory."
                                                        : "Generic application error. Enable\ndebug output for "
                                                          "detailed information.";
-    MessageBoxA(0, text, "Error", MB_ICONEXCLAMATION);
+    MessageBoxA({}, text, "Error", MB_ICONEXCLAMATION);
     setError(errResetFailed);
     if (hr == D3DERR_INVALIDCALL) {
       D3DPRESENT_PARAMETERS again = unit.presentParams;

@@ -27,10 +27,10 @@ class WaterSaverApp : public SaverApp {
 
   // Takes the desktop snapshot of a saver run before the shell makes any
   // window, then creates as the shell does.
-  HRESULT create(HINSTANCE instance) override;
+  HRESULT create(platform::HINSTANCE instance) override;
   void doConfig() override;
   void readSettings() override;
-  LRESULT saverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
+  LRESULT saverProc(platform::HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
   void prepareUnitScene(uint32_t unit) override;
   void selectUnitScene(uint32_t unit) override;
   HRESULT confirmDevice(const D3DCAPS8& caps, DWORD behaviourFlags, D3DFORMAT backBufferFormat) override;

@@ -71,7 +71,7 @@ const DialogTemplate& greetingDialog() {
   return t;
 }
 HINSTANCE& settingsInstance() {
-  static HINSTANCE instance = 0;
+  static HINSTANCE instance{};
   return instance;
 }
 

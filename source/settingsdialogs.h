@@ -34,20 +34,20 @@ void registerListDialogs();
 // settings menu, and saves the settings when the menu ends with OK.
 // Returns the dialog's result (1 OK, 0 Cancel, -1 when no dialog could be
 // shown).
-INT_PTR showSettings(HWND parent, HINSTANCE instance);
+INT_PTR showSettings(platform::HWND parent, platform::HINSTANCE instance);
 
 // The dialog entry procedures: each makes sure the process-wide settings
 // exist and forwards to the dialogProc of the section it edits.
-INT_PTR waterDialogEntry(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-INT_PTR imageListDialogEntry(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-INT_PTR mp3ListDialogEntry(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-INT_PTR settingsMenuEntry(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-INT_PTR greetingDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR waterDialogEntry(platform::HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR imageListDialogEntry(platform::HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR mp3ListDialogEntry(platform::HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR settingsMenuEntry(platform::HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR greetingDialogProc(platform::HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 // How the menu reaches the display settings of the screen-saver shell
 // (which lies above the settings in the program): the shell sets it before
 // the menu opens.  Empty: the button does nothing.
-inline INT_PTR (*showDisplaySettingsHook)(HWND parent) = nullptr;
+inline INT_PTR (*showDisplaySettingsHook)(platform::HWND parent) = nullptr;
 
 // The process-wide table of 16 custom colours of the colour chooser, shared
 // by both colour buttons and kept for the life of the process.

@@ -63,7 +63,7 @@ const DialogTemplate& builderTemplate() {
 }
 
 struct BuilderState {
-  HICON icon = 0;
+  HICON icon{};
   StandaloneSettings prepared;
   size_t images = 0;
   size_t songs = 0;

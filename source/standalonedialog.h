@@ -14,7 +14,7 @@ void registerStandaloneDialog();
 
 // Runs dialog 148 owned by `owner`; `icon` is the settings menu's big icon.
 // Returns 1 when a copy was built, 0 otherwise.
-INT_PTR showStandaloneBuilder(HWND owner, HINSTANCE instance, HICON icon);
+INT_PTR showStandaloneBuilder(platform::HWND owner, platform::HINSTANCE instance, platform::HICON icon);
 
 // What builds the copy (tests put their own here; by default the real
 // builder with the running program and the user's name).

@@ -135,7 +135,7 @@ double floorMedianMs(Direct3DDevice8* device, int width, int height, int frames)
     device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
     device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, indices, D3DFMT_INDEX16, quad, sizeof(ScreenVertex));
     device->EndScene();
-    device->Present(nullptr, nullptr, 0, nullptr);
+    device->Present(nullptr, nullptr, {}, nullptr);
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     if (f >= 3) times.push_back(ms);  // the first frames warm the driver up
   }

@@ -34,7 +34,7 @@ struct GtkDialogHost::Control {
 };
 
 struct GtkDialogHost::Dialog {
-  HWND handle = 0;
+  HWND handle{};
   const DialogTemplate* tmpl = nullptr;
   DLGPROC proc = nullptr;
   GtkWidget* window = nullptr;
@@ -374,7 +374,7 @@ struct GtkHostAccess {
     d->proc(d->handle, message, wParam, lParam);
   }
   static std::map<HDC, cairo_t*>& drawing(GtkDialogHost* host) { return host->drawing_; }
-  static HDC nextDc(GtkDialogHost* host) { return host->nextDc_++; }
+  static HDC nextDc(GtkDialogHost* host) { return handleOf<HDC>(host->nextDc_++); }
 };
 
 namespace {
@@ -889,7 +889,7 @@ void GtkDialogHost::build(Dialog& d) {
 INT_PTR GtkDialogHost::dialogBox(const DialogTemplate& dialog, HWND owner, DLGPROC proc, LPARAM param) {
   auto made = std::make_unique<Dialog>();
   Dialog& d = *made;
-  d.handle = nextHandle_++;
+  d.handle = handleOf<HWND>(nextHandle_++);
   d.tmpl = &dialog;
   d.proc = proc;
   GtkWindow* parent = ownerWindow(owner);

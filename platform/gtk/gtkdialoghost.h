@@ -130,9 +130,9 @@ class GtkDialogHost : public DialogHost {
   void runSystemDialog(GtkWidget* window);
 
   std::map<HWND, std::unique_ptr<Dialog>> dialogs_;
-  HWND nextHandle_ = 0x60000010;
+  uintptr_t nextHandle_ = 0x60000010;
   std::map<HDC, cairo_t*> drawing_;
-  HDC nextDc_ = 0x31000010;
+  uintptr_t nextDc_ = 0x31000010;
 };
 
 // The dialog host of this process: the one installed already (a test's

@@ -179,7 +179,7 @@ HRESULT RecordingDevice::Reset(D3DPRESENT_PARAMETERS* params) {
 }
 
 HRESULT RecordingDevice::Present(const RECT* source, const RECT* dest, HWND overrideWindow, const void* dirty) {
-  record("Present", {ptr(source), ptr(dest), overrideWindow, ptr(dirty)});
+  record("Present", {ptr(source), ptr(dest), handleValue(overrideWindow), ptr(dirty)});
   if (HRESULT hr = scripted("Present"); FAILED(hr)) return hr;
   if (cooperativeLevel == D3DERR_DEVICELOST) return D3DERR_DEVICELOST;
   return D3D_OK;
@@ -521,13 +521,13 @@ HRESULT ScriptedDirect3D8::GetDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS8
 
 HMONITOR ScriptedDirect3D8::GetAdapterMonitor(UINT adapter) {
   log.push_back("GetAdapterMonitor(" + std::to_string(adapter) + ")");
-  return adapter < adapters.size() ? adapters[adapter].monitor : 0;
+  return adapter < adapters.size() ? adapters[adapter].monitor : HMONITOR{};
 }
 
 HRESULT ScriptedDirect3D8::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD behaviourFlags,
                                         D3DPRESENT_PARAMETERS* params, Direct3DDevice8** device) {
   log.push_back("CreateDevice(" + std::to_string(adapter) + ", " + std::to_string(type) + ", " +
-                std::to_string(focusWindow) + ", " + std::to_string(behaviourFlags) + ")");
+                std::to_string(handleValue(focusWindow)) + ", " + std::to_string(behaviourFlags) + ")");
   if (device) *device = nullptr;
   CreateDeviceCall call{adapter, type,   focusWindow, behaviourFlags, params ? *params : D3DPRESENT_PARAMETERS{},
                         D3D_OK,  nullptr};

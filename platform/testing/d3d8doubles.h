@@ -161,7 +161,7 @@ struct ScriptedAdapter {
   D3DADAPTER_IDENTIFIER8 identifier;
   D3DDISPLAYMODE desktopMode;
   std::vector<D3DDISPLAYMODE> modes;
-  HMONITOR monitor = 0;
+  HMONITOR monitor{};
   // Absent: the device type is not available on this adapter.
   std::optional<D3DCAPS8> halCaps;
   std::optional<D3DCAPS8> swCaps;

@@ -93,7 +93,7 @@ void ScriptedDialog::drawPending() {
     DRAWITEMSTRUCT item;
     item.CtlID = static_cast<UINT>(id);
     item.hwndItem = handle_;
-    item.hDC = host_->nextDc_++;
+    item.hDC = handleOf<HDC>(host_->nextDc_++);
     item.rcItem = RECT{0, 0, 40, 20};
     host_->drawing_[item.hDC] = c;
     ++c->drawCount;
@@ -268,7 +268,7 @@ void ScriptedDialogHost::problem(std::string text) { problems.push_back(std::mov
 ScriptedControl* ScriptedDialogHost::control(HWND dialog, int id, const char* call) {
   ScriptedDialog* d = find(dialog);
   if (!d) {
-    problem(std::string(call) + " on 0x" + std::to_string(dialog) + ", which is no open dialog");
+    problem(std::string(call) + " on 0x" + std::to_string(handleValue(dialog)) + ", which is no open dialog");
     return nullptr;
   }
   ScriptedControl* c = d->mutableControl(id);
@@ -291,7 +291,7 @@ INT_PTR ScriptedDialogHost::dialogBox(const DialogTemplate& dialog, HWND owner, 
   auto made = std::make_unique<ScriptedDialog>();
   ScriptedDialog& d = *made;
   d.host_ = this;
-  d.handle_ = nextHandle_++;
+  d.handle_ = handleOf<HWND>(nextHandle_++);
   d.template_ = &dialog;
   d.proc_ = proc;
   d.caption_ = dialog.caption;
@@ -345,7 +345,7 @@ INT_PTR ScriptedDialogHost::dialogBox(const DialogTemplate& dialog, HWND owner, 
 BOOL ScriptedDialogHost::endDialog(HWND dialog, INT_PTR result) {
   ScriptedDialog* d = find(dialog);
   if (!d) {
-    problem("EndDialog on 0x" + std::to_string(dialog) + ", which is no open dialog");
+    problem("EndDialog on 0x" + std::to_string(handleValue(dialog)) + ", which is no open dialog");
     return FALSE;
   }
   d->ended_ = true;

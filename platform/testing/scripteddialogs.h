@@ -140,13 +140,13 @@ class ScriptedDialog {
   void drawPending();
 
   ScriptedDialogHost* host_ = nullptr;
-  HWND handle_ = 0;
+  HWND handle_{};
   const DialogTemplate* template_ = nullptr;
   DLGPROC proc_ = nullptr;
   std::map<int, ScriptedControl> controls_;
   std::vector<int> order_;
   std::string caption_;
-  HICON icon_ = 0;
+  HICON icon_{};
   bool centred_ = false;
   bool topmost_ = false;
   LONG_PTR userData_ = 0;
@@ -300,9 +300,9 @@ class ScriptedDialogHost : public DialogHost {
 
   std::map<int, std::deque<Script>> scripts_;
   std::vector<std::unique_ptr<ScriptedDialog>> open_;
-  HWND nextHandle_ = 0x50000010;
+  uintptr_t nextHandle_ = 0x50000010;
   std::map<HDC, ScriptedControl*> drawing_;
-  HDC nextDc_ = 0x30000010;
+  uintptr_t nextDc_ = 0x30000010;
 
   std::mutex postLock_;
   std::condition_variable posted_;

@@ -12,6 +12,10 @@ std::string hex(uint64_t v) {
   std::snprintf(buf, sizeof buf, "0x%llx", static_cast<unsigned long long>(v));
   return buf;
 }
+template <Handle H>
+std::string hex(H handle) {
+  return hex(handleValue(handle));
+}
 std::string num(long long v) { return std::to_string(v); }
 
 void copyText(char* out, size_t room, const std::string& text) {
@@ -36,16 +40,16 @@ void ScriptedWindowSystem::setMonitors(const std::vector<RECT>& rects) {
     d.deviceName = "\\\\.\\DISPLAY" + std::to_string(i + 1);
     d.description = "Scripted Display Adapter " + std::to_string(i + 1);
     d.stateFlags = DISPLAY_DEVICE_ATTACHED_TO_DESKTOP | (i == 0 ? DISPLAY_DEVICE_PRIMARY_DEVICE : 0);
-    d.handle = 0x00010001 + i;
+    d.handle = handleOf<HMONITOR>(0x00010001 + i);
     displays.push_back(d);
   }
 }
 
 const ScriptedWindowSystem::Display* ScriptedWindowSystem::primary() const {
   for (const Display& d : displays)
-    if (d.handle && (d.stateFlags & DISPLAY_DEVICE_PRIMARY_DEVICE)) return &d;
+    if (!isNull(d.handle) && (d.stateFlags & DISPLAY_DEVICE_PRIMARY_DEVICE)) return &d;
   for (const Display& d : displays)
-    if (d.handle) return &d;
+    if (!isNull(d.handle)) return &d;
   return nullptr;
 }
 
@@ -59,7 +63,7 @@ std::vector<ScriptedWindowSystem::Delivery> ScriptedWindowSystem::deliveriesOf(U
 int ScriptedWindowSystem::pump(int limit) {
   int count = 0;
   MSG msg;
-  while (count < limit && peekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
+  while (count < limit && peekMessage(&msg, {}, 0, 0, PM_REMOVE)) {
     if (msg.message == WM_QUIT) {
       // Leave the quit message for the code under test to find.
       postQuitMessage(static_cast<int>(msg.wParam));
@@ -93,8 +97,8 @@ BOOL ScriptedWindowSystem::showWindow(HWND window, int command) {
 }
 
 BOOL ScriptedWindowSystem::setWindowPos(HWND window, HWND after, int x, int y, int cx, int cy, UINT flags) {
-  log.push_back("SetWindowPos(" + hex(window) + ", " + num(static_cast<intptr_t>(after)) + ", " + num(x) + ", " +
-                num(y) + ", " + num(cx) + ", " + num(cy) + ", " + hex(flags) + ")");
+  log.push_back("SetWindowPos(" + hex(window) + ", " + num(static_cast<intptr_t>(handleValue(after))) + ", " + num(x) +
+                ", " + num(y) + ", " + num(cx) + ", " + num(cy) + ", " + hex(flags) + ")");
   return BasicWindowSystem::setWindowPos(window, after, x, y, cx, cy, flags);
 }
 
@@ -154,7 +158,7 @@ int ScriptedWindowSystem::getSystemMetrics(int index) {
   RECT virt{};
   int count = 0;
   for (const Display& d : displays) {
-    if (!d.handle) continue;
+    if (isNull(d.handle)) continue;
     UnionRect(&virt, &virt, &d.rect);
     ++count;
   }
@@ -168,7 +172,7 @@ int ScriptedWindowSystem::getSystemMetrics(int index) {
     case SM_CMONITORS: return count;
     case SM_SAMEDISPLAYFORMAT: {
       for (const Display& d : displays)
-        if (d.handle && p && d.bitsPerPel != p->bitsPerPel) return 0;
+        if (!isNull(d.handle) && p && d.bitsPerPel != p->bitsPerPel) return 0;
       return 1;
     }
     default: return 0;
@@ -191,11 +195,11 @@ BOOL ScriptedWindowSystem::systemParametersInfo(UINT action, UINT param, void* d
 }
 
 HMONITOR ScriptedWindowSystem::monitorFromRect(const RECT* rect, DWORD flags) {
-  HMONITOR best = 0;
+  HMONITOR best{};
   long long bestArea = 0;
   if (rect) {
     for (const Display& d : displays) {
-      if (!d.handle) continue;
+      if (isNull(d.handle)) continue;
       long long a = overlapArea(*rect, d.rect);
       if (a > bestArea) {
         bestArea = a;
@@ -203,20 +207,20 @@ HMONITOR ScriptedWindowSystem::monitorFromRect(const RECT* rect, DWORD flags) {
       }
     }
   }
-  if (best) return best;
-  if (flags == MONITOR_DEFAULTTOPRIMARY) return primary() ? primary()->handle : 0;
+  if (!isNull(best)) return best;
+  if (flags == MONITOR_DEFAULTTOPRIMARY) return primary() ? primary()->handle : HMONITOR{};
   if (flags == MONITOR_DEFAULTTONEAREST && rect) {
     POINT centre{(rect->left + rect->right) / 2, (rect->top + rect->bottom) / 2};
     return monitorFromPoint(centre, MONITOR_DEFAULTTONEAREST);
   }
-  return 0;
+  return {};
 }
 
 HMONITOR ScriptedWindowSystem::monitorFromPoint(POINT point, DWORD flags) {
-  HMONITOR nearest = 0;
+  HMONITOR nearest{};
   long long nearestDistance = -1;
   for (const Display& d : displays) {
-    if (!d.handle) continue;
+    if (isNull(d.handle)) continue;
     long long dist = distanceSquared(d.rect, point);
     if (dist == 0) return d.handle;
     if (nearestDistance < 0 || dist < nearestDistance) {
@@ -224,14 +228,14 @@ HMONITOR ScriptedWindowSystem::monitorFromPoint(POINT point, DWORD flags) {
       nearest = d.handle;
     }
   }
-  if (flags == MONITOR_DEFAULTTOPRIMARY) return primary() ? primary()->handle : 0;
+  if (flags == MONITOR_DEFAULTTOPRIMARY) return primary() ? primary()->handle : HMONITOR{};
   if (flags == MONITOR_DEFAULTTONEAREST) return nearest;
-  return 0;
+  return {};
 }
 
 HMONITOR ScriptedWindowSystem::monitorFromWindow(HWND window, DWORD flags) {
   RECT r;
-  if (!getWindowRect(window, &r)) return flags == MONITOR_DEFAULTTONULL ? 0 : monitorFromRect(nullptr, flags);
+  if (!getWindowRect(window, &r)) return flags == MONITOR_DEFAULTTONULL ? HMONITOR{} : monitorFromRect(nullptr, flags);
   if (IsRectEmpty(&r)) {
     POINT p{r.left, r.top};
     return monitorFromPoint(p, flags);
@@ -242,7 +246,7 @@ HMONITOR ScriptedWindowSystem::monitorFromWindow(HWND window, DWORD flags) {
 BOOL ScriptedWindowSystem::enumDisplayMonitors(HDC dc, const RECT* clip, MONITORENUMPROC callback, LPARAM data) {
   if (!callback) return FALSE;
   for (const Display& d : displays) {
-    if (!d.handle) continue;
+    if (isNull(d.handle)) continue;
     RECT r = d.rect;
     if (clip && !IntersectRect(&r, &r, clip)) continue;
     if (!callback(d.handle, dc, &r, data)) break;
@@ -253,7 +257,7 @@ BOOL ScriptedWindowSystem::enumDisplayMonitors(HDC dc, const RECT* clip, MONITOR
 BOOL ScriptedWindowSystem::getMonitorInfo(HMONITOR monitor, MONITORINFO* info) {
   if (!info || info->cbSize < sizeof(MONITORINFO)) return FALSE;
   for (const Display& d : displays) {
-    if (!d.handle || d.handle != monitor) continue;
+    if (isNull(d.handle) || d.handle != monitor) continue;
     info->rcMonitor = d.rect;
     info->rcWork = d.work;
     info->dwFlags = (d.stateFlags & DISPLAY_DEVICE_PRIMARY_DEVICE) ? MONITORINFOF_PRIMARY : 0;

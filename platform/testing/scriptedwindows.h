@@ -34,7 +34,7 @@ class ScriptedWindowSystem : public BasicWindowSystem {
     DWORD stateFlags = DISPLAY_DEVICE_ATTACHED_TO_DESKTOP;
     DWORD bitsPerPel = 32;
     DWORD frequency = 60;
-    HMONITOR handle = 0;  // 0 when not attached to the desktop
+    HMONITOR handle{};  // 0 when not attached to the desktop
   };
 
   ScriptedWindowSystem();

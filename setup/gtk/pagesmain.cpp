@@ -19,7 +19,7 @@ int runSetupWithPages(const SetupOptions& options) {
   // opens (page-102.png ...), for looking at them.
   if (const char* dir = std::getenv("LUMENMERE_SETUP_SCREENSHOTS"); dir && *dir) {
     const std::string base = dir;
-    host.onShown = [&host, base](HWND dialog, const DialogTemplate& t) {
+    host.onShown = [&host, base](platform::HWND dialog, const DialogTemplate& t) {
       host.screenshot(dialog, base + "/page-" + std::to_string(t.id) + ".png");
     };
   }

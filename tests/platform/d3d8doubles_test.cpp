@@ -103,7 +103,7 @@ TEST(RecordingDeviceTest, ScriptedResultsAndLostDevices) {
   RecordingDevice dev;
   dev.cooperativeLevel = D3DERR_DEVICELOST;
   EXPECT_EQ(dev.TestCooperativeLevel(), D3DERR_DEVICELOST);
-  EXPECT_EQ(dev.Present(nullptr, nullptr, 0, nullptr), D3DERR_DEVICELOST);
+  EXPECT_EQ(dev.Present(nullptr, nullptr, {}, nullptr), D3DERR_DEVICELOST);
   dev.cooperativeLevel = D3DERR_DEVICENOTRESET;
   dev.failNext("Reset", D3DERR_INVALIDCALL);
   D3DPRESENT_PARAMETERS pp;
@@ -124,10 +124,10 @@ TEST(ScriptedDirect3DTest, DescribesAdaptersAndCreatesRecordingDevices) {
   d3d.adapters.push_back(ScriptedDirect3D8::standardAdapter(
       "Primary Adapter", 0x11, ScriptedDirect3D8::mode(1024, 768, D3DFMT_X8R8G8B8),
       {ScriptedDirect3D8::mode(640, 480, D3DFMT_R5G6B5), ScriptedDirect3D8::mode(1024, 768, D3DFMT_X8R8G8B8)},
-      0x00010001));
+      handleOf<HMONITOR>(0x00010001)));
   ScriptedAdapter second =
       ScriptedDirect3D8::standardAdapter("Second", 0x22, ScriptedDirect3D8::mode(800, 600, D3DFMT_R5G6B5),
-                                         {ScriptedDirect3D8::mode(800, 600, D3DFMT_R5G6B5)}, 0);
+                                         {ScriptedDirect3D8::mode(800, 600, D3DFMT_R5G6B5)}, {});
   second.halCaps.reset();
   second.swCaps = ScriptedDirect3D8::standardSwCaps();
   d3d.adapters.push_back(second);
@@ -151,7 +151,7 @@ TEST(ScriptedDirect3DTest, DescribesAdaptersAndCreatesRecordingDevices) {
   ASSERT_EQ(api->GetDeviceCaps(0, D3DDEVTYPE_HAL, &caps), D3D_OK);
   EXPECT_EQ(caps.VertexShaderVersion, 0xFFFE0101u);
   EXPECT_TRUE(caps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT);
-  EXPECT_EQ(api->GetAdapterMonitor(0), 0x00010001u);
+  EXPECT_EQ(handleValue(api->GetAdapterMonitor(0)), 0x00010001u);
 
   d3d.createDeviceResults = {D3DERR_OUTOFVIDEOMEMORY};
   D3DPRESENT_PARAMETERS pp;
@@ -159,9 +159,9 @@ TEST(ScriptedDirect3DTest, DescribesAdaptersAndCreatesRecordingDevices) {
   pp.BackBufferHeight = 768;
   pp.BackBufferFormat = D3DFMT_X8R8G8B8;
   Direct3DDevice8* dev = nullptr;
-  EXPECT_EQ(api->CreateDevice(0, D3DDEVTYPE_HAL, 0x40000010, 0x80, &pp, &dev), D3DERR_OUTOFVIDEOMEMORY);
+  EXPECT_EQ(api->CreateDevice(0, D3DDEVTYPE_HAL, handleOf<HWND>(0x40000010), 0x80, &pp, &dev), D3DERR_OUTOFVIDEOMEMORY);
   EXPECT_EQ(dev, nullptr);
-  ASSERT_EQ(api->CreateDevice(0, D3DDEVTYPE_HAL, 0x40000010, 0x80, &pp, &dev), D3D_OK);
+  ASSERT_EQ(api->CreateDevice(0, D3DDEVTYPE_HAL, handleOf<HWND>(0x40000010), 0x80, &pp, &dev), D3D_OK);
   ASSERT_EQ(d3d.createCalls.size(), 2u);
   EXPECT_EQ(d3d.createCalls[1].behaviourFlags, 0x80u);
   EXPECT_EQ(d3d.createCalls[1].device, dev);

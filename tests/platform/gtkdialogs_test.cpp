@@ -245,7 +245,7 @@ TEST_F(GtkDialogsTest, EveryControlShowsWhatItsProcedureSetAndReportsTheUser) {
                                        gtk_notebook_get_nth_page(GTK_NOTEBOOK(host->widget(d, kTabs)), 1)));
     host->sendKey(d, GDK_KEY_Escape);
   };
-  EXPECT_EQ(DialogBoxIndirectParamA(0, everyKind(), 0, everyKindProc, 0), IDCANCEL);
+  EXPECT_EQ(DialogBoxIndirectParamA({}, everyKind(), {}, everyKindProc, 0), IDCANCEL);
   ASSERT_TRUE(ran);
   // Setting values in WM_INITDIALOG reported nothing; the user's four actions did.
   const std::vector<std::pair<int, int>> expected = {
@@ -274,7 +274,7 @@ TEST_F(GtkDialogsTest, TidyLayoutReadingTabOrderAndAScreenshot) {
     gtk_widget_grab_focus(host->widget(d, kEdit));
     host->sendKey(d, GDK_KEY_Return);
   };
-  EXPECT_EQ(DialogBoxIndirectParamA(0, everyKind(), 0, everyKindProc, 0), IDOK);
+  EXPECT_EQ(DialogBoxIndirectParamA({}, everyKind(), {}, everyKindProc, 0), IDOK);
 }
 
 TEST_F(GtkDialogsTest, AWorkerThreadsProgressArrivesWhileTheDialogKeepsDrawing) {
@@ -294,7 +294,7 @@ TEST_F(GtkDialogsTest, AWorkerThreadsProgressArrivesWhileTheDialogKeepsDrawing) 
       PostDialogMessageA(d, WM_APP + 2, 0, 0);
     });
   };
-  EXPECT_EQ(DialogBoxIndirectParamA(0, everyKind(), 0, everyKindProc, 1), 77);
+  EXPECT_EQ(DialogBoxIndirectParamA({}, everyKind(), {}, everyKindProc, 1), 77);
   EXPECT_EQ(record_.progress.load(), 1000);
   // The bar was redrawn as the posts came, not once at the end.
   EXPECT_GT(draws, 3);
@@ -302,12 +302,12 @@ TEST_F(GtkDialogsTest, AWorkerThreadsProgressArrivesWhileTheDialogKeepsDrawing) 
 
 TEST_F(GtkDialogsTest, MessageBoxesAnswerTheirButtonsAndEscape) {
   host->onSystemDialogShown = [](GtkWidget* w) { pressKey(w, GDK_KEY_Escape); };
-  EXPECT_EQ(DialogMessageBoxA(0, "Too many files added, you will create a big file, create it any way ?", "Lumenmere",
+  EXPECT_EQ(DialogMessageBoxA({}, "Too many files added, you will create a big file, create it any way ?", "Lumenmere",
                               MB_OKCANCEL),
             IDCANCEL);
-  EXPECT_EQ(DialogMessageBoxA(0, "Created successfully", "Lumenmere", MB_OK), IDOK);
+  EXPECT_EQ(DialogMessageBoxA({}, "Created successfully", "Lumenmere", MB_OK), IDOK);
   host->onSystemDialogShown = [](GtkWidget* w) { gtk_dialog_response(GTK_DIALOG(w), IDYES); };
-  EXPECT_EQ(DialogMessageBoxA(0, "Go on?", "Lumenmere", MB_YESNO | MB_ICONQUESTION), IDYES);
+  EXPECT_EQ(DialogMessageBoxA({}, "Go on?", "Lumenmere", MB_YESNO | MB_ICONQUESTION), IDYES);
 }
 
 TEST_F(GtkDialogsTest, TheColourChooserStartsOnTheColourAndKeepsCustomColours) {
@@ -407,7 +407,7 @@ TEST_F(GtkDialogsTest, ATrackbarsTicksReachBothEnds) {
       EndDialog(d, IDOK);
     };
     registerDialogTemplate(everyKind());
-    DialogBoxParamA(0, everyKind().id, 0, everyKindProc, 0);
+    DialogBoxParamA({}, everyKind().id, {}, everyKindProc, 0);
     EXPECT_EQ(seen, c.ticks) << c.minimum << ".." << c.maximum << " every " << c.every;
   }
 }

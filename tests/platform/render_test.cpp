@@ -60,8 +60,8 @@ class RenderTest : public ::testing::Test {
       ASSERT_NE(RegisterClassA(&wc), 0);
       registered = true;
     }
-    window = CreateWindowExA(0, "RenderTestWindow", "render test", WS_POPUP, 0, 0, W, H, 0, 0, 0, nullptr);
-    ASSERT_NE(window, 0u);
+    window = CreateWindowExA(0, "RenderTestWindow", "render test", WS_POPUP, 0, 0, W, H, {}, {}, {}, nullptr);
+    ASSERT_NE(handleValue(window), 0u);
     ASSERT_EQ(createDevice(W, H), D3D_OK);
   }
 
@@ -80,7 +80,7 @@ class RenderTest : public ::testing::Test {
   void TearDown() override {
     releaseTextures();
     if (dev) dev->Release();
-    if (window) DestroyWindow(window);
+    if (!isNull(window)) DestroyWindow(window);
     if (d3d) d3d->Release();
   }
 
@@ -141,7 +141,7 @@ class RenderTest : public ::testing::Test {
 
   Direct3D8* d3d = nullptr;
   Direct3DDevice8* dev = nullptr;
-  HWND window = 0;
+  HWND window{};
   std::vector<Direct3DTexture8*> textures;
 
   void releaseTextures() {
@@ -553,7 +553,7 @@ TEST_F(RenderTest, DeviceRulesOfTexturesScenesAndReset) {
   EXPECT_EQ(dev->BeginScene(), D3DERR_INVALIDCALL);
   EXPECT_EQ(dev->EndScene(), D3D_OK);
   EXPECT_EQ(dev->TestCooperativeLevel(), D3D_OK);
-  EXPECT_EQ(dev->Present(nullptr, nullptr, 0, nullptr), D3D_OK);
+  EXPECT_EQ(dev->Present(nullptr, nullptr, {}, nullptr), D3D_OK);
 }
 
 TEST_F(RenderTest, HeadlessAdapterListsItsDesktopMode) {
@@ -584,7 +584,7 @@ TEST_F(RenderTest, HeadlessAdapterListsItsDesktopMode) {
   EXPECT_TRUE(caps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT);
   EXPECT_TRUE(caps.Caps2 & D3DCAPS2_CANRENDERWINDOWED);
   EXPECT_GE(caps.VertexShaderVersion, D3DVS_VERSION(1, 1));
-  EXPECT_NE(d3d->GetAdapterMonitor(0), 0u);
+  EXPECT_NE(handleValue(d3d->GetAdapterMonitor(0)), 0u);
 }
 
 TEST_F(RenderTest, WindowedDeviceOfSizeZeroTakesTheClientSize) {
@@ -633,7 +633,7 @@ TEST_F(RenderTest, FullScreenDeviceTakesTheModeAndRendersAtItsSize) {
   EXPECT_EQ(w, desktop.Width);
   EXPECT_EQ(h, desktop.Height);
   EXPECT_EQ(pixels[(h - 1) * w + (w - 1)], 0xFF204060u) << "an X8R8G8B8 back buffer reads alpha 255";
-  EXPECT_EQ(dev->Present(nullptr, nullptr, 0, nullptr), D3D_OK);
+  EXPECT_EQ(dev->Present(nullptr, nullptr, {}, nullptr), D3D_OK);
 }
 
 TEST_F(RenderTest, FlatShadingTakesTheFirstVertexColour) {

@@ -85,7 +85,7 @@ TEST_F(ScriptedDialogsTest, ChecksToggleBeforeTheyReportAndRadiosClearTheirGroup
     EXPECT_TRUE(d.checked(12));
     EXPECT_TRUE(d.click(IDCANCEL));
   });
-  EXPECT_EQ(DialogBoxIndirectParamA(0, sampleTemplate(), 0, sampleProc, 1234), 2);
+  EXPECT_EQ(DialogBoxIndirectParamA({}, sampleTemplate(), {}, sampleProc, 1234), 2);
   EXPECT_EQ(seen_.initParam, 1234);
   ASSERT_EQ(seen_.commands.size(), 4u);
   EXPECT_EQ(seen_.commands[0], std::make_tuple(10, int(BN_CLICKED), BST_CHECKED));
@@ -104,11 +104,11 @@ TEST_F(ScriptedDialogsTest, KeysAndRefusedActions) {
     EXPECT_EQ(Trackbar_GetPos(d.handle(), 15), 160);
     d.pressEnter();  // the default button
   });
-  EXPECT_EQ(DialogBoxIndirectParamA(0, sampleTemplate(), 0, sampleProc, 0), 16);
+  EXPECT_EQ(DialogBoxIndirectParamA({}, sampleTemplate(), {}, sampleProc, 0), 16);
   EXPECT_EQ(host.problems.size(), 2u);
 
   host.onDialog(9100, [](ScriptedDialog& d) { d.pressEscape(); });
-  EXPECT_EQ(DialogBoxIndirectParamA(0, sampleTemplate(), 0, sampleProc, 0), 2);
+  EXPECT_EQ(DialogBoxIndirectParamA({}, sampleTemplate(), {}, sampleProc, 0), 2);
   EXPECT_EQ(std::get<0>(seen_.commands.back()), IDCANCEL);
 }
 
@@ -125,7 +125,7 @@ TEST_F(ScriptedDialogsTest, ListRowsCarryTheirSelectionWhenRowsMove) {
     EXPECT_EQ(ListBox_GetSelItems(h, 14, 0), std::vector<int>{});
     d.pressEscape();
   });
-  DialogBoxIndirectParamA(0, sampleTemplate(), 0, sampleProc, 0);
+  DialogBoxIndirectParamA({}, sampleTemplate(), {}, sampleProc, 0);
   EXPECT_TRUE(host.problems.empty());
 }
 
@@ -138,25 +138,25 @@ TEST_F(ScriptedDialogsTest, AWorkerPostsProgressWhileTheDialogRuns) {
     EXPECT_TRUE(d.waitUntil([&] { return d.ended(); }));
     worker.join();
   });
-  EXPECT_EQ(DialogBoxIndirectParamA(0, sampleTemplate(), 0, sampleProc, 0), 100);
+  EXPECT_EQ(DialogBoxIndirectParamA({}, sampleTemplate(), {}, sampleProc, 0), 100);
   ASSERT_EQ(seen_.others.size(), 10u);
   EXPECT_EQ(seen_.others.front().second, 10u);
   EXPECT_TRUE(host.problems.empty());
 }
 
 TEST_F(ScriptedDialogsTest, DialogsWithoutScriptsOrLeftOpenAreProblems) {
-  EXPECT_EQ(DialogBoxIndirectParamA(0, sampleTemplate(), 0, sampleProc, 0), -1);
+  EXPECT_EQ(DialogBoxIndirectParamA({}, sampleTemplate(), {}, sampleProc, 0), -1);
   host.onDialog(9100, [](ScriptedDialog&) {});
-  EXPECT_EQ(DialogBoxIndirectParamA(0, sampleTemplate(), 0, sampleProc, 0), -1);
+  EXPECT_EQ(DialogBoxIndirectParamA({}, sampleTemplate(), {}, sampleProc, 0), -1);
   EXPECT_EQ(host.problems.size(), 2u);
   // Unregistered templates can't be opened at all.
-  EXPECT_EQ(DialogBoxParamA(0, 424242, 0, sampleProc, 0), -1);
+  EXPECT_EQ(DialogBoxParamA({}, 424242, {}, sampleProc, 0), -1);
 }
 
 TEST_F(ScriptedDialogsTest, SystemDialogsAnswerWhatTheTestQueued) {
   host.messageBoxAnswers.push_back(IDCANCEL);
-  EXPECT_EQ(DialogMessageBoxA(0, "Sure?", "Lumenmere", MB_OKCANCEL), IDCANCEL);
-  EXPECT_EQ(DialogMessageBoxA(0, "Done", "Lumenmere", MB_OK), IDOK);  // nothing queued: the default button
+  EXPECT_EQ(DialogMessageBoxA({}, "Sure?", "Lumenmere", MB_OKCANCEL), IDCANCEL);
+  EXPECT_EQ(DialogMessageBoxA({}, "Done", "Lumenmere", MB_OK), IDOK);  // nothing queued: the default button
   ASSERT_EQ(host.messageBoxes.size(), 2u);
   EXPECT_EQ(host.messageBoxes[0].text, "Sure?");
 
@@ -173,7 +173,7 @@ TEST_F(ScriptedDialogsTest, SystemDialogsAnswerWhatTheTestQueued) {
   EXPECT_EQ(cc.rgbResult, RGB(9, 8, 7));
   EXPECT_EQ(custom[15], RGB(5, 5, 5));
 
-  EXPECT_EQ(BrowseForFolderA(0, "select directory", "/start"), std::nullopt);  // unanswered: cancelled
+  EXPECT_EQ(BrowseForFolderA({}, "select directory", "/start"), std::nullopt);  // unanswered: cancelled
   EXPECT_EQ(host.problems.size(), 1u);
 }
 

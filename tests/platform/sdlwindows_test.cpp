@@ -39,14 +39,15 @@ class SdlWindowsTest : public ::testing::Test {
     if (!registered) {
       WNDCLASSA wc;
       wc.lpfnWndProc = proc;
-      wc.hCursor = LoadCursorA(0, IDC_ARROW);
+      wc.hCursor = LoadCursorA({}, IDC_ARROW);
       wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
       wc.lpszClassName = "SdlTestWindow";
       ASSERT_NE(RegisterClassA(&wc), 0);
       registered = true;
     }
-    window = CreateWindowExA(WS_EX_TOPMOST, "SdlTestWindow", "Rillglass", WS_POPUP, 0, 0, 320, 240, 0, 0, 0, nullptr);
-    ASSERT_NE(window, 0u);
+    window =
+        CreateWindowExA(WS_EX_TOPMOST, "SdlTestWindow", "Rillglass", WS_POPUP, 0, 0, 320, 240, {}, {}, {}, nullptr);
+    ASSERT_NE(handleValue(window), 0u);
     sdl = sdlWindowOf(window);
     ASSERT_NE(sdl, nullptr);
     drain();
@@ -54,12 +55,12 @@ class SdlWindowsTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (window) DestroyWindow(window);
+    if (!isNull(window)) DestroyWindow(window);
   }
 
   void drain() {
     MSG msg;
-    while (PeekMessageA(&msg, 0, 0, 0, PM_REMOVE)) {
+    while (PeekMessageA(&msg, {}, 0, 0, PM_REMOVE)) {
       if (msg.message == WM_QUIT) break;
       TranslateMessage(&msg);
       DispatchMessageA(&msg);
@@ -75,7 +76,7 @@ class SdlWindowsTest : public ::testing::Test {
     return out;
   }
 
-  HWND window = 0;
+  HWND window{};
   SDL_Window* sdl = nullptr;
 };
 
@@ -178,7 +179,7 @@ TEST_F(SdlWindowsTest, WindowEventsBecomeActivationSizeAndCloseMessages) {
   e.window.event = SDL_WINDOWEVENT_CLOSE;
   push(e);
   MSG msg;
-  ASSERT_TRUE(PeekMessageA(&msg, 0, 0, 0, PM_REMOVE));
+  ASSERT_TRUE(PeekMessageA(&msg, {}, 0, 0, PM_REMOVE));
   EXPECT_EQ(msg.message, WM_SYSCOMMAND);
   EXPECT_EQ(msg.wParam, SC_CLOSE);
 }
@@ -193,13 +194,13 @@ TEST_F(SdlWindowsTest, TimersAndPaintingRunOnTheRealQueue) {
 
   // The error box's drawing reaches the window's canvas.
   ShowWindow(window, SW_SHOW);
-  HDC dc = GetDC(window);
+  HDC dc = windowSystem().getDC(window);
   RECT box{10, 10, 50, 30};
   FillRect(dc, &box, static_cast<HBRUSH>(COLOR_WINDOW + 1));
   Painter* p = windowSystem().painter(dc);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p->pixel(20, 20), 0xFFFFFFu);
-  ReleaseDC(window, dc);
+  windowSystem().releaseDC(window, dc);
 }
 
 TEST_F(SdlWindowsTest, MonitorsAreTheSdlDisplays) {

@@ -46,7 +46,7 @@ struct Device {
   Device() {
     EXPECT_EQ(DirectSoundCreate(nullptr, &ds, nullptr), DS_OK);
     if (!ds) return;
-    EXPECT_EQ(ds->SetCooperativeLevel(0, DSSCL_PRIORITY), DS_OK);
+    EXPECT_EQ(ds->SetCooperativeLevel({}, DSSCL_PRIORITY), DS_OK);
     DSBUFFERDESC d;
     d.dwFlags = DSBCAPS_PRIMARYBUFFER;
     EXPECT_EQ(ds->CreateSoundBuffer(&d, &primary, nullptr), DS_OK);
@@ -144,7 +144,7 @@ TEST_F(SoundCapture, PrimaryFormatNeedsPriorityAndAValidFormat) {
   ASSERT_EQ(ds->CreateSoundBuffer(&d, &primary, nullptr), DS_OK);
   WAVEFORMATEX f = pcmFormat(44100, 2, 16);
   EXPECT_EQ(primary->SetFormat(&f), DSERR_PRIOLEVELNEEDED);
-  ASSERT_EQ(ds->SetCooperativeLevel(0, DSSCL_PRIORITY), DS_OK);
+  ASSERT_EQ(ds->SetCooperativeLevel({}, DSSCL_PRIORITY), DS_OK);
   WAVEFORMATEX bad = f;
   bad.nBlockAlign = 3;
   EXPECT_EQ(primary->SetFormat(&bad), DSERR_BADFORMAT);

@@ -25,6 +25,13 @@
 #include "platform/window.h"
 #include "tests/common/testenv.h"
 
+using platform::handleOf;
+using platform::handleValue;
+using platform::HBRUSH;
+using platform::HDC;
+using platform::HWND;
+using platform::isNull;
+
 namespace {
 
 LRESULT plainProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return platform::DefWindowProcA(w, m, wp, lp); }
@@ -137,8 +144,8 @@ TEST_F(X11SdlTest, PreviewWindowLivesInsideTheForeignWindow) {
   wc.lpszClassName = "X11PreviewTest";
   platform::RegisterClassA(&wc);
   HWND child = platform::CreateWindowExA(0, "X11PreviewTest", "Rillglass", WS_CHILD | WS_VISIBLE, 0, 0, client.right,
-                                         client.bottom, parentHandle, 0, 0, nullptr);
-  ASSERT_NE(child, 0u);
+                                         client.bottom, parentHandle, {}, {}, nullptr);
+  ASSERT_NE(handleValue(child), 0u);
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   ASSERT_TRUE(SDL_GetWindowWMInfo(platform::sdlWindowOf(child), &info));
@@ -149,15 +156,15 @@ TEST_F(X11SdlTest, PreviewWindowLivesInsideTheForeignWindow) {
   if (children) XFree(children);
   EXPECT_EQ(reportedParent, parent);
   RECT screen;
-  platform::GetWindowRect(child, &screen);
+  platform::windowSystem().getWindowRect(child, &screen);
   EXPECT_EQ(screen.left, sw - 200);
   EXPECT_EQ(screen.top, sh - 200);
   platform::DestroyWindow(child);
 
   // A window id that names no window: no preview window, and no X error
   // ends the program.
-  EXPECT_EQ(platform::CreateWindowExA(0, "X11PreviewTest", "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, 0x1FFFFFF0, 0, 0,
-                                      nullptr),
+  EXPECT_EQ(handleValue(platform::CreateWindowExA(0, "X11PreviewTest", "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10,
+                                                  handleOf<HWND>(0x1FFFFFF0), {}, {}, nullptr)),
             0u);
   XDestroyWindow(display, parent);
 }
@@ -305,9 +312,9 @@ TEST_F(X11SdlTrueColourTest, PresentShowsTheBackBufferUprightInTheWindow) {
   // Each test keeps to its own part of the shared screen (tests run side by
   // side on one X server), near the right edge where dialogs do not open.
   int right = DisplayWidth(display, DefaultScreen(display));
-  HWND w = platform::CreateWindowExA(WS_EX_TOPMOST, "X11PresentTest", "Rillglass", WS_POPUP, right - 80, 10, 64, 64, 0,
-                                     0, 0, nullptr);
-  ASSERT_NE(w, 0u);
+  HWND w = platform::CreateWindowExA(WS_EX_TOPMOST, "X11PresentTest", "Rillglass", WS_POPUP, right - 80, 10, 64, 64, {},
+                                     {}, {}, nullptr);
+  ASSERT_NE(handleValue(w), 0u);
   platform::ShowWindow(w, SW_SHOW);
   Direct3D8* d3d = nullptr;
   Direct3DDevice8* dev = nullptr;
@@ -317,14 +324,14 @@ TEST_F(X11SdlTrueColourTest, PresentShowsTheBackBufferUprightInTheWindow) {
   RECT top{0, 0, 64, 32}, bottom{0, 32, 64, 64};
   for (int i = 0; i < 10; ++i) {
     MSG msg;
-    while (platform::PeekMessageA(&msg, 0, 0, 0, PM_REMOVE)) platform::DispatchMessageA(&msg);
+    while (platform::PeekMessageA(&msg, {}, 0, 0, PM_REMOVE)) platform::DispatchMessageA(&msg);
     dev->Clear(1, &top, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0);
     dev->Clear(1, &bottom, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
-    ASSERT_EQ(dev->Present(nullptr, nullptr, 0, nullptr), D3D_OK);
+    ASSERT_EQ(dev->Present(nullptr, nullptr, {}, nullptr), D3D_OK);
     platform::Sleep(20);
   }
   SDL_RaiseWindow(platform::sdlWindowOf(w));
-  dev->Present(nullptr, nullptr, 0, nullptr);
+  dev->Present(nullptr, nullptr, {}, nullptr);
   XSync(display, False);
   auto picture = platform::captureX11Desktop();
   ASSERT_TRUE(picture.has_value());
@@ -347,17 +354,17 @@ TEST_F(X11SdlTrueColourTest, ErrorBoxDrawingReachesTheScreen) {
   wc.lpszClassName = "X11PaintTest";
   platform::RegisterClassA(&wc);
   HWND w = platform::CreateWindowExA(WS_EX_TOPMOST, "X11PaintTest", "Rillglass", WS_POPUP, right - 220, 100, 200, 100,
-                                     0, 0, 0, nullptr);
-  ASSERT_NE(w, 0u);
+                                     {}, {}, {}, nullptr);
+  ASSERT_NE(handleValue(w), 0u);
   platform::ShowWindow(w, SW_SHOW);
   for (int i = 0; i < 10; ++i) {
     MSG msg;
-    while (platform::PeekMessageA(&msg, 0, 0, 0, PM_REMOVE)) platform::DispatchMessageA(&msg);
-    HDC dc = platform::GetDC(w);
+    while (platform::PeekMessageA(&msg, {}, 0, 0, PM_REMOVE)) platform::DispatchMessageA(&msg);
+    HDC dc = platform::windowSystem().getDC(w);
     RECT all{0, 0, 200, 100}, box{50, 25, 150, 75};
     platform::FillRect(dc, &all, static_cast<HBRUSH>(platform::GetStockObject(BLACK_BRUSH)));
     platform::FillRect(dc, &box, static_cast<HBRUSH>(COLOR_WINDOW + 1));
-    platform::ReleaseDC(w, dc);
+    platform::windowSystem().releaseDC(w, dc);
     if (i == 8) SDL_RaiseWindow(platform::sdlWindowOf(w));
     platform::Sleep(20);
   }
@@ -387,24 +394,24 @@ TEST_F(X11SdlTest, PreviewEndsCleanlyWhenTheForeignWindowGoes) {
   wc.lpszClassName = "X11VanishTest";
   platform::RegisterClassA(&wc);
   HWND child = platform::CreateWindowExA(0, "X11VanishTest", "Rillglass", WS_CHILD | WS_VISIBLE, 0, 0, 120, 90,
-                                         static_cast<HWND>(parent), 0, 0, nullptr);
-  ASSERT_NE(child, 0u);
+                                         static_cast<HWND>(parent), {}, {}, nullptr);
+  ASSERT_NE(handleValue(child), 0u);
   Direct3D8* d3d = nullptr;
   Direct3DDevice8* dev = nullptr;
   ASSERT_NO_FATAL_FAILURE(createWindowedDevice(child, &d3d, &dev));
-  ASSERT_EQ(dev->Present(nullptr, nullptr, 0, nullptr), D3D_OK);
+  ASSERT_EQ(dev->Present(nullptr, nullptr, {}, nullptr), D3D_OK);
 
   // The settings dialog closes: its window, and ours inside it, are gone.
   XDestroyWindow(display, parent);
   XSync(display, False);
   destroyed = 0;
-  for (int i = 0; i < 40 && platform::IsWindow(child); ++i) {
+  for (int i = 0; i < 40 && platform::windowSystem().isWindow(child); ++i) {
     MSG msg;
-    while (platform::PeekMessageA(&msg, 0, 0, 0, PM_REMOVE)) platform::DispatchMessageA(&msg);
-    dev->Present(nullptr, nullptr, 0, nullptr);  // may meet the dead window first: no X error may end us
+    while (platform::PeekMessageA(&msg, {}, 0, 0, PM_REMOVE)) platform::DispatchMessageA(&msg);
+    dev->Present(nullptr, nullptr, {}, nullptr);  // may meet the dead window first: no X error may end us
     platform::Sleep(20);
   }
-  EXPECT_FALSE(platform::IsWindow(child));
+  EXPECT_FALSE(platform::windowSystem().isWindow(child));
   EXPECT_EQ(destroyed, 1);
   EXPECT_EQ(dev->TestCooperativeLevel(), D3DERR_DEVICELOST);
   EXPECT_EQ(dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0), D3DERR_DEVICELOST);
@@ -424,11 +431,11 @@ TEST_F(X11SdlTest, HidingAWindowWhoseForeignParentJustWentReturns) {
   wc.lpszClassName = "X11HideDeadTest";
   platform::RegisterClassA(&wc);
   HWND child = platform::CreateWindowExA(0, "X11HideDeadTest", "Rillglass", WS_CHILD | WS_VISIBLE, 0, 0, 120, 90,
-                                         static_cast<HWND>(parent), 0, 0, nullptr);
-  ASSERT_NE(child, 0u);
+                                         static_cast<HWND>(parent), {}, {}, nullptr);
+  ASSERT_NE(handleValue(child), 0u);
   XDestroyWindow(display, parent);
   XSync(display, False);
   platform::ShowWindow(child, SW_HIDE);  // returns: the watchdog would end the run otherwise
   platform::DestroyWindow(child);
-  EXPECT_FALSE(platform::IsWindow(child));
+  EXPECT_FALSE(platform::windowSystem().isWindow(child));
 }

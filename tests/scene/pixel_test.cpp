@@ -12,6 +12,8 @@
 #include "scenetest.h"
 
 using namespace scenetest;
+using platform::HWND;
+using platform::isNull;
 
 namespace {
 
@@ -31,7 +33,7 @@ class PixelTest : public ::testing::Test {
   void TearDown() override {
     scene.reset();
     if (device) device->Release();
-    if (window) platform::DestroyWindow(window);
+    if (!isNull(window)) platform::DestroyWindow(window);
     if (d3d) d3d->Release();
   }
 
@@ -49,8 +51,8 @@ class PixelTest : public ::testing::Test {
       wc.lpszClassName = "PixelTestWindow";
       registered = platform::RegisterClassA(&wc) != 0;
     }
-    window = platform::CreateWindowExA(0, "PixelTestWindow", "pixels", WS_POPUP, 0, 0, w, h, 0, 0, 0, nullptr);
-    if (!window) return false;
+    window = platform::CreateWindowExA(0, "PixelTestWindow", "pixels", WS_POPUP, 0, 0, w, h, {}, {}, {}, nullptr);
+    if (isNull(window)) return false;
     D3DPRESENT_PARAMETERS pp;
     pp.BackBufferWidth = static_cast<UINT>(w);
     pp.BackBufferHeight = static_cast<UINT>(h);
@@ -102,7 +104,7 @@ class PixelTest : public ::testing::Test {
   int width = 0, height = 0;
   Direct3D8* d3d = nullptr;
   Direct3DDevice8* device = nullptr;
-  HWND window = 0;
+  HWND window{};
   std::unique_ptr<WaterScene> scene;
 };
 
@@ -171,7 +173,7 @@ TEST_F(PixelTest, BarsBesideAndAboveThePicture) {
   TearDown();
   scene.reset();
   device = nullptr;
-  window = 0;
+  window = {};
   d3d = nullptr;
   {
     // 16:9 on a 4:3 screen: black above and below.  320 x 180 is reduced

@@ -55,7 +55,7 @@ struct SceneRig {
     const std::string list = playList(pictures);
     scene.initialise(list.c_str(), random, waterSettings(flags));
     scene.offerDesktopPicture(nullptr);
-    scene.restore(&device, false, 0);
+    scene.restore(&device, false, {});
   }
 };
 

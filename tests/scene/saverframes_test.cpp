@@ -130,7 +130,7 @@ TEST_F(SaverFrames, ResetAfterDrawnFramesBringsTheWaterBackAtTheNewSize) {
     for (int i = 0; i < 5; ++i) frame();
 
     WaterSaverApp& app = saver_->app();
-    ASSERT_TRUE(platform::SetWindowPos(saver_->window(), 0, 0, 0, c.width, c.height, SWP_NOZORDER));
+    ASSERT_TRUE(platform::SetWindowPos(saver_->window(), {}, 0, 0, c.width, c.height, SWP_NOZORDER));
     app.saverProc(saver_->window(), WM_EXITSIZEMOVE, 0, 0);
     EXPECT_FALSE(app.errorMode) << "error " << std::hex << app.errorCode;
     ASSERT_NE(saver_->scene(), nullptr);

@@ -58,7 +58,7 @@ std::vector<std::string> revealed(int pictures, bool withDesktop, int advances) 
   const std::string list = playList(p.paths);
   scene.initialise(list.c_str(), false, waterSettings(ConfigWater::ripple));
   scene.offerDesktopPicture(withDesktop ? desktopPicture() : nullptr);
-  scene.restore(&device, false, 0);
+  scene.restore(&device, false, {});
   std::vector<std::string> shown{p.name(*scene.upperSet())};
   for (int i = 0; i < advances; ++i) {
     finishCrossFade(*scene.surface());
@@ -105,7 +105,7 @@ std::vector<std::string> revealedPassingOver(const std::vector<std::string>& pat
   const std::string list = playList(paths);
   scene.initialise(list.c_str(), false, waterSettings(ConfigWater::ripple));
   scene.offerDesktopPicture(withDesktop ? desktopPicture() : nullptr);
-  scene.restore(&device, false, 0);
+  scene.restore(&device, false, {});
   auto name = [&](const TileSet& tiles) { return tiles.hasPicture() ? p.name(tiles) : std::string("-"); };
   std::vector<std::string> shown{name(*scene.upperSet())};
   for (int i = 0; i < advances; ++i) {
@@ -157,7 +157,7 @@ TEST(Slideshow, NothingMovesWhileACrossFadeRuns) {
   const std::string list = playList(p.paths);
   scene.initialise(list.c_str(), false, waterSettings(ConfigWater::ripple));
   scene.offerDesktopPicture(nullptr);
-  scene.restore(&device, false, 0);
+  scene.restore(&device, false, {});
   TileSet* upper = scene.upperSet();
   scene.mouseDrop(500, 400, 130);
   scene.surface()->step(scene.camera().eye, 0.03f);
@@ -176,7 +176,7 @@ TEST(Slideshow, RandomOrderDrawsBothInitialPictures) {
   const std::string list = playList(p.paths);
   scene.initialise(list.c_str(), true, waterSettings(ConfigWater::ripple));
   scene.offerDesktopPicture(nullptr);
-  scene.restore(&device, false, 0);
+  scene.restore(&device, false, {});
   EXPECT_EQ(p.name(*scene.upperSet()), "P" + std::to_string(first));
   EXPECT_EQ(p.name(*scene.lowerSet()), "P" + std::to_string(second));
 }
@@ -186,7 +186,7 @@ TEST(Slideshow, EmptyListWithoutDesktopLeavesBothSetsEmpty) {
   WaterScene scene;
   scene.initialise(nullptr, false, waterSettings(ConfigWater::ripple));
   scene.offerDesktopPicture(nullptr);
-  scene.restore(&device, false, 0);
+  scene.restore(&device, false, {});
   EXPECT_FALSE(scene.upperSet()->hasPicture());
   EXPECT_FALSE(scene.lowerSet()->hasPicture());
   finishCrossFade(*scene.surface());
@@ -262,13 +262,13 @@ TEST(Pictures, PreviewNeverTakesASnapshotOtherRunsDo) {
     RecordingDevice device;
     WaterScene scene;
     scene.initialise(nullptr, false, waterSettings(ConfigWater::ripple));
-    scene.restore(&device, preview, 0);
+    scene.restore(&device, preview, {});
     EXPECT_EQ(scene.desktopPicture() != nullptr, !preview);
     // The snapshot is shown in both sets when the list is empty.
     EXPECT_EQ(scene.upperSet()->hasPicture(), !preview);
     // It survives a reset and is not taken again.
     scene.invalidate();
-    scene.restore(&device, preview, 0);
+    scene.restore(&device, preview, {});
   }
   EXPECT_EQ(taken, 1);
   platform::setDesktopSource(previous);
@@ -422,7 +422,7 @@ TEST(FrameUpdate, StabilityClampSmootherAndTicks) {
   scene.initialise(nullptr, false, waterSettings(ConfigWater::ripple));
   EXPECT_FLOAT_EQ(scene.speedFactor, 26 * 0.03f + 0.2f);
   scene.offerDesktopPicture(nullptr);
-  scene.restore(&device, false, 0);
+  scene.restore(&device, false, {});
   scene.speedFactor = 1.0f;
 
   // The first tick comes at the first frame.
@@ -442,7 +442,7 @@ TEST(FrameUpdate, StabilityClampSmootherAndTicks) {
   // After a reset the first tick comes one smoothed unit later, not three.
   scene.invalidate();
   EXPECT_EQ(scene.tickAccumulator, 2.0f);
-  scene.restore(&device, false, 0);
+  scene.restore(&device, false, {});
   float gathered = 0.0f;
   int frames = 0;
   while (scene.tickAccumulator != 0.0f && frames < 1000) {
@@ -462,7 +462,7 @@ TEST(FrameUpdate, RandomDropsOnlyWhileIdleAndTheBoatTargetFollows) {
     WaterScene scene;
     scene.initialise(nullptr, false, waterSettings(ConfigWater::ripple | ConfigWater::waterDrop | ConfigWater::boat));
     scene.offerDesktopPicture(nullptr);
-    scene.restore(&device, false, 0);
+    scene.restore(&device, false, {});
     scene.idleTime = idle;
     scene.frameUpdate(0.03f);
     const WaterSurface& s = *scene.surface();
@@ -487,7 +487,7 @@ TEST(SceneLife, ResetKeepsBoatSmootherAndSlideshowNotTheWater) {
   const std::string list = playList(p.paths);
   scene.initialise(list.c_str(), false, waterSettings(ConfigWater::ripple | ConfigWater::boat));
   scene.offerDesktopPicture(nullptr);
-  scene.restore(&device, false, 0);
+  scene.restore(&device, false, {});
   for (int i = 0; i < 5; ++i) scene.frameUpdate(0.03f);
   scene.mouseDrop(300, 300, 130);
   finishCrossFade(*scene.surface());
@@ -502,7 +502,7 @@ TEST(SceneLife, ResetKeepsBoatSmootherAndSlideshowNotTheWater) {
   device.clearCalls();
   scene.drawScene(0.03f);
   EXPECT_TRUE(device.calls.empty());
-  scene.restore(&device, false, 0);
+  scene.restore(&device, false, {});
   EXPECT_EQ(scene.boat()->position(), boatAt);
   EXPECT_EQ(scene.smoothedStep(), smoothed);
   EXPECT_EQ(scene.nextImage, next);
@@ -524,8 +524,8 @@ TEST(SceneLife, ScenesShareTheImageListUntilTheLastGoes) {
   second->initialise(list.c_str(), false, waterSettings(ConfigWater::ripple));
   first->offerDesktopPicture(nullptr);
   second->offerDesktopPicture(nullptr);
-  first->restore(&device, false, 0);
-  second->restore(&device, false, 0);
+  first->restore(&device, false, {});
+  second->restore(&device, false, {});
   // The first screen goes; the second still reads its pictures.
   first->destroy();
   first.reset();
@@ -541,7 +541,7 @@ TEST(SceneLife, WindowSizeMakesTheSurface) {
   WaterScene scene;
   scene.initialise(nullptr, false, waterSettings(ConfigWater::ripple, 60));
   scene.offerDesktopPicture(nullptr);
-  scene.restore(&device, true, 0);
+  scene.restore(&device, true, {});
   EXPECT_EQ(scene.screenWidth(), 1024);
   EXPECT_EQ(scene.surface()->cols(), 63);
   EXPECT_EQ(scene.surface()->rows(), 45 + 3);

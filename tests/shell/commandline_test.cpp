@@ -8,6 +8,9 @@
 
 #include "shell/strings.h"
 
+using platform::handleOf;
+using platform::HWND;
+
 TEST(CommandLine, SwitchesAndHandles) {
   struct Case {
     const char* line;
@@ -15,36 +18,36 @@ TEST(CommandLine, SwitchesAndHandles) {
     RunMode mode;
     HWND parent;
   } cases[] = {
-      {"aquaveil /s", "/bin/aquaveil", RunMode::full, 0},
-      {"aquaveil -S", "/bin/aquaveil", RunMode::full, 0},
-      {"aquaveil /x", "/bin/aquaveil", RunMode::full, 0},
-      {"aquaveil /", "/bin/aquaveil", RunMode::full, 0},
-      {"aquaveil /p 1234", "/bin/aquaveil", RunMode::preview, 1234},
-      {"aquaveil /p:1234", "/bin/aquaveil", RunMode::preview, 1234},
-      {"aquaveil /P", "/bin/aquaveil", RunMode::preview, 0},
-      {"aquaveil /c:5678", "/bin/aquaveil", RunMode::configure, 5678},
-      {"aquaveil /c", "/bin/aquaveil", RunMode::configure, 0},
-      {"aquaveil /a 99", "/bin/aquaveil", RunMode::passwordChange, 99},
-      {"aquaveil /t", "/bin/aquaveil", RunMode::test, 0},
-      {"aquaveil /t 55", "/bin/aquaveil", RunMode::test, 0},
+      {"aquaveil /s", "/bin/aquaveil", RunMode::full, {}},
+      {"aquaveil -S", "/bin/aquaveil", RunMode::full, {}},
+      {"aquaveil /x", "/bin/aquaveil", RunMode::full, {}},
+      {"aquaveil /", "/bin/aquaveil", RunMode::full, {}},
+      {"aquaveil /p 1234", "/bin/aquaveil", RunMode::preview, handleOf<HWND>(1234)},
+      {"aquaveil /p:1234", "/bin/aquaveil", RunMode::preview, handleOf<HWND>(1234)},
+      {"aquaveil /P", "/bin/aquaveil", RunMode::preview, {}},
+      {"aquaveil /c:5678", "/bin/aquaveil", RunMode::configure, handleOf<HWND>(5678)},
+      {"aquaveil /c", "/bin/aquaveil", RunMode::configure, {}},
+      {"aquaveil /a 99", "/bin/aquaveil", RunMode::passwordChange, handleOf<HWND>(99)},
+      {"aquaveil /t", "/bin/aquaveil", RunMode::test, {}},
+      {"aquaveil /t 55", "/bin/aquaveil", RunMode::test, {}},
       // Text before the switch is ignored.
-      {"aquaveil foo /p 12", "/bin/aquaveil", RunMode::preview, 12},
+      {"aquaveil foo /p 12", "/bin/aquaveil", RunMode::preview, handleOf<HWND>(12)},
       // A quoted program path is skipped whole, '/' and '-' inside it included.
-      {"\"/opt/my-saver/a b/aquaveil\" /p 7", "/opt/my-saver/a b/aquaveil", RunMode::preview, 7},
-      {"\"/opt/my-saver/a b/aquaveil.scr\"", "/opt/my-saver/a b/aquaveil.scr", RunMode::configure, 0},
+      {"\"/opt/my-saver/a b/aquaveil\" /p 7", "/opt/my-saver/a b/aquaveil", RunMode::preview, handleOf<HWND>(7)},
+      {"\"/opt/my-saver/a b/aquaveil.scr\"", "/opt/my-saver/a b/aquaveil.scr", RunMode::configure, {}},
       // No switch: the program's extension decides.
-      {"Lumenmere.scr", "C:\\x\\Lumenmere.scr", RunMode::configure, 0},
-      {"Lumenmere.SCR", "Lumenmere.SCR", RunMode::configure, 0},
-      {"Lumenmere.exe", "Lumenmere.exe", RunMode::test, 0},
-      {"aquaveil", "/usr/bin/aquaveil", RunMode::test, 0},
+      {"Lumenmere.scr", "C:\\x\\Lumenmere.scr", RunMode::configure, {}},
+      {"Lumenmere.SCR", "Lumenmere.SCR", RunMode::configure, {}},
+      {"Lumenmere.exe", "Lumenmere.exe", RunMode::test, {}},
+      {"aquaveil", "/usr/bin/aquaveil", RunMode::test, {}},
       // A '.' in a directory name is no extension.
-      {"aquaveil", "/home/u/my.saver/aquaveil", RunMode::test, 0},
-      {"", "", RunMode::test, 0},
+      {"aquaveil", "/home/u/my.saver/aquaveil", RunMode::test, {}},
+      {"", "", RunMode::test, {}},
       // A number far too long for a handle gives none.
-      {"aquaveil /p 99999999999999999999", "/bin/aquaveil", RunMode::preview, 0},
+      {"aquaveil /p 99999999999999999999", "/bin/aquaveil", RunMode::preview, {}},
   };
   for (const Case& c : cases) {
-    HWND parent = 12345;
+    HWND parent = handleOf<HWND>(12345);
     EXPECT_EQ(parseCommandLine(c.line, c.module, parent), c.mode) << c.line;
     EXPECT_EQ(parent, c.parent) << c.line;
   }
@@ -56,7 +59,7 @@ TEST(CommandLine, JoinsArgumentsAsTheSystemWould) {
   const char* spaced[] = {"/opt/a b/aquaveil", "-s"};
   std::string line = joinCommandLine(2, spaced);
   EXPECT_EQ(line, "\"/opt/a b/aquaveil\" -s");
-  HWND parent = 0;
+  HWND parent{};
   EXPECT_EQ(parseCommandLine(line.c_str(), spaced[0], parent), RunMode::full);
 }
 
@@ -99,31 +102,31 @@ TEST(CommandLine, HexadecimalIdsHelpAndInvalidIds) {
     bool help;
     bool root = false;
   } cases[] = {
-      {"aquaveil /p 0x50d", RunMode::preview, 0x50d, "0x50d", false, false},
-      {"aquaveil /p:0X50D", RunMode::preview, 0x50d, "0X50D", false, false},
-      {"aquaveil -p 1293", RunMode::preview, 1293, "1293", false, false},
-      {"aquaveil /c 0x10", RunMode::configure, 0x10, "0x10", false, false},
-      {"aquaveil /p 0x", RunMode::preview, 0, "0x", false, false},  // a plain 0 before the x
-      {"aquaveil /p abc", RunMode::preview, 0, "abc", true, false},
-      {"aquaveil /p 0x1ffffffff", RunMode::preview, 0, "0x1ffffffff", true, false},
-      {"aquaveil /p", RunMode::preview, 0, "", false, false},
-      {"aquaveil --help", RunMode::configure, 0, "", false, true},
-      {"aquaveil -h", RunMode::configure, 0, "", false, true},
-      {"aquaveil /?", RunMode::configure, 0, "", false, true},
-      {"aquaveil /h", RunMode::full, 0, "", false, false},  // only the usual help words
+      {"aquaveil /p 0x50d", RunMode::preview, handleOf<HWND>(0x50d), "0x50d", false, false},
+      {"aquaveil /p:0X50D", RunMode::preview, handleOf<HWND>(0x50d), "0X50D", false, false},
+      {"aquaveil -p 1293", RunMode::preview, handleOf<HWND>(1293), "1293", false, false},
+      {"aquaveil /c 0x10", RunMode::configure, handleOf<HWND>(0x10), "0x10", false, false},
+      {"aquaveil /p 0x", RunMode::preview, {}, "0x", false, false},  // a plain 0 before the x
+      {"aquaveil /p abc", RunMode::preview, {}, "abc", true, false},
+      {"aquaveil /p 0x1ffffffff", RunMode::preview, {}, "0x1ffffffff", true, false},
+      {"aquaveil /p", RunMode::preview, {}, "", false, false},
+      {"aquaveil --help", RunMode::configure, {}, "", false, true},
+      {"aquaveil -h", RunMode::configure, {}, "", false, true},
+      {"aquaveil /?", RunMode::configure, {}, "", false, true},
+      {"aquaveil /h", RunMode::full, {}, "", false, false},  // only the usual help words
       // The words of X screen-saver hacks, with one dash or two.
-      {"aquaveil -root", RunMode::full, 0, "", false, false, true},
-      {"aquaveil --root", RunMode::full, 0, "", false, false, true},
-      {"aquaveil -r", RunMode::full, 0, "", false, false, false},
-      {"aquaveil --rooted", RunMode::full, 0, "", false, false, false},
-      {"aquaveil -window-id 0x2a00007", RunMode::preview, 0x2a00007, "0x2a00007", false, false},
-      {"aquaveil --window-id 44040199", RunMode::preview, 44040199, "44040199", false, false},
-      {"aquaveil --window-id=0x51", RunMode::preview, 0x51, "0x51", false, false},
-      {"aquaveil -window-id", RunMode::preview, 0, "", false, false},
-      {"aquaveil --window-id=desk", RunMode::preview, 0, "desk", true, false},
-      {"aquaveil -window", RunMode::test, 0, "", false, false},
-      {"aquaveil --window 12", RunMode::test, 0, "", false, false},
-      {"aquaveil -windowed", RunMode::full, 0, "", false, false},
+      {"aquaveil -root", RunMode::full, {}, "", false, false, true},
+      {"aquaveil --root", RunMode::full, {}, "", false, false, true},
+      {"aquaveil -r", RunMode::full, {}, "", false, false, false},
+      {"aquaveil --rooted", RunMode::full, {}, "", false, false, false},
+      {"aquaveil -window-id 0x2a00007", RunMode::preview, handleOf<HWND>(0x2a00007), "0x2a00007", false, false},
+      {"aquaveil --window-id 44040199", RunMode::preview, handleOf<HWND>(44040199), "44040199", false, false},
+      {"aquaveil --window-id=0x51", RunMode::preview, handleOf<HWND>(0x51), "0x51", false, false},
+      {"aquaveil -window-id", RunMode::preview, {}, "", false, false},
+      {"aquaveil --window-id=desk", RunMode::preview, {}, "desk", true, false},
+      {"aquaveil -window", RunMode::test, {}, "", false, false},
+      {"aquaveil --window 12", RunMode::test, {}, "", false, false},
+      {"aquaveil -windowed", RunMode::full, {}, "", false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -148,13 +151,13 @@ TEST(CommandLine, LockerOptionsAnywhereOnTheLine) {
     bool root;
     std::optional<bool> boat, drops, music;
   } cases[] = {
-      {"aquaveil --root", RunMode::full, 0, true, {}, {}, {}},
-      {"aquaveil --no-boat --root --no-music", RunMode::full, 0, true, false, {}, false},
-      {"aquaveil -drops -window-id 0x40 -boat", RunMode::preview, 0x40, false, true, true, {}},
-      {"aquaveil /p --no-drops 77", RunMode::preview, 77, false, {}, false, {}},
-      {"aquaveil --music", RunMode::test, 0, false, {}, {}, true},
-      {"aquaveil --boat --no-boat /s", RunMode::full, 0, false, false, {}, {}},
-      {"aquaveil --boats", RunMode::full, 0, false, {}, {}, {}},
+      {"aquaveil --root", RunMode::full, {}, true, {}, {}, {}},
+      {"aquaveil --no-boat --root --no-music", RunMode::full, {}, true, false, {}, false},
+      {"aquaveil -drops -window-id 0x40 -boat", RunMode::preview, handleOf<HWND>(0x40), false, true, true, {}},
+      {"aquaveil /p --no-drops 77", RunMode::preview, handleOf<HWND>(77), false, {}, false, {}},
+      {"aquaveil --music", RunMode::test, {}, false, {}, {}, true},
+      {"aquaveil --boat --no-boat /s", RunMode::full, {}, false, false, {}, {}},
+      {"aquaveil --boats", RunMode::full, {}, false, {}, {}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -178,18 +181,18 @@ TEST(CommandLine, MaxFramesPerSecond) {
     std::optional<uint32_t> rate;
     bool error;
   } cases[] = {
-      {"aquaveil /t --max-fps 30", RunMode::test, 0, 30u, false},
-      {"aquaveil --max-fps 10 /p 77", RunMode::preview, 77, 10u, false},
-      {"aquaveil /p --max-fps 5 0x40", RunMode::preview, 0x40, 5u, false},
-      {"aquaveil -max-fps=240 -root", RunMode::full, 0, 240u, false},
-      {"aquaveil --window-id 12 --max-fps 1", RunMode::preview, 12, 1u, false},
-      {"aquaveil /s", RunMode::full, 0, {}, false},
-      {"aquaveil /t --max-fps 0", RunMode::test, 0, {}, true},
-      {"aquaveil /t --max-fps 241", RunMode::test, 0, {}, true},
-      {"aquaveil /t --max-fps 99999", RunMode::test, 0, {}, true},
-      {"aquaveil /t --max-fps ten", RunMode::test, 0, {}, true},
-      {"aquaveil /t --max-fps -5", RunMode::test, 0, {}, true},
-      {"aquaveil /t --max-fps", RunMode::test, 0, {}, true},
+      {"aquaveil /t --max-fps 30", RunMode::test, {}, 30u, false},
+      {"aquaveil --max-fps 10 /p 77", RunMode::preview, handleOf<HWND>(77), 10u, false},
+      {"aquaveil /p --max-fps 5 0x40", RunMode::preview, handleOf<HWND>(0x40), 5u, false},
+      {"aquaveil -max-fps=240 -root", RunMode::full, {}, 240u, false},
+      {"aquaveil --window-id 12 --max-fps 1", RunMode::preview, handleOf<HWND>(12), 1u, false},
+      {"aquaveil /s", RunMode::full, {}, {}, false},
+      {"aquaveil /t --max-fps 0", RunMode::test, {}, {}, true},
+      {"aquaveil /t --max-fps 241", RunMode::test, {}, {}, true},
+      {"aquaveil /t --max-fps 99999", RunMode::test, {}, {}, true},
+      {"aquaveil /t --max-fps ten", RunMode::test, {}, {}, true},
+      {"aquaveil /t --max-fps -5", RunMode::test, {}, {}, true},
+      {"aquaveil /t --max-fps", RunMode::test, {}, {}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);

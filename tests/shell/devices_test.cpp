@@ -20,7 +20,7 @@ TEST(DeviceList, FloorMergedRefreshRatesSortOrderAndDefaultMode) {
                   m(640, 480, D3DFMT_R5G6B5, 60), m(640, 400, D3DFMT_R5G6B5), m(640, 480, D3DFMT_X1R5G5B5),
                   m(640, 480, D3DFMT_R5G6B5, 85)});
   auto app = rig.makeApp("/s");
-  app->create(0);
+  app->create({});
   ASSERT_FALSE(app->errorMode);
   ASSERT_EQ(app->adapterCount, 1u);
   const AdapterInfo& adapter = *app->adapters[0];
@@ -52,7 +52,7 @@ TEST(DeviceList, DefaultModeWithout16BitOr640x480) {
     Rig rig;
     rig.addAdapter(0, 0x11, c.modes);
     auto app = rig.makeApp("/s");
-    app->create(0);
+    app->create({});
     const DeviceKind& hal = app->adapters[0]->deviceKinds[0];
     EXPECT_EQ(modeText(hal.modes[hal.currentMode]), c.expected);
   }
@@ -81,7 +81,7 @@ TEST(DeviceList, BehaviourFlagsFollowCapsAndConfirmDevice) {
       adapter.halCaps->DevCaps |= c.devCapsAdded;
     }
     auto app = rig.makeApp("/s", c.plain);
-    app->create(0);
+    app->create({});
     ASSERT_EQ(app->adapters[0]->deviceKindCount, 1u);
     EXPECT_EQ(app->adapters[0]->deviceKinds[0].modes[0].behaviourFlags, c.expected);
   }
@@ -115,7 +115,7 @@ TEST(DeviceList, NoCompatibleDevice) {
     Rig rig;
     c.setUp(rig);
     auto app = rig.makeApp("/s");
-    app->create(0);
+    app->create({});
     EXPECT_TRUE(app->errorMode);
     EXPECT_EQ(app->errorCode, errNoCompatibleDevices);
     for (uint32_t a = 0; a < app->adapterCount; ++a) EXPECT_EQ(app->adapters[a]->deviceKindCount, 0u);
@@ -128,7 +128,7 @@ TEST(DeviceList, RefusedAdapterBesideAGoodOne) {
   rig.addAdapter(0).halCaps->VertexShaderVersion = 0;
   rig.addAdapter(1, 0x22);
   auto app = rig.makeApp("/s");
-  app->create(0);
+  app->create({});
   EXPECT_FALSE(app->errorMode);
   EXPECT_EQ(app->adapters[0]->deviceKindCount, 0u);
   EXPECT_TRUE(app->adapters[0]->hasHal);
@@ -148,7 +148,7 @@ TEST(DeviceList, FindBestAdapterPrefersHardwareElseTheLastSoftware) {
     if (i != 2) a.halCaps.reset();
   }
   auto app = rig.makeApp("/s", true);
-  app->create(0);
+  app->create({});
   uint32_t best = 99;
   ASSERT_TRUE(app->findBestAdapter(&best));
   EXPECT_EQ(best, 2u);  // the only hardware one
@@ -169,7 +169,7 @@ TEST(FullscreenDevice, AutomaticHalUsesTheDesktopModeThenStepsDownToSixteenBit) 
                   m(1024, 768, D3DFMT_X1R5G5B5), m(800, 600, D3DFMT_X8R8G8B8)});
   rig.d3d.createDeviceResults = {D3DERR_NOTAVAILABLE};
   auto app = rig.makeApp("/s");
-  app->create(0);
+  app->create({});
   ASSERT_FALSE(app->errorMode);
   app->startDevices();
   ASSERT_FALSE(app->errorMode);
@@ -216,7 +216,7 @@ TEST(FullscreenDevice, EveryModeFailingReturnsTheLastFailure) {
     return p.BackBufferWidth == 640 ? D3DERR_OUTOFVIDEOMEMORY : D3DERR_NOTAVAILABLE;
   };
   auto app = rig.makeApp("/s");
-  app->create(0);
+  app->create({});
   RenderUnit unit;
   unit.adapterIndex = 0;
   EXPECT_EQ(app->createFullscreenDevice(unit), D3DERR_OUTOFVIDEOMEMORY);
@@ -233,7 +233,7 @@ TEST(FullscreenDevice, SoftwareAutomaticNeverUsesHeight400) {
   adapter.halCaps.reset();
   adapter.swCaps = ScriptedDirect3D8::standardSwCaps();
   auto app = rig.makeApp("/s", true);
-  app->create(0);
+  app->create({});
   RenderUnit unit;
   unit.adapterIndex = 0;
   ASSERT_EQ(app->createFullscreenDevice(unit), S_OK);
@@ -257,7 +257,7 @@ TEST(FullscreenDevice, SavedModeIsUsedWhenOfferedElseAutomatic) {
     Rig rig;
     rig.addAdapter(0);
     auto app = rig.makeApp("/s");
-    app->create(0);
+    app->create({});
     app->adapters[0]->modeWidth = c.width;
     app->adapters[0]->modeHeight = c.height;
     app->adapters[0]->modeFormat = c.format;
@@ -277,7 +277,7 @@ TEST(FullscreenDevice, DisabledHardware) {
     Rig rig;
     rig.addAdapter(0);
     auto app = rig.makeApp("/s");
-    app->create(0);
+    app->create({});
     app->adapters[0]->disableHardware = 1;
     RenderUnit unit;
     unit.adapterIndex = 0;
@@ -292,7 +292,7 @@ TEST(FullscreenDevice, DisabledHardware) {
     Rig rig;
     rig.addAdapter(0).swCaps = ScriptedDirect3D8::standardSwCaps();
     auto app = rig.makeApp("/s", true);
-    app->create(0);
+    app->create({});
     app->adapters[0]->disableHardware = 1;
     RenderUnit unit;
     unit.adapterIndex = 0;
@@ -312,7 +312,7 @@ TEST(WindowedDevice, FormatOrderAndParameters) {
     return (back == D3DFMT_X1R5G5B5 || back == D3DFMT_A8R8G8B8) ? D3DERR_NOTAVAILABLE : D3D_OK;
   };
   auto app = rig.makeApp("/t");
-  app->create(0);
+  app->create({});
   ASSERT_FALSE(app->errorMode);
   app->startDevices();
   ASSERT_FALSE(app->errorMode);
@@ -335,10 +335,10 @@ TEST(WindowedDevice, NoWindowedKindFails) {
   };
   for (const Case& c : {Case{"/t", errCreateDeviceFailed}, Case{"/p 77", errNoPreview}}) {
     Rig rig;
-    rig.ws.foreignWindows[77] = RECT{0, 0, 200, 150};
+    rig.ws.foreignWindows[platform::handleOf<platform::HWND>(77)] = RECT{0, 0, 200, 150};
     rig.addAdapter(0).halCaps->Caps2 &= ~D3DCAPS2_CANRENDERWINDOWED;
     auto app = rig.makeApp(c.switches);
-    app->create(0);
+    app->create({});
     ASSERT_FALSE(app->errorMode);
     RenderUnit unit;
     unit.adapterIndex = 0;
@@ -358,7 +358,7 @@ TEST(Monitors, MirrorsSkippedDetachedWithoutHandleAndEmulation) {
   mirror.description = "Mirror";
   platform::ScriptedWindowSystem::Display detached = rig.ws.displays[1];
   detached.stateFlags = 0;
-  detached.handle = 0;
+  detached.handle = {};
   detached.description = "Detached";
   detached.deviceName = "\\\\.\\DISPLAY9";
   rig.ws.displays.insert(rig.ws.displays.begin() + 1, mirror);
@@ -367,16 +367,16 @@ TEST(Monitors, MirrorsSkippedDetachedWithoutHandleAndEmulation) {
   rig.addAdapter(1, 0x22);
   rig.addAdapter(-1, 0x33);  // the detached one: Direct3D names no monitor
   auto app = rig.makeApp("/s");
-  app->create(0);
+  app->create({});
   ASSERT_EQ(app->monitorCount, 3u);
   EXPECT_STREQ(app->monitors[0].adapterName, "Scripted Display Adapter 1");
   EXPECT_STREQ(app->monitors[1].adapterName, "Scripted Display Adapter 2");
   EXPECT_EQ(app->monitors[1].screenRect.left, 1024);
   EXPECT_EQ(app->monitors[1].screenRect.right, 2048);
   EXPECT_STREQ(app->monitors[2].adapterName, "Detached");
-  EXPECT_EQ(app->monitors[2].monitorHandle, 0u);
+  EXPECT_EQ(handleValue(app->monitors[2].monitorHandle), 0u);
   EXPECT_EQ(app->monitors[2].adapterIndex, -1);
-  EXPECT_EQ(app->monitors[2].window, 0u);  // no window for it in full mode
+  EXPECT_EQ(handleValue(app->monitors[2].window), 0u);  // no window for it in full mode
   EXPECT_EQ(app->adapters[2]->monitorIndex, -1);
 
   platform::ScriptedWindowSystem single;

@@ -78,11 +78,11 @@ class DialogLookTest : public ::testing::TestWithParam<Look> {
   }
 
   INT_PTR open(const Look& look) {
-    const HICON icon = LoadIconA(0, kSettingsIcon);
-    if (look.id == kStandaloneDialog) return showStandaloneBuilder(0, 0, icon);
+    const HICON icon = LoadIconA({}, kSettingsIcon);
+    if (look.id == kStandaloneDialog) return showStandaloneBuilder({}, {}, icon);
     LPARAM param = static_cast<LPARAM>(icon);
-    if (look.id == kDisplaySettingsSingle || look.id == kDisplaySettingsMulti) return showDisplaySettingsDialog(0);
-    return DialogBoxParamA(0, look.id, 0, look.proc, param);
+    if (look.id == kDisplaySettingsSingle || look.id == kDisplaySettingsMulti) return showDisplaySettingsDialog({});
+    return DialogBoxParamA({}, look.id, {}, look.proc, param);
   }
 
   GtkDialogHost* host = nullptr;
@@ -101,7 +101,7 @@ TEST_P(DialogLookTest, ReadsWellTabsInOrderAndAnswersEscapeAndEnter) {
     rig->setMonitors(monitors);
     for (int m = 0; m < monitors; ++m) rig->addAdapter(m, static_cast<BYTE>(0x11 + m));
     app = rig->makeApp("/c");
-    app->create(0);
+    app->create({});
   }
 
   bool shown = false;

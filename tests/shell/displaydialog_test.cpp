@@ -42,7 +42,7 @@ TEST_P(DisplayHelp, ExplainsWhatTheAdapterCanDo) {
   const HelpCase& c = GetParam();
   rig.addAdapter(0);
   auto app = rig.makeApp("/c");
-  app->create(0);
+  app->create({});
   AdapterInfo& a = *app->adapters[0];
   a.hasHal = c.hal;
   a.hasCompatibleHal = c.compatibleHal;
@@ -53,12 +53,12 @@ TEST_P(DisplayHelp, ExplainsWhatTheAdapterCanDo) {
     d.click(2004);
     d.pressEscape();
   });
-  EXPECT_EQ(showDisplaySettingsDialog(0), 2);
+  EXPECT_EQ(showDisplaySettingsDialog({}), 2);
   ASSERT_EQ(host.messageBoxes.size(), 1u);
   EXPECT_EQ(host.messageBoxes[0].text, loadString(c.message));
   EXPECT_EQ(host.messageBoxes[0].caption, app->monitors[0].adapterName);
   EXPECT_EQ(host.messageBoxes[0].type, MB_OK | MB_ICONINFORMATION);
-  EXPECT_NE(host.messageBoxes[0].owner, 0u);
+  EXPECT_NE(handleValue(host.messageBoxes[0].owner), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -73,13 +73,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DisplayDialogTest, HelpForAMonitorWithoutHandleIsTheNoAdapterText) {
   rig.addAdapter(0);
   auto app = rig.makeApp("/c");
-  app->create(0);
-  app->monitors[0].monitorHandle = 0;
+  app->create({});
+  app->monitors[0].monitorHandle = {};
   host.onDialog(kDisplaySettingsSingle, [](ScriptedDialog& d) {
     d.click(2004);
     d.click(IDOK);
   });
-  EXPECT_EQ(showDisplaySettingsDialog(0), 1);
+  EXPECT_EQ(showDisplaySettingsDialog({}), 1);
   ASSERT_EQ(host.messageBoxes.size(), 1u);
   EXPECT_EQ(host.messageBoxes[0].text, loadString(2206));
 }
@@ -88,7 +88,7 @@ TEST_F(DisplayDialogTest, OneAdapterGetsTheSingleMonitorDialogEvenWithTwoMonitor
   rig.setMonitors(2);
   rig.addAdapter(0);
   auto app = rig.makeApp("/c");
-  app->create(0);
+  app->create({});
   ASSERT_EQ(app->adapterCount, 1u);
   host.onDialog(kDisplaySettingsSingle, [&](ScriptedDialog& d) {
     EXPECT_EQ(d.caption(), "Display Settings");
@@ -119,7 +119,7 @@ TEST_F(DisplayDialogTest, OneAdapterGetsTheSingleMonitorDialogEvenWithTwoMonitor
     EXPECT_EQ(d.text(2003), loadString(2212));  // no software renderer here
     d.click(IDOK);
   });
-  EXPECT_EQ(showDisplaySettingsDialog(0), 1);
+  EXPECT_EQ(showDisplaySettingsDialog({}), 1);
   const AdapterInfo& a = *app->adapters[0];
   const ModeInfo& chosen = a.deviceKinds[a.currentDeviceKind].modes[1];
   EXPECT_EQ(settingsOf(a), "0 1 " + std::to_string(chosen.width) + "x" + std::to_string(chosen.height) + "/" +
@@ -132,7 +132,7 @@ TEST_F(DisplayDialogTest, OneAdapterGetsTheSingleMonitorDialogEvenWithTwoMonitor
     d.selectCombo(2011, 0);
     d.click(IDOK);
   });
-  showDisplaySettingsDialog(0);
+  showDisplaySettingsDialog({});
   EXPECT_EQ(settingsOf(a), "0 1 0x0/0");
 }
 
@@ -141,7 +141,7 @@ TEST_F(DisplayDialogTest, CancelPutsBackEveryTabExactly) {
   rig.addAdapter(0, 0x11);
   rig.addAdapter(1, 0x22);
   auto app = rig.makeApp("/c");
-  app->create(0);
+  app->create({});
   app->adapters[1]->modeWidth = 800;
   app->adapters[1]->modeHeight = 600;
   app->adapters[1]->modeFormat = D3DFMT_X8R8G8B8;
@@ -169,7 +169,7 @@ TEST_F(DisplayDialogTest, CancelPutsBackEveryTabExactly) {
     edit(d);
     d.click(IDCANCEL);
   });
-  EXPECT_EQ(showDisplaySettingsDialog(0), 2);
+  EXPECT_EQ(showDisplaySettingsDialog({}), 2);
   EXPECT_EQ(settingsOf(*app->adapters[0]), before0);
   EXPECT_EQ(settingsOf(*app->adapters[1]), before1);
   EXPECT_EQ(app->allScreensSame, 1u);
@@ -178,7 +178,7 @@ TEST_F(DisplayDialogTest, CancelPutsBackEveryTabExactly) {
     edit(d);
     d.click(IDOK);
   });
-  EXPECT_EQ(showDisplaySettingsDialog(0), 1);
+  EXPECT_EQ(showDisplaySettingsDialog({}), 1);
   EXPECT_NE(settingsOf(*app->adapters[0]), before0);
   EXPECT_EQ(app->adapters[1]->leaveBlack, 1u);
 }
@@ -186,7 +186,7 @@ TEST_F(DisplayDialogTest, CancelPutsBackEveryTabExactly) {
 TEST_F(DisplayDialogTest, OkSaysWhenTheRegistryCannotKeepTheSettings) {
   rig.addAdapter(0);
   auto app = rig.makeApp("/c");
-  app->create(0);
+  app->create({});
   const std::string saved = registryFilePath();
   const struct {
     const char* name;
@@ -205,7 +205,7 @@ TEST_F(DisplayDialogTest, OkSaysWhenTheRegistryCannotKeepTheSettings) {
       d.click(2005);
       d.click(IDOK);
     });
-    EXPECT_EQ(showDisplaySettingsDialog(0), 1);
+    EXPECT_EQ(showDisplaySettingsDialog({}), 1);
     if (!c.folderInTheWay) {
       EXPECT_TRUE(host.messageBoxes.empty());
       continue;
@@ -220,7 +220,7 @@ TEST_F(DisplayDialogTest, OkSaysWhenTheRegistryCannotKeepTheSettings) {
   setenv("LUMENMERE_REGISTRY", saved.c_str(), 1);
 }
 
-TEST_F(DisplayDialogTest, NothingWithoutAnApplication) { EXPECT_EQ(showDisplaySettingsDialog(0), 0); }
+TEST_F(DisplayDialogTest, NothingWithoutAnApplication) { EXPECT_EQ(showDisplaySettingsDialog({}), 0); }
 
 // The configuration mode: the settings menu, OK saves the settings file and
 // the display settings; Cancel writes nothing.
@@ -233,7 +233,7 @@ TEST_F(DisplayDialogTest, ConfigureModeOpensTheMenuAndOkSavesEverything) {
   Config::publish(&config);
   Config::saveDisplaySettingsHook = saveDisplaySettingsOfCurrentApp;
   auto app = rig.makeApp("/c");
-  app->create(0);
+  app->create({});
   ASSERT_EQ(app->mode, RunMode::configure);
 
   host.onDialog(kSettingsMenu, [](ScriptedDialog& d) {

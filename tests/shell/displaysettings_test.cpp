@@ -46,7 +46,7 @@ TEST(DisplaySettings, FreshRegistryMeansAutomaticEverywhere) {
   Rig rig;
   setUpTwoScreens(rig, 0x11, 0x22);
   auto app = rig.makeApp("/s");
-  app->create(0);
+  app->create({});
   EXPECT_EQ(settingsOf(*app->adapters[0]), "0 0 0x0/0");
   EXPECT_EQ(settingsOf(*app->adapters[1]), "0 0 0x0/0");
   EXPECT_EQ(app->allScreensSame, 0u);
@@ -57,7 +57,7 @@ TEST(DisplaySettings, RoundTripThroughTheRegistryLayout) {
   setUpTwoScreens(rig, 0x11, 0x22);
   {
     auto app = rig.makeApp("/c");
-    app->create(0);
+    app->create({});
     choose(*app->adapters[0], 0, 1, 800, 600, 23);
     choose(*app->adapters[1], 1, 0, 0, 0, 0);
     app->allScreensSame = 1;
@@ -82,7 +82,7 @@ TEST(DisplaySettings, RoundTripThroughTheRegistryLayout) {
   for (DWORD i = 0; i < 16; ++i) EXPECT_EQ(id[i], 0x11);
 
   auto again = rig.makeApp("/s");
-  again->create(0);
+  again->create({});
   EXPECT_EQ(settingsOf(*again->adapters[0]), "0 1 800x600/23");
   EXPECT_EQ(settingsOf(*again->adapters[1]), "1 0 0x0/0");
   EXPECT_EQ(again->allScreensSame, 1u);
@@ -93,7 +93,7 @@ TEST(DisplaySettings, AnotherCardKeepsLeaveBlackOnly) {
   setUpTwoScreens(rig, 0x11, 0x22);
   {
     auto app = rig.makeApp("/c");
-    app->create(0);
+    app->create({});
     choose(*app->adapters[0], 1, 1, 800, 600, 22);
     choose(*app->adapters[1], 1, 1, 640, 480, 23);
     app->saveDisplaySettings(kKey);
@@ -103,7 +103,7 @@ TEST(DisplaySettings, AnotherCardKeepsLeaveBlackOnly) {
       "New card", 0x33, platform::ScriptedDirect3D8::mode(1024, 768, D3DFMT_X8R8G8B8), Rig::commonModes(),
       monitorHandle(0));
   auto app = rig.makeApp("/s");
-  app->create(0);
+  app->create({});
   EXPECT_EQ(settingsOf(*app->adapters[0]), "1 0 0x0/0");
   EXPECT_EQ(settingsOf(*app->adapters[1]), "1 1 640x480/23");
 }
@@ -117,7 +117,7 @@ TEST(DisplaySettings, ValuesWithoutAnIdentifierApply) {
   platform::RegSetValueExA(k, "Width", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&width), sizeof(width));
   platform::RegCloseKey(k);
   auto app = rig.makeApp("/s");
-  app->create(0);
+  app->create({});
   EXPECT_EQ(app->adapters[0]->modeWidth, 800u);
   EXPECT_EQ(app->adapters[0]->modeHeight, 0u);
 }
@@ -126,7 +126,7 @@ TEST(DisplaySettings, SavedWithTheSettingsThroughTheApplication) {
   Rig rig;
   rig.addAdapter(0);
   auto app = rig.makeApp("/c");
-  app->create(0);
+  app->create({});
   choose(*app->adapters[0], 1, 0, 0, 0, 0);
   const std::string dir = testenv::freshDir("settings");
   Config::setSettingsDirectory(dir);

@@ -93,7 +93,7 @@ TEST_P(ListSelectionTest, TheSelectionMovesWithItsRowsAndNoOtherRowIsSelected) {
       rows.push_back(ListBox_GetText(d, c.directories ? kDirectoryBox : kFileBox, i));
     gtk_button_clicked(GTK_BUTTON(host->widget(d, kClose)));
   };
-  ASSERT_EQ(DialogBoxParamA(0, kImageListDialog, 0, imageListDialogEntry, 0), 1);
+  ASSERT_EQ(DialogBoxParamA({}, kImageListDialog, {}, imageListDialogEntry, 0), 1);
 
   EXPECT_EQ(selected, c.expectSelected) << c.name;
   ASSERT_EQ(list.count(), c.expectOrder.size()) << c.name;

@@ -17,6 +17,11 @@
 using namespace shelltest;
 using platform::ScriptedDirect3D8;
 
+using platform::handleOf;
+using platform::handleValue;
+using platform::HWND;
+using platform::isNull;
+
 namespace {
 
 struct Input {
@@ -36,6 +41,7 @@ std::string hex(uint64_t v) {
   std::snprintf(buf, sizeof buf, "0x%llx", static_cast<unsigned long long>(v));
   return buf;
 }
+std::string hex(HWND window) { return hex(handleValue(window)); }
 
 }  // namespace
 
@@ -76,10 +82,10 @@ TEST(EndingRules, ByMode) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Rig rig;
-    rig.ws.foreignWindows[77] = RECT{0, 0, 320, 240};
+    rig.ws.foreignWindows[handleOf<HWND>(77)] = RECT{0, 0, 320, 240};
     rig.addAdapter(0);
     auto app = rig.makeApp(c.switches);
-    app->create(0);
+    app->create({});
     ASSERT_FALSE(app->errorMode);
     HWND window = app->mainWindow;
     app->onRender = [&](RecordingApp&, uint64_t n) {
@@ -97,7 +103,7 @@ TEST(EndingRules, ByMode) {
     }
     // The system menu cannot close a saver window.
     EXPECT_TRUE(rig.ws.deliveriesOf(WM_CLOSE).empty());
-    EXPECT_TRUE(platform::IsWindow(window));
+    EXPECT_TRUE(platform::windowSystem().isWindow(window));
   }
 }
 
@@ -105,7 +111,7 @@ TEST(EndingRules, StopTurnsOffTheRunningFlagAndHidesOnce) {
   Rig rig;
   rig.addAdapter(0);
   auto app = rig.makeApp("/s");
-  app->create(0);
+  app->create({});
   app->onRender = [&](RecordingApp& a, uint64_t n) {
     if (n == 3) {
       EXPECT_EQ(rig.ws.screenSaverRunning, 1);
@@ -119,14 +125,14 @@ TEST(EndingRules, StopTurnsOffTheRunningFlagAndHidesOnce) {
   for (const auto& l : rig.ws.log)
     if (l.rfind("PostQuitMessage", 0) == 0) ++quits;
   EXPECT_EQ(quits, 1);  // a repeated stop posts nothing more
-  EXPECT_FALSE(platform::IsWindowVisible(app->mainWindow));
+  EXPECT_FALSE(platform::windowSystem().isWindowVisible(app->mainWindow));
 }
 
 TEST(EndingRules, TerminationRequestEndsTheRun) {
   Rig rig;
   rig.addAdapter(0);
   auto app = rig.makeApp("/s");
-  app->create(0);
+  app->create({});
   app->onRender = [](RecordingApp&, uint64_t n) {
     if (n == 3) requestTermination();
   };
@@ -143,7 +149,7 @@ TEST(SaverWindows, OnePerMonitorInFullModeOneInTestMode) {
     rig.addAdapter(0);
     rig.addAdapter(1, 0x22);
     auto app = rig.makeApp("/s");
-    app->create(0);
+    app->create({});
     ASSERT_FALSE(app->errorMode);
     const HWND first = app->monitors[0].window;
     const HWND second = app->monitors[1].window;
@@ -152,7 +158,7 @@ TEST(SaverWindows, OnePerMonitorInFullModeOneInTestMode) {
         rig.ws.log, "CreateWindowExA(0x8, WaterSaverWndClass, 0x80000000, 0, 0, 1024, 768, 0x0) = " + hex(first)));
     EXPECT_TRUE(containsLine(rig.ws.log, "CreateWindowExA(0x8, WaterSaverWndClass, 0x80000000, 1024, 0, 1024, 768, " +
                                              hex(first) + ") = " + hex(second)));
-    EXPECT_FALSE(platform::IsWindowVisible(first));
+    EXPECT_FALSE(platform::windowSystem().isWindowVisible(first));
     app->startDevices();
     EXPECT_EQ(app->unitCount, 2u);
     EXPECT_EQ(app->renderRect.right, 2048);
@@ -165,21 +171,21 @@ TEST(SaverWindows, OnePerMonitorInFullModeOneInTestMode) {
     rig.setMonitors(2);
     rig.addAdapter(0);
     auto app = rig.makeApp("/t");
-    app->create(0);
+    app->create({});
     EXPECT_TRUE(containsLine(
         rig.ws.log,
         "CreateWindowExA(0x0, WaterSaverWndClass, 0x80000000, 0, 0, 1024, 768, 0x0) = " + hex(app->mainWindow)));
-    EXPECT_EQ(app->monitors[1].window, 0u);
+    EXPECT_EQ(handleValue(app->monitors[1].window), 0u);
     EXPECT_EQ(app->renderRect.right, 1024);
   }
 }
 
 TEST(SaverWindows, PreviewWaitsForTheControlPanelToSettle) {
   Rig rig;
-  rig.ws.foreignWindows[4242] = RECT{0, 0, 152, 112};
+  rig.ws.foreignWindows[handleOf<HWND>(4242)] = RECT{0, 0, 152, 112};
   rig.addAdapter(0);
   auto app = rig.makeApp("/p 4242");
-  app->create(0);
+  app->create({});
   ASSERT_FALSE(app->errorMode);
   const std::string w = hex(app->mainWindow);
   EXPECT_TRUE(
@@ -211,11 +217,11 @@ TEST(SaverWindows, NoWindowEndsAtOnceWithTheErrorOnStandardError) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.switches);
     Rig rig;
-    rig.ws.foreignWindows[0x77] = RECT{0, 0, 320, 240};
+    rig.ws.foreignWindows[handleOf<HWND>(0x77)] = RECT{0, 0, 320, 240};
     rig.addAdapter(0);
     if (c.failCreate) rig.ws.failCreate = [](DWORD, DWORD) { return true; };
     auto app = rig.makeApp(c.switches);
-    app->create(0);
+    app->create({});
     EXPECT_TRUE(app->errorMode);
     testing::internal::CaptureStderr();
     EXPECT_EQ(app->run(), 1);
@@ -230,15 +236,15 @@ TEST(SaverWindows, ScreenLockerWindowHostsOneUnit) {
   rig.setMonitors(2);
   rig.addAdapter(0);
   rig.addAdapter(1, 0x22);
-  rig.ws.foreignWindows[0x5000] = RECT{0, 0, 640, 480};
+  rig.ws.foreignWindows[handleOf<HWND>(0x5000)] = RECT{0, 0, 640, 480};
   setenv("XSCREENSAVER_WINDOW", "0x5000", 1);
   auto app = rig.makeApp("/s");
-  app->create(0);
+  app->create({});
   unsetenv("XSCREENSAVER_WINDOW");
   ASSERT_FALSE(app->errorMode);
-  EXPECT_EQ(app->hostWindow, 0x5000u);
+  EXPECT_EQ(handleValue(app->hostWindow), 0x5000u);
   EXPECT_TRUE(containsLine(rig.ws.log, "CreateWindowExA(0x0, WaterSaverWndClass, 0x50000000, 0, 0, 640, 480, 0x5000)"));
-  EXPECT_EQ(app->monitors[1].window, 0u);
+  EXPECT_EQ(handleValue(app->monitors[1].window), 0u);
   app->renderLimit = 5;
   EXPECT_EQ(app->run(), 0);
   ASSERT_EQ(rig.d3d.createCalls.size(), 1u);
@@ -254,8 +260,8 @@ TEST(SaverWindows, ConfigureModeOpensTheSettingsMenu) {
   platform::ScopedDialogHost dialogsGuard(dialogs);
   dialogs.onDialog(kSettingsMenu, [](platform::ScriptedDialog& d) { d.pressEscape(); });
   auto app = rig.makeApp("/c:5678");
-  app->create(0);
-  EXPECT_EQ(app->parentWindow, 5678u);
+  app->create({});
+  EXPECT_EQ(handleValue(app->parentWindow), 5678u);
   EXPECT_EQ(app->run(), 0);
   EXPECT_EQ(dialogs.opened, std::vector<int>{kSettingsMenu});
   EXPECT_TRUE(rig.ws.messageBoxes.empty());
@@ -263,7 +269,7 @@ TEST(SaverWindows, ConfigureModeOpensTheSettingsMenu) {
   // An error from start-up is shown instead.
   Rig bare;
   auto failing = bare.makeApp("/c");
-  failing->create(0);
+  failing->create({});
   EXPECT_EQ(failing->run(), 0);
   ASSERT_EQ(bare.ws.messageBoxes.size(), 1u);
   // The text gives Windows advice: this platform's reason stands beside it.
@@ -281,7 +287,7 @@ TEST(ErrorBox, FailureOnTheSecondMonitorShowsTheBoxOnBoth) {
     return adapter == 1 ? D3DERR_NOTAVAILABLE : D3D_OK;
   };
   auto app = rig.makeApp("/s");
-  app->create(0);
+  app->create({});
   ASSERT_FALSE(app->errorMode);
   platform::SetTimer(app->mainWindow, kTestTimer, 300);
   app->onTimer = [](RecordingApp&) { platform::PostQuitMessage(0); };
@@ -296,7 +302,7 @@ TEST(ErrorBox, FailureOnTheSecondMonitorShowsTheBoxOnBoth) {
   for (int m = 0; m < 2; ++m) {
     SCOPED_TRACE(m);
     const HWND window = app->monitors[m].window;
-    EXPECT_TRUE(platform::IsWindowVisible(window));
+    EXPECT_TRUE(platform::windowSystem().isWindowVisible(window));
     EXPECT_EQ(app->monitors[m].errorWidth, 300.0f);
     auto* record = rig.ws.record(window);
     ASSERT_NE(record, nullptr);
@@ -308,7 +314,7 @@ TEST(ErrorBox, FailureOnTheSecondMonitorShowsTheBoxOnBoth) {
 TEST(ErrorBox, GeometryBounceAndPaint) {
   Rig rig;  // no adapter: the saver starts in error mode
   auto app = rig.makeApp("/s");
-  app->create(0);
+  app->create({});
   ASSERT_EQ(app->errorCode, errNoCompatibleDevices);
   const HWND window = app->mainWindow;
   platform::ShowWindow(window, SW_SHOW);
@@ -358,9 +364,9 @@ TEST(ErrorBox, GeometryBounceAndPaint) {
 
 TEST(ErrorBox, PreviewFillsTheWholeWindowAndStaysPut) {
   Rig rig;
-  rig.ws.foreignWindows[77] = RECT{0, 0, 200, 150};
+  rig.ws.foreignWindows[handleOf<HWND>(77)] = RECT{0, 0, 200, 150};
   auto app = rig.makeApp("/p 77");
-  app->create(0);
+  app->create({});
   ASSERT_TRUE(app->errorMode);
   app->animateErrorBox();
   const MonitorInfo& box = app->monitors[0];
@@ -378,7 +384,7 @@ TEST(LostDevice, NothingNewUntilNotResetThenResetAndResume) {
   Rig rig;
   rig.addAdapter(0);
   auto app = rig.makeApp("/t");
-  app->create(0);
+  app->create({});
   platform::RecordingDevice* device = nullptr;
   uint64_t rendersWhenLost = 0, rendersAtTimer = 0;
   size_t presentsWhenLost = 0, presentsAtTimer = 0, hooksAtTimer = 0;
@@ -422,7 +428,7 @@ TEST(LostDevice, FailedResetShowsTheErrorBox) {
   Rig rig;
   rig.addAdapter(0);
   auto app = rig.makeApp("/t");
-  app->create(0);
+  app->create({});
   app->onRender = [&](RecordingApp&, uint64_t n) {
     if (n == 2) {
       rig.d3d.devices[0]->cooperativeLevel = D3DERR_DEVICENOTRESET;
@@ -451,7 +457,7 @@ TEST(EndingRules, SignalEndsTheRunWhileAMessageBoxIsShown) {
           Rig rig;
           rig.addAdapter(0);
           auto app = rig.makeApp("/t");
-          app->create(0);
+          app->create({});
           installTerminationHandler();
           rig.ws.whileMessageBoxShown = [signal] {
             std::raise(signal);
@@ -490,7 +496,7 @@ TEST(FramePacing, SleepsOverTheFirstRenders) {
     // The highest frame-rate cap never holds these frames (each takes more
     // than its 4.2 ms share), so only the pacing sleeps are seen.
     auto app = rig.makeApp("/t --max-fps 240");
-    app->create(0);
+    app->create({});
     app->renderMicroseconds = c.renderMicroseconds;
     app->active = c.active;
     app->renderLimit = 24;
@@ -525,10 +531,10 @@ TEST(FramePacing, CapHoldsThePresentsToTheRate) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.switches);
     Rig rig;
-    rig.ws.foreignWindows[77] = RECT{0, 0, 320, 240};
+    rig.ws.foreignWindows[handleOf<HWND>(77)] = RECT{0, 0, 320, 240};
     rig.addAdapter(0);
     auto app = rig.makeApp(c.switches);
-    app->create(0);
+    app->create({});
     ASSERT_FALSE(app->errorMode);
     app->renderMicroseconds = c.renderMicroseconds;
     std::vector<int64_t> at;
@@ -639,7 +645,7 @@ TEST(Password, RefusedRecreatesTheDevicesAcceptedEnds) {
   passwordOwners.clear();
 
   auto app = rig.makeApp("/s");
-  app->create(0);
+  app->create({});
   app->onRender = [&](RecordingApp& a, uint64_t n) {
     if (n == 3) platform::PostMessageA(a.mainWindow, WM_KEYDOWN, 'A', 0);
     // With a password check loaded a suspend does not end the saver.
@@ -687,7 +693,7 @@ TEST(Password, NotAskedWithoutTheFlagOrOutsideWindows9x) {
     }
     passwordOwners.clear();
     auto app = rig.makeApp("/s");
-    app->create(0);
+    app->create({});
     app->onRender = [](RecordingApp& a, uint64_t n) {
       if (n == 2) platform::PostMessageA(a.mainWindow, WM_KEYDOWN, 'A', 0);
     };
@@ -705,8 +711,8 @@ namespace {
 std::vector<std::string> passwordChanges;
 
 DWORD fakePwdChangePassword(const char* provider, HWND owner, DWORD reserved, void* reserved2) {
-  passwordChanges.push_back(std::string(provider) + " " + std::to_string(owner) + " " + std::to_string(reserved) + " " +
-                            (reserved2 ? "ptr" : "null"));
+  passwordChanges.push_back(std::string(provider) + " " + std::to_string(handleValue(owner)) + " " +
+                            std::to_string(reserved) + " " + (reserved2 ? "ptr" : "null"));
   return 0;
 }
 
@@ -731,7 +737,7 @@ TEST(Password, ChangeGoesToTheSystemDialogWhenThereIsOne) {
   {
     // This desktop has no such dialog: nothing happens.
     auto app = rig.makeApp("/a 99");
-    app->create(0);
+    app->create({});
     EXPECT_EQ(app->mode, RunMode::passwordChange);
     EXPECT_EQ(app->run(), 0);
     EXPECT_TRUE(passwordChanges.empty());
@@ -740,7 +746,7 @@ TEST(Password, ChangeGoesToTheSystemDialogWhenThereIsOne) {
   MprLibraries libraries;
   setSystemLibraries(&libraries);
   auto app = rig.makeApp("/a 99");
-  app->create(0);
+  app->create({});
   EXPECT_EQ(app->run(), 0);
   setSystemLibraries(nullptr);
   EXPECT_EQ(passwordChanges, std::vector<std::string>{"SCRSAVE 99 0 null"});
@@ -755,7 +761,7 @@ TEST(SaverLoop, WithNothingToRenderTheLoopSleeps) {
   rig.addAdapter(0);
   rig.addAdapter(1, 0x22);
   auto app = rig.makeApp("/s");
-  app->create(0);
+  app->create({});
   ASSERT_FALSE(app->errorMode);
   app->adapters[0]->leaveBlack = 1;
   app->adapters[1]->leaveBlack = 1;
@@ -784,10 +790,10 @@ TEST(ErrorBox, EachPreviewErrorShowsItsOwnText) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Rig rig;
-    rig.ws.foreignWindows[77] = RECT{0, 0, 200, 150};
+    rig.ws.foreignWindows[handleOf<HWND>(77)] = RECT{0, 0, 200, 150};
     if (c.adapter) rig.addAdapter(0);
     auto app = rig.makeApp("/p 77");
-    app->create(0);
+    app->create({});
     if (!c.adapter) {
       // create() found nothing compatible; the preview itself fails later.
       app->errorMode = false;

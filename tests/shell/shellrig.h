@@ -27,7 +27,7 @@ class SleepLog : public platform::ManualClock {
   std::vector<DWORD> sleeps;
 };
 
-inline HMONITOR monitorHandle(int index) { return static_cast<HMONITOR>(0x00010001 + index); }
+inline platform::HMONITOR monitorHandle(int index) { return static_cast<platform::HMONITOR>(0x00010001 + index); }
 
 // A test's timer id: its WM_TIMER runs the test's action.
 inline constexpr UINT_PTR kTestTimer = 99;
@@ -95,7 +95,7 @@ class RecordingApp : public WaterSaverApp {
     if (renders >= renderLimit) platform::PostQuitMessage(0);
     return S_OK;
   }
-  LRESULT saverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override {
+  LRESULT saverProc(platform::HWND window, UINT message, WPARAM wParam, LPARAM lParam) override {
     if (message == WM_TIMER && wParam == kTestTimer) {
       if (onTimer) onTimer(*this);
       return 0;

@@ -35,7 +35,7 @@ TEST_F(WaterDialogGtkTest, TheThreeTrackbarsLineUp) {
     }
     EndDialog(d, 0);
   };
-  DialogBoxParamA(0, kWaterDialog, 0, waterDialogEntry, 0);
+  DialogBoxParamA({}, kWaterDialog, {}, waterDialogEntry, 0);
   ASSERT_EQ(places.size(), 3u);
   for (size_t i = 1; i < places.size(); ++i) {
     EXPECT_EQ(places[i].x, places[0].x) << "trackbar " << i;

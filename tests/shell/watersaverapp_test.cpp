@@ -100,7 +100,7 @@ void expectSameWater(const WaterSurface& a, const WaterSurface& b) {
 TEST_F(WaterApplication, RestoreSetsTheBaseStatesInOrderThenRestoresTheScene) {
   rig.addAdapter(0);
   auto app = makeApp("/t");
-  app->create(0);
+  app->create({});
   app->startDevices();
   ASSERT_FALSE(app->errorMode);
   ASSERT_NE(app->currentScene(), nullptr);
@@ -131,7 +131,7 @@ TEST_F(WaterApplication, RestoreSetsTheBaseStatesInOrderThenRestoresTheScene) {
 TEST_F(WaterApplication, ARunDrawsWaterAndGivesEverythingBack) {
   rig.addAdapter(0);
   auto app = makeApp("/t");
-  app->create(0);
+  app->create({});
   app->onRender = [](WaterApp& a, uint64_t n) {
     if (n == 6) platform::PostMessageA(a.mainWindow, WM_KEYDOWN, VK_ESCAPE, 0);
   };
@@ -150,7 +150,7 @@ TEST_F(WaterApplication, ARunDrawsWaterAndGivesEverythingBack) {
 TEST_F(WaterApplication, ALeftClickDropsAndNeverEndsTheSaver) {
   rig.addAdapter(0);
   auto app = makeApp("/s");
-  app->create(0);
+  app->create({});
   app->startDevices();
   WaterScene* scene = app->currentScene();
   ASSERT_NE(scene, nullptr);
@@ -170,7 +170,7 @@ TEST_F(WaterApplication, ALeftClickDropsAndNeverEndsTheSaver) {
 TEST_F(WaterApplication, ADragDrawsALineOfStrengthTen) {
   rig.addAdapter(0);
   auto app = makeApp("/t");
-  app->create(0);
+  app->create({});
   app->startDevices();
   WaterScene* scene = app->currentScene();
   ASSERT_NE(scene, nullptr);
@@ -193,7 +193,7 @@ TEST_F(WaterApplication, ADragDrawsALineOfStrengthTen) {
 TEST_F(WaterApplication, EveryThirdMoveToANewXResetsTheIdleTime) {
   rig.addAdapter(0);
   auto app = makeApp("/t");
-  app->create(0);
+  app->create({});
   app->startDevices();
   WaterScene* scene = app->currentScene();
   ASSERT_NE(scene, nullptr);
@@ -209,7 +209,7 @@ TEST_F(WaterApplication, EveryThirdMoveToANewXResetsTheIdleTime) {
 TEST_F(WaterApplication, DeactivationInTestModeOnlySlowsDown) {
   rig.addAdapter(0);
   auto app = makeApp("/t");
-  app->create(0);
+  app->create({});
   app->startDevices();
   app->saverProc(app->mainWindow, WM_ACTIVATEAPP, 0, 0);
   EXPECT_FALSE(app->active);
@@ -233,7 +233,7 @@ TEST_F(WaterApplication, WindowedResetAndItsMessages) {
     Rig local;
     local.addAdapter(0);
     auto app = makeApp("/t");
-    app->create(0);
+    app->create({});
     app->startDevices();
     RecordingDevice& d = *local.d3d.devices.at(0);
     if (FAILED(c.result)) d.failNext("Reset", c.result);
@@ -245,7 +245,7 @@ TEST_F(WaterApplication, WindowedResetAndItsMessages) {
       ASSERT_EQ(local.ws.messageBoxes.size(), boxes + 1);
       EXPECT_EQ(local.ws.messageBoxes.back().text, c.text);
       EXPECT_EQ(local.ws.messageBoxes.back().caption, "Error");
-      EXPECT_EQ(local.ws.messageBoxes.back().owner, 0u);
+      EXPECT_EQ(handleValue(local.ws.messageBoxes.back().owner), 0u);
       EXPECT_EQ(local.ws.messageBoxes.back().type, MB_ICONEXCLAMATION);
       EXPECT_TRUE(app->errorMode);
       EXPECT_FALSE(app->units[0].objectsRestored);
@@ -264,7 +264,7 @@ TEST_F(WaterApplication, WindowedResetAndItsMessages) {
 TEST_F(WaterApplication, MaximisingAsksForTheSizeCheck) {
   rig.addAdapter(0);
   auto app = makeApp("/t");
-  app->create(0);
+  app->create({});
   app->startDevices();
   app->saverProc(app->mainWindow, WM_SIZE, SIZE_MAXIMIZED, 0);
   EXPECT_TRUE(app->maximised);
@@ -286,7 +286,7 @@ TEST_F(WaterApplication, MusicStartsOnceWithTheListAndTheFirstWindow) {
     config.mp3.randomizeOrder = 0;
     config.mp3.listEnabled = enabled ? 1 : 0;
     auto app = makeApp("/t");
-    app->create(0);
+    app->create({});
     app->startDevices();
     app->initDeviceObjects();  // as after a re-creation: the music plays on
     if (enabled) {
@@ -327,9 +327,9 @@ TEST_F(WaterApplication, LockerOptionsOverrideTheSettingsOnlyWhileSaving) {
     config.mp3.listEnabled = c.musicBefore;
     auto app = makeApp(c.switches);
     // The window a locker lends its hack (-root draws there).
-    local.ws.foreignWindows[0x5000] = RECT{0, 0, 640, 480};
+    local.ws.foreignWindows[platform::handleOf<platform::HWND>(0x5000)] = RECT{0, 0, 640, 480};
     setenv("XSCREENSAVER_WINDOW", "0x5000", 1);
-    app->create(0);
+    app->create({});
     unsetenv("XSCREENSAVER_WINDOW");
     EXPECT_EQ(config.water.waterFlags, c.flagsAfter);
     EXPECT_EQ(config.mp3.listEnabled, c.musicAfter);
@@ -346,7 +346,7 @@ TEST_F(WaterApplication, EachMonitorsWaterHasItsShape) {
   rig.addAdapter(0);
   rig.addAdapter(1, 0x22);
   auto app = makeApp("/s");
-  app->create(0);
+  app->create({});
   app->startDevices();
   ASSERT_EQ(app->unitCount, 2u);
   ASSERT_NE(app->sceneInSlot(0), nullptr);
@@ -372,7 +372,7 @@ TEST_F(WaterApplication, TheDesktopIsTakenBeforeAnyWindowAndNeverForAPreview) {
   rig.addAdapter(0);
   {
     auto app = makeApp("/s");
-    app->create(0);
+    app->create({});
     app->startDevices();
     ASSERT_EQ(windowsAtCapture.size(), 1u);
     EXPECT_EQ(windowsAtCapture[0], 0u);
@@ -380,8 +380,8 @@ TEST_F(WaterApplication, TheDesktopIsTakenBeforeAnyWindowAndNeverForAPreview) {
     ASSERT_NE(app->currentScene()->desktopPicture(), nullptr);
     EXPECT_EQ(app->currentScene()->desktopPicture()->width, 640);
   }
-  rig.ws.foreignWindows[4242] = RECT{0, 0, 320, 240};
+  rig.ws.foreignWindows[platform::handleOf<platform::HWND>(4242)] = RECT{0, 0, 320, 240};
   auto preview = makeApp("/p 4242");
-  preview->create(0);
+  preview->create({});
   EXPECT_EQ(windowsAtCapture.size(), 1u);
 }

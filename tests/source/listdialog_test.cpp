@@ -41,8 +41,8 @@ class ListDialogTest : public ::testing::Test {
     Config::publish(nullptr);
     EXPECT_TRUE(host.problems.empty()) << host.problems.front();
   }
-  INT_PTR openImages() { return DialogBoxParamA(0, kImageListDialog, 0, imageListDialogEntry, 0); }
-  INT_PTR openSongs() { return DialogBoxParamA(0, kMp3ListDialog, 0, mp3ListDialogEntry, 0); }
+  INT_PTR openImages() { return DialogBoxParamA({}, kImageListDialog, {}, imageListDialogEntry, 0); }
+  INT_PTR openSongs() { return DialogBoxParamA({}, kMp3ListDialog, {}, mp3ListDialogEntry, 0); }
   void fiveFiles() {
     for (const char* p : {"/p/a.jpg", "/p/b.jpg", "/p/c.jpg", "/p/d.jpg", "/p/e.jpg"}) images.fileList.append(p);
   }

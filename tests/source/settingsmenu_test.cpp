@@ -70,7 +70,7 @@ class SettingsProgramTest : public ::testing::Test {
 TEST_F(SettingsProgramTest, OkOfTheMenuSavesTheSettingsAndTheDisplaySettings) {
   host.onDialog(kSettingsMenu, [](ScriptedDialog& d) {
     EXPECT_EQ(d.caption(), "Lumenmere Settings");
-    EXPECT_NE(d.icon(), 0u);
+    EXPECT_NE(handleValue(d.icon()), 0u);
     EXPECT_TRUE(d.centred());
     EXPECT_TRUE(d.topmost());
     d.click(1023);
@@ -81,7 +81,7 @@ TEST_F(SettingsProgramTest, OkOfTheMenuSavesTheSettingsAndTheDisplaySettings) {
     d.setTrackbar(1016, 77);
     d.click(IDOK);
   });
-  EXPECT_EQ(showSettings(0, 0), 1);
+  EXPECT_EQ(showSettings({}, {}), 1);
   EXPECT_EQ(displayHookCalls, 1);
   EXPECT_EQ(savedDisplaySettings, 1);
   ASSERT_TRUE(settingsWritten());
@@ -102,7 +102,7 @@ TEST_F(SettingsProgramTest, CancelOfTheMenuWritesNothing) {
     d.click(1034);
   });
   host.onDialog(kMp3ListDialog, [](ScriptedDialog& d) { d.click(1034); });
-  EXPECT_EQ(showSettings(0, 0), 0);
+  EXPECT_EQ(showSettings({}, {}), 0);
   EXPECT_EQ(host.opened, (std::vector<int>{kSettingsMenu, kImageListDialog, kMp3ListDialog}));
   EXPECT_FALSE(settingsWritten());
   EXPECT_EQ(savedDisplaySettings, 0);
@@ -113,7 +113,7 @@ TEST_F(SettingsProgramTest, OkThatCannotSaveSaysSo) {
   Config::setSettingsDirectory(dir + "/missing/and/a-file-in-the-way");
   testenv::writeFile(dir + "/missing", "a file where a directory would have to be");
   host.onDialog(kSettingsMenu, [](ScriptedDialog& d) { d.click(IDOK); });
-  EXPECT_EQ(showSettings(0, 0), 1);
+  EXPECT_EQ(showSettings({}, {}), 1);
   ASSERT_EQ(host.messageBoxes.size(), 1u);
   EXPECT_NE(host.messageBoxes[0].text.find("could not be saved"), std::string::npos);
 }
@@ -193,7 +193,7 @@ TEST_F(SettingsProgramTest, TheSettingsProgramSaysWhyItCannotReadTheSettingsAndO
   ASSERT_EQ(mkdir(settingsFile().c_str(), 0755), 0);
   ASSERT_TRUE(config.load() == false);
   host.onDialog(kSettingsMenu, [](ScriptedDialog& d) { d.click(IDOK); });
-  EXPECT_EQ(showSettings(0, 0), 1);
+  EXPECT_EQ(showSettings({}, {}), 1);
   ASSERT_EQ(host.messageBoxes.size(), 2u);
   EXPECT_NE(host.messageBoxes[0].text.find("could not be read from " + settingsFile()), std::string::npos)
       << host.messageBoxes[0].text;
@@ -248,12 +248,12 @@ TEST_F(SettingsProgramTest, AStandaloneCopyGreetsInsteadOfShowingTheMenu) {
     EXPECT_EQ(d.text(1036), "Greetings from Ada Lovelace");
     EXPECT_TRUE(d.centred());
     EXPECT_TRUE(d.topmost());
-    EXPECT_NE(d.icon(), 0u);
+    EXPECT_NE(handleValue(d.icon()), 0u);
     d.pressEnter();
   });
-  EXPECT_EQ(showSettings(0, 0), 1);
+  EXPECT_EQ(showSettings({}, {}), 1);
   host.onDialog(kGreetingDialog, [](ScriptedDialog& d) { d.pressEscape(); });
-  EXPECT_EQ(showSettings(0, 0), 0);
+  EXPECT_EQ(showSettings({}, {}), 0);
   EXPECT_EQ(host.opened, (std::vector<int>{kGreetingDialog, kGreetingDialog}));
   EXPECT_FALSE(settingsWritten());
   EXPECT_EQ(greetingLine(""), "Greetings from a friend");
@@ -278,7 +278,7 @@ class BuilderDialogTest : public SettingsProgramTest {
       d.pressEscape();
     });
     host.onDialog(kStandaloneDialog, std::move(script));
-    return showSettings(0, 0);
+    return showSettings({}, {});
   }
   int builds = 0;
 };
@@ -300,7 +300,7 @@ TEST_F(BuilderDialogTest, ShowsTheCountsAndTheOutputPath) {
     EXPECT_EQ(d.text(1033), "3 image file(s)");
     EXPECT_EQ(d.text(1034), "2 Mp3 file(s)");
     EXPECT_EQ(d.text(1035), dir + "/aquaveil.exe");
-    EXPECT_NE(d.icon(), 0u);
+    EXPECT_NE(handleValue(d.icon()), 0u);
     d.pressEscape();
   });
   EXPECT_TRUE(settingsWritten());  // the menu saved before the builder opened

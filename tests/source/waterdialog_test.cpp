@@ -20,7 +20,7 @@ class WaterDialogTest : public ::testing::Test {
     Config::publish(nullptr);
     EXPECT_TRUE(host.problems.empty()) << host.problems.front();
   }
-  INT_PTR open() { return DialogBoxParamA(0, kWaterDialog, 0, waterDialogEntry, 0); }
+  INT_PTR open() { return DialogBoxParamA({}, kWaterDialog, {}, waterDialogEntry, 0); }
 
   Config config;
   ConfigWater& water = config.water;
@@ -126,7 +126,7 @@ TEST_F(WaterDialogTest, ACancelledColourChooserLeavesTheColour) {
   const auto& first = host.colorRequests[0];
   EXPECT_EQ(first.initial, RGB(1, 2, 3));
   EXPECT_EQ(first.flags, CC_RGBINIT | CC_FULLOPEN);
-  EXPECT_NE(first.owner, 0u);
+  EXPECT_NE(handleValue(first.owner), 0u);
   EXPECT_TRUE(first.hadCustomColors);
   EXPECT_EQ(host.colorRequests[1].initial, 0xFFFFFFu);  // the default water colour, less its top byte
   EXPECT_EQ(customColours()[5], RGB(9, 9, 9));          // kept for the process

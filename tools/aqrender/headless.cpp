@@ -12,7 +12,7 @@ HeadlessSaver::~HeadlessSaver() {
   // Scenes, device and Direct3D go with the unit, as when a saver ends.
   app_->releaseDevices();
   app_.reset();
-  if (window_) DestroyWindow(window_);
+  if (!isNull(window_)) DestroyWindow(window_);
 }
 
 bool HeadlessSaver::open(int width, int height, std::shared_ptr<const RgbPicture> desktop, std::string* error) {
@@ -32,11 +32,11 @@ bool HeadlessSaver::open(int width, int height, std::shared_ptr<const RgbPicture
   wc.lpfnWndProc = saverWindowProc;
   wc.lpszClassName = kSaverWindowClass;
   RegisterClassA(&wc);
-  window_ = CreateWindowExA(0, kSaverWindowClass, app.title.c_str(), WS_POPUP, 0, 0, width, height, 0, 0, 0, &app);
-  if (!window_) return fail("no window can be made (SDL's offscreen video driver is missing)");
+  window_ = CreateWindowExA(0, kSaverWindowClass, app.title.c_str(), WS_POPUP, 0, 0, width, height, {}, {}, {}, &app);
+  if (isNull(window_)) return fail("no window can be made (SDL's offscreen video driver is missing)");
   app.mainWindow = window_;
 
-  app.d3d = Direct3DCreate8(D3D_SDK_VERSION);
+  app.d3d.reset(Direct3DCreate8(D3D_SDK_VERSION));
   if (!app.d3d) return fail("no Direct3D object: the display cannot be opened");
   D3DPRESENT_PARAMETERS params;
   params.BackBufferWidth = static_cast<UINT>(width);
@@ -57,7 +57,7 @@ bool HeadlessSaver::open(int width, int height, std::shared_ptr<const RgbPicture
 
   RenderUnit& unit = app.units[0];
   unit = RenderUnit{};
-  unit.device = device;
+  unit.device.reset(device);
   unit.presentParams = params;
   unit.behaviourFlags = D3DCREATE_MIXED_VERTEXPROCESSING;
   app.unitCount = 1;
@@ -97,7 +97,7 @@ void HeadlessSaver::renderFrame(double dt) {
 
 bool HeadlessSaver::present() {
   Direct3DDevice8* d = device();
-  return d && SUCCEEDED(d->Present(nullptr, nullptr, 0, nullptr));
+  return d && SUCCEEDED(d->Present(nullptr, nullptr, {}, nullptr));
 }
 
 bool HeadlessSaver::readFrame(std::vector<uint32_t>& pixels, int& width, int& height) {

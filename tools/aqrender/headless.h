@@ -40,11 +40,11 @@ class HeadlessSaver {
   WaterSaverApp& app() { return *app_; }
   WaterScene* scene() { return app_->currentScene(); }
   Direct3DDevice8* device() { return app_->currentDevice; }
-  HWND window() const { return window_; }
+  platform::HWND window() const { return window_; }
 
  private:
   void send(UINT message, WPARAM wParam, int x, int y);
 
   std::unique_ptr<WaterSaverApp> app_;
-  HWND window_ = 0;
+  platform::HWND window_{};
 };
