@@ -4,10 +4,10 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "platform/sound.h"
+#include "platform/threadannotations.h"
 
 namespace platform::soundimpl {
 
@@ -39,20 +39,21 @@ class Core : public std::enable_shared_from_this<Core> {
   // Adds the playing secondary buffers, converted to `device`, into acc
   // (frames × device channels values at 16-bit scale) and advances their
   // play cursors.  Takes the mutex.  True when any buffer played.
-  bool mixInto(int32_t* acc, DWORD frames, const WAVEFORMATEX& device);
+  bool mixInto(int32_t* acc, DWORD frames, const WAVEFORMATEX& device) LM_EXCLUDES(m);
 
-  void markAllLost();
-  // Opens the output when it is closed and notes its format; no lock held.
-  bool openOutput();
+  void markAllLost() LM_REQUIRES(m);
+  // Opens the output when it is closed and notes its format.
+  bool openOutput() LM_EXCLUDES(m);
 
-  std::mutex m;
+  CheckedMutex m;
+  // Set once when the core is made, before any other thread sees it.
   std::unique_ptr<Output> output;
-  WAVEFORMATEX primaryFormat;
-  // What the open output asked for (under m): the mix format and its period.
-  WAVEFORMATEX deviceFormat;
-  DWORD devicePeriod = 1024;
-  std::vector<SoundBuffer*> buffers;  // under m
   bool capture = false;
+  WAVEFORMATEX primaryFormat LM_GUARDED_BY(m);
+  // What the open output asked for: the mix format and its period.
+  WAVEFORMATEX deviceFormat LM_GUARDED_BY(m);
+  DWORD devicePeriod LM_GUARDED_BY(m) = 1024;
+  std::vector<SoundBuffer*> buffers LM_GUARDED_BY(m);
 };
 
 // Writes acc (16-bit scale) clipped into `device`'s sample format.
