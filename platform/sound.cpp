@@ -330,7 +330,7 @@ Core::Core(std::unique_ptr<Output> out) : output(std::move(out)) {
 Core::~Core() {
   if (output) output->close();
   output.reset();
-  if (!capture) sdlRelease();
+  if (!capture) openSoundService().release();
 }
 
 bool Core::mixInto(int32_t* acc, DWORD frames, const WAVEFORMATEX& device) {
@@ -475,7 +475,7 @@ void soundCloseIdleDevices() {
   idle.clear();
 }
 
-void soundUseSdl() {
+void soundUseSystemDevices() {
   soundCloseIdleDevices();
   g_useCapture = false;
 }
@@ -494,7 +494,7 @@ void soundUseCapture(const SoundCaptureOptions& options) {
 
 HRESULT DirectSoundEnumerateA(LPDSENUMCALLBACKA callback, void* context) {
   if (!callback) return DSERR_INVALIDPARAM;
-  if (!g_useCapture) return sdlEnumerate(callback, context);
+  if (!g_useCapture) return openSoundService().enumerate(callback, context);
   const SoundCaptureOptions opts = captureOptions();
   if (opts.failEnumeration) return DSERR_NODRIVER;
   for (int i = 0; i < opts.devices; ++i) {
@@ -533,18 +533,19 @@ HRESULT DirectSoundCreate(const GUID* device, IDirectSound** ds, void* outer) {
   }
   std::string name;
   bool isDefault = false;
-  HRESULT hr = sdlResolveDevice(device, &name, &isDefault);
+  SoundService& service = openSoundService();
+  HRESULT hr = service.resolveDevice(device, &name, &isDefault);
   if (FAILED(hr)) return hr;
-  // Resolving took a reference to SDL's audio subsystem for a new core.
-  const std::string key = "sdl:" + (isDefault ? std::string() : name);
+  // Resolving kept the back end open for a new core.
+  const std::string key = "device:" + (isDefault ? std::string() : name);
   std::shared_ptr<Core> core = openDevice(key);
   if (core) {
-    sdlRelease();  // the open core holds its own
+    service.release();  // the open core holds its own
     // A device that went away is opened afresh by the next buffer.
     if (core->output->isOpen() && core->output->deviceLost()) core->output->close();
   } else {
     core = std::make_shared<Core>(nullptr);
-    core->output = makeSdlOutput(core.get(), isDefault ? nullptr : name.c_str());
+    core->output = service.makeOutput(core.get(), isDefault ? nullptr : name.c_str());
     keepDevice(key, core);
   }
   *ds = new DirectSoundObject(core);

@@ -1,6 +1,7 @@
 #pragma once
 // Shared inside the sound service: the device core that owns the buffers and
-// mixes them, and the outputs (SDL device or capture clock) that pull the mix.
+// mixes them, the outputs (a system device or the capture clock) that pull
+// the mix, and the back end's service that lists and opens system devices.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -59,14 +60,26 @@ class Core : public std::enable_shared_from_this<Core> {
 // Writes acc (16-bit scale) clipped into `device`'s sample format.
 void storeMix(const int32_t* acc, DWORD frames, const WAVEFORMATEX& device, uint8_t* out);
 
-// Outputs of the two back ends.
-std::unique_ptr<Output> makeSdlOutput(Core* core, const char* deviceName);
-std::unique_ptr<Output> makeCaptureOutput(Core* core);
+// The system's sound devices as the back end reaches them.
+class SoundService {
+ public:
+  virtual ~SoundService() = default;
+  // Lists the devices as DirectSoundEnumerateA does (no devices: none listed).
+  virtual HRESULT enumerate(LPDSENUMCALLBACKA callback, void* context) = 0;
+  // Finds the device `guid` names (nullptr: the default one).  On success
+  // the back end stays open for the caller until it calls release().
+  virtual HRESULT resolveDevice(const GUID* guid, std::string* name, bool* isDefault) = 0;
+  virtual void release() = 0;
+  // An output on the device of that name (nullptr: the default one).
+  virtual std::unique_ptr<Output> makeOutput(Core* core, const char* deviceName) = 0;
+};
 
-// Back end hooks used by enumeration and creation.
-HRESULT sdlEnumerate(LPDSENUMCALLBACKA callback, void* context);
-HRESULT sdlResolveDevice(const GUID* guid, std::string* name, bool* isDefault);
-void sdlRelease();
+// The back end's sound service, made on first call and kept for the
+// process's life.
+SoundService& openSoundService();
+
+// The capture clock's output, which records what would be heard.
+std::unique_ptr<Output> makeCaptureOutput(Core* core);
 SoundCaptureOptions captureOptions();
 
 }  // namespace platform::soundimpl

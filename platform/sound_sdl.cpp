@@ -126,12 +126,6 @@ class SdlOutput final : public Output {
   std::vector<int32_t> acc_;
 };
 
-}  // namespace
-
-std::unique_ptr<Output> makeSdlOutput(Core* core, const char* deviceName) {
-  return std::make_unique<SdlOutput>(core, deviceName);
-}
-
 void sdlRelease() {
   CheckedLock lock(g_sdlMutex);
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -178,6 +172,25 @@ HRESULT sdlResolveDevice(const GUID* guid, std::string* name, bool* isDefault) {
   // Not found: give back the subsystem reference taken above.
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
   return DSERR_NODRIVER;
+}
+
+class SdlSoundService final : public SoundService {
+ public:
+  HRESULT enumerate(LPDSENUMCALLBACKA callback, void* context) override { return sdlEnumerate(callback, context); }
+  HRESULT resolveDevice(const GUID* guid, std::string* name, bool* isDefault) override {
+    return sdlResolveDevice(guid, name, isDefault);
+  }
+  void release() override { sdlRelease(); }
+  std::unique_ptr<Output> makeOutput(Core* core, const char* deviceName) override {
+    return std::make_unique<SdlOutput>(core, deviceName);
+  }
+};
+
+}  // namespace
+
+SoundService& openSoundService() {
+  static SdlSoundService service;
+  return service;
 }
 
 }  // namespace platform::soundimpl

@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/sdlbackend.h"
-
 namespace platform {
 
 namespace {
@@ -34,7 +32,7 @@ void copyName(char* out, size_t room, const char* text) {
 
 WindowSystem& windowSystem() {
   if (installed) return *installed;
-  return sdlWindowSystem();
+  return createWindowSystem();
 }
 
 void setWindowSystem(WindowSystem* system) { installed = system; }

@@ -94,7 +94,7 @@ HRESULT SaverApp::create(HINSTANCE inst) {
   frameRateCap.setRate(line.options.maxFramesPerSecond.value_or(kDefaultFramesPerSecond));
   hostWindow = mode == RunMode::full ? hostWindowFromEnvironment() : 0;
   // A hack started with -root and no locker window draws on the desktop.
-  if (line.root && !hostWindow) hostWindow = static_cast<HWND>(x11RootWindow());
+  if (line.root && !hostWindow) hostWindow = static_cast<HWND>(desktopWindow());
 
   enumMonitors();
 
