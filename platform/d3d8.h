@@ -677,7 +677,10 @@ Direct3D8* Direct3DCreate8(UINT sdkVersion);
 using Direct3DFactory = std::function<Direct3D8*(UINT sdkVersion)>;
 Direct3DFactory setDirect3DFactory(Direct3DFactory factory);
 
-// The SDL / OpenGL back end's Direct3D object, whatever factory is installed.
+// The back end's own Direct3D object, whatever factory is installed (the
+// caller owns one reference); nullptr when none can be made.
+Direct3D8* createDirect3D8();
+// The SDL / OpenGL back end's Direct3D object.
 Direct3D8* createOpenGLDirect3D8();
 // Why the back end's Direct3D object could not be made ("" when it could).
 const char* direct3DFailureReason();

@@ -15,7 +15,7 @@ Direct3DFactory& factory() {
 Direct3D8* Direct3DCreate8(UINT sdkVersion) {
   if (factory()) return factory()(sdkVersion);
   if (sdkVersion != D3D_SDK_VERSION) return nullptr;
-  return createOpenGLDirect3D8();
+  return createDirect3D8();
 }
 
 Direct3DFactory setDirect3DFactory(Direct3DFactory f) {

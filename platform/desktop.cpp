@@ -117,7 +117,7 @@ std::optional<DesktopPicture> captureX11DesktopArea(const DesktopArea& area) {
   return result;
 }
 
-unsigned long x11RootWindow() {
+unsigned long desktopWindow() {
   Display* display = XOpenDisplay(nullptr);
   if (!display) return 0;
   const Window root = DefaultRootWindow(display);

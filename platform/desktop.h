@@ -53,7 +53,8 @@ std::optional<DesktopPicture> captureX11Desktop();
 // lies on the root.
 std::optional<DesktopPicture> captureX11DesktopArea(const DesktopArea& area);
 
-// The id of the X11 root window of the default screen; 0 without a display.
-unsigned long x11RootWindow();
+// The window that is the desktop itself (the X11 root window of the default
+// screen), for drawing on the desktop; 0 without a display.
+unsigned long desktopWindow();
 
 }  // namespace platform

@@ -5,7 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <mutex>
+
+#include "platform/threadannotations.h"
 
 const DialogControl* DialogTemplate::find(int controlId) const {
   for (const DialogControl& c : controls)
@@ -22,9 +23,9 @@ std::atomic<DialogHost*> installed{nullptr};
 thread_local DWORD lastCommonDialogError = 0;
 
 struct Resources {
-  std::mutex lock;
-  std::map<int, const DialogTemplate*> dialogs;
-  std::map<int, std::string> icons;
+  CheckedMutex lock;
+  std::map<int, const DialogTemplate*> dialogs LM_GUARDED_BY(lock);
+  std::map<int, std::string> icons LM_GUARDED_BY(lock);
 };
 
 Resources& resources() {
@@ -42,32 +43,32 @@ ScopedDialogHost::~ScopedDialogHost() { installed.store(previous_); }
 
 void registerDialogTemplate(const DialogTemplate& dialog) {
   Resources& r = resources();
-  std::lock_guard<std::mutex> g(r.lock);
+  CheckedLock g(r.lock);
   r.dialogs[dialog.id] = &dialog;
 }
 
 const DialogTemplate* findDialogTemplate(int id) {
   Resources& r = resources();
-  std::lock_guard<std::mutex> g(r.lock);
+  CheckedLock g(r.lock);
   auto it = r.dialogs.find(id);
   return it == r.dialogs.end() ? nullptr : it->second;
 }
 
 void registerIconResource(int resourceId, const char* name) {
   Resources& r = resources();
-  std::lock_guard<std::mutex> g(r.lock);
+  CheckedLock g(r.lock);
   r.icons[resourceId] = name ? name : "";
 }
 
 HICON LoadIconA(HINSTANCE, int resourceId) {
   Resources& r = resources();
-  std::lock_guard<std::mutex> g(r.lock);
+  CheckedLock g(r.lock);
   return r.icons.count(resourceId) && resourceId > 0 ? static_cast<HICON>(resourceId) : HICON{};
 }
 
 std::string iconName(HICON icon) {
   Resources& r = resources();
-  std::lock_guard<std::mutex> g(r.lock);
+  CheckedLock g(r.lock);
   auto it = r.icons.find(static_cast<int>(icon));
   return it == r.icons.end() ? std::string() : it->second;
 }

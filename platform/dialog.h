@@ -267,6 +267,11 @@ class DialogHost {
 // caller keeps ownership of what it installs.
 DialogHost* dialogHost();
 void setDialogHost(DialogHost* host);
+// The dialog host of this process: the one installed already (a test's
+// scripted host), else the back end's host, started on first use.  nullptr
+// when it can't start (no display).  Linked from the back end's dialog
+// library.
+DialogHost* ensureDialogHost();
 
 class ScopedDialogHost {
  public:

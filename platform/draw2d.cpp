@@ -1,64 +1,17 @@
 #include "platform/draw2d.h"
 
+#include <cairo.h>
+#include <glib.h>
+#include <pango/pangocairo.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 
 namespace platform {
 
 namespace {
-
-// A 5 x 7 font for ASCII 32..126: seven rows per character, bit 4 the
-// leftmost column.
-const uint8_t kFont[95][7] = {
-    {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, {0x04, 0x04, 0x04, 0x04, 0x00, 0x00, 0x04},
-    {0x0A, 0x0A, 0x0A, 0x00, 0x00, 0x00, 0x00}, {0x0A, 0x0A, 0x1F, 0x0A, 0x1F, 0x0A, 0x0A},
-    {0x04, 0x0F, 0x14, 0x0E, 0x05, 0x1E, 0x04}, {0x18, 0x19, 0x02, 0x04, 0x08, 0x13, 0x03},
-    {0x0C, 0x12, 0x14, 0x08, 0x15, 0x12, 0x0D}, {0x0C, 0x04, 0x08, 0x00, 0x00, 0x00, 0x00},
-    {0x02, 0x04, 0x08, 0x08, 0x08, 0x04, 0x02}, {0x08, 0x04, 0x02, 0x02, 0x02, 0x04, 0x08},
-    {0x00, 0x04, 0x15, 0x0E, 0x15, 0x04, 0x00}, {0x00, 0x04, 0x04, 0x1F, 0x04, 0x04, 0x00},
-    {0x00, 0x00, 0x00, 0x00, 0x0C, 0x04, 0x08}, {0x00, 0x00, 0x00, 0x1F, 0x00, 0x00, 0x00},
-    {0x00, 0x00, 0x00, 0x00, 0x00, 0x0C, 0x0C}, {0x00, 0x01, 0x02, 0x04, 0x08, 0x10, 0x00},
-    {0x0E, 0x11, 0x13, 0x15, 0x19, 0x11, 0x0E}, {0x04, 0x0C, 0x04, 0x04, 0x04, 0x04, 0x0E},
-    {0x0E, 0x11, 0x01, 0x02, 0x04, 0x08, 0x1F}, {0x1F, 0x02, 0x04, 0x02, 0x01, 0x11, 0x0E},
-    {0x02, 0x06, 0x0A, 0x12, 0x1F, 0x02, 0x02}, {0x1F, 0x10, 0x1E, 0x01, 0x01, 0x11, 0x0E},
-    {0x06, 0x08, 0x10, 0x1E, 0x11, 0x11, 0x0E}, {0x1F, 0x01, 0x02, 0x04, 0x08, 0x08, 0x08},
-    {0x0E, 0x11, 0x11, 0x0E, 0x11, 0x11, 0x0E}, {0x0E, 0x11, 0x11, 0x0F, 0x01, 0x02, 0x0C},
-    {0x00, 0x0C, 0x0C, 0x00, 0x0C, 0x0C, 0x00}, {0x00, 0x0C, 0x0C, 0x00, 0x0C, 0x04, 0x08},
-    {0x02, 0x04, 0x08, 0x10, 0x08, 0x04, 0x02}, {0x00, 0x00, 0x1F, 0x00, 0x1F, 0x00, 0x00},
-    {0x08, 0x04, 0x02, 0x01, 0x02, 0x04, 0x08}, {0x0E, 0x11, 0x01, 0x02, 0x04, 0x00, 0x04},
-    {0x0E, 0x11, 0x01, 0x0D, 0x15, 0x15, 0x0E}, {0x0E, 0x11, 0x11, 0x11, 0x1F, 0x11, 0x11},
-    {0x1E, 0x11, 0x11, 0x1E, 0x11, 0x11, 0x1E}, {0x0E, 0x11, 0x10, 0x10, 0x10, 0x11, 0x0E},
-    {0x1C, 0x12, 0x11, 0x11, 0x11, 0x12, 0x1C}, {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x1F},
-    {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x10}, {0x0E, 0x11, 0x10, 0x17, 0x11, 0x11, 0x0F},
-    {0x11, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}, {0x0E, 0x04, 0x04, 0x04, 0x04, 0x04, 0x0E},
-    {0x07, 0x02, 0x02, 0x02, 0x02, 0x12, 0x0C}, {0x11, 0x12, 0x14, 0x18, 0x14, 0x12, 0x11},
-    {0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x1F}, {0x11, 0x1B, 0x15, 0x15, 0x11, 0x11, 0x11},
-    {0x11, 0x11, 0x19, 0x15, 0x13, 0x11, 0x11}, {0x0E, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E},
-    {0x1E, 0x11, 0x11, 0x1E, 0x10, 0x10, 0x10}, {0x0E, 0x11, 0x11, 0x11, 0x15, 0x12, 0x0D},
-    {0x1E, 0x11, 0x11, 0x1E, 0x14, 0x12, 0x11}, {0x0F, 0x10, 0x10, 0x0E, 0x01, 0x01, 0x1E},
-    {0x1F, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04}, {0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E},
-    {0x11, 0x11, 0x11, 0x11, 0x11, 0x0A, 0x04}, {0x11, 0x11, 0x11, 0x15, 0x15, 0x15, 0x0A},
-    {0x11, 0x11, 0x0A, 0x04, 0x0A, 0x11, 0x11}, {0x11, 0x11, 0x11, 0x0A, 0x04, 0x04, 0x04},
-    {0x1F, 0x01, 0x02, 0x04, 0x08, 0x10, 0x1F}, {0x0E, 0x08, 0x08, 0x08, 0x08, 0x08, 0x0E},
-    {0x00, 0x10, 0x08, 0x04, 0x02, 0x01, 0x00}, {0x0E, 0x02, 0x02, 0x02, 0x02, 0x02, 0x0E},
-    {0x04, 0x0A, 0x11, 0x00, 0x00, 0x00, 0x00}, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1F},
-    {0x08, 0x04, 0x02, 0x00, 0x00, 0x00, 0x00}, {0x00, 0x00, 0x0E, 0x01, 0x0F, 0x11, 0x0F},
-    {0x10, 0x10, 0x16, 0x19, 0x11, 0x11, 0x1E}, {0x00, 0x00, 0x0E, 0x10, 0x10, 0x11, 0x0E},
-    {0x01, 0x01, 0x0D, 0x13, 0x11, 0x11, 0x0F}, {0x00, 0x00, 0x0E, 0x11, 0x1F, 0x10, 0x0E},
-    {0x06, 0x09, 0x08, 0x1C, 0x08, 0x08, 0x08}, {0x00, 0x0F, 0x11, 0x11, 0x0F, 0x01, 0x0E},
-    {0x10, 0x10, 0x16, 0x19, 0x11, 0x11, 0x11}, {0x04, 0x00, 0x0C, 0x04, 0x04, 0x04, 0x0E},
-    {0x02, 0x00, 0x06, 0x02, 0x02, 0x12, 0x0C}, {0x10, 0x10, 0x12, 0x14, 0x18, 0x14, 0x12},
-    {0x0C, 0x04, 0x04, 0x04, 0x04, 0x04, 0x0E}, {0x00, 0x00, 0x1A, 0x15, 0x15, 0x11, 0x11},
-    {0x00, 0x00, 0x16, 0x19, 0x11, 0x11, 0x11}, {0x00, 0x00, 0x0E, 0x11, 0x11, 0x11, 0x0E},
-    {0x00, 0x00, 0x1E, 0x11, 0x1E, 0x10, 0x10}, {0x00, 0x00, 0x0D, 0x13, 0x0F, 0x01, 0x01},
-    {0x00, 0x00, 0x16, 0x19, 0x10, 0x10, 0x10}, {0x00, 0x00, 0x0E, 0x10, 0x0E, 0x01, 0x1E},
-    {0x08, 0x08, 0x1C, 0x08, 0x08, 0x09, 0x06}, {0x00, 0x00, 0x11, 0x11, 0x11, 0x13, 0x0D},
-    {0x00, 0x00, 0x11, 0x11, 0x11, 0x0A, 0x04}, {0x00, 0x00, 0x11, 0x11, 0x15, 0x15, 0x0A},
-    {0x00, 0x00, 0x11, 0x0A, 0x04, 0x0A, 0x11}, {0x00, 0x00, 0x11, 0x11, 0x0F, 0x01, 0x0E},
-    {0x00, 0x00, 0x1F, 0x02, 0x04, 0x08, 0x1F}, {0x02, 0x04, 0x04, 0x08, 0x04, 0x04, 0x02},
-    {0x04, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04}, {0x08, 0x04, 0x04, 0x02, 0x04, 0x04, 0x08},
-    {0x00, 0x00, 0x08, 0x15, 0x02, 0x00, 0x00},
-};
 
 // COLORREF 0x00BBGGRR to a canvas pixel 0x00RRGGBB.
 uint32_t toPixel(COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
@@ -129,81 +82,134 @@ int Painter::excludeClip(const RECT& rect) {
   return excluded_.empty() ? SIMPLEREGION : COMPLEXREGION;
 }
 
-std::vector<std::string> Painter::wrapText(const std::string& text, int width, UINT format) {
-  std::vector<std::string> lines;
-  int perLine = std::max(width / cellWidth, 1);
-  if (format & DT_SINGLELINE) {
-    std::string line;
-    for (char c : text)
-      if (c != '\n' && c != '\r') line += c;
-    lines.push_back(line);
-    return lines;
-  }
-  size_t start = 0;
-  for (;;) {
-    size_t end = text.find('\n', start);
-    std::string paragraph = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (!paragraph.empty() && paragraph.back() == '\r') paragraph.pop_back();
-    if (!(format & DT_WORDBREAK)) {
-      lines.push_back(paragraph);
-    } else {
-      // Greedy: as many whole words as fit; a word longer than a line is
-      // cut so that nothing runs out of the box.
-      std::string line;
-      size_t i = 0;
-      while (i < paragraph.size()) {
-        size_t wordEnd = paragraph.find(' ', i);
-        if (wordEnd == std::string::npos) wordEnd = paragraph.size();
-        std::string word = paragraph.substr(i, wordEnd - i);
-        std::string candidate = line.empty() ? word : line + " " + word;
-        if (static_cast<int>(candidate.size()) <= perLine) {
-          line = candidate;
-        } else {
-          if (!line.empty()) lines.push_back(line);
-          while (static_cast<int>(word.size()) > perLine) {
-            lines.push_back(word.substr(0, perLine));
-            word = word.substr(perLine);
-          }
-          line = word;
-        }
-        i = wordEnd;
-        while (i < paragraph.size() && paragraph[i] == ' ') ++i;
-      }
-      lines.push_back(line);
+namespace {
+
+// The text's font: the desktop's sans-serif face at a dialog's size, scaled
+// as GTK scales its own text on a high-resolution screen (GDK_SCALE,
+// GDK_DPI_SCALE), so that the box reads like the settings dialogs beside it.
+PangoFontDescription* newTextFont() {
+  double scale = 1.0;
+  for (const char* name : {"GDK_SCALE", "GDK_DPI_SCALE"})
+    if (const char* v = std::getenv(name)) {
+      const double f = std::strtod(v, nullptr);
+      if (f >= 0.5 && f <= 8.0) scale *= f;
     }
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return lines;
+  PangoFontDescription* d = pango_font_description_from_string("Sans");
+  pango_font_description_set_size(d, static_cast<int>(9.0 * scale * PANGO_SCALE));
+  return d;
 }
 
-void Painter::drawGlyph(unsigned char c, int x, int y, const RECT& clip) {
-  if (backMode == OPAQUE) {
-    for (int gy = 0; gy < lineHeight; ++gy)
-      for (int gx = 0; gx < cellWidth; ++gx) {
-        int px = x + gx, py = y + gy;
-        if (px >= clip.left && px < clip.right && py >= clip.top && py < clip.bottom) plot(px, py, backColour);
-      }
+struct CairoDeleter {
+  void operator()(cairo_t* c) const { cairo_destroy(c); }
+  void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+};
+struct GObjectDeleter {
+  void operator()(void* o) const { g_object_unref(o); }
+};
+
+// Text laid out as DrawTextA lays it out: DT_SINGLELINE drops the line
+// breaks, DT_WORDBREAK wraps at words to the box's width (cutting a word
+// longer than a line so that nothing runs out of the box), DT_CENTER and
+// DT_RIGHT align each line in the box.
+class TextLayout {
+ public:
+  TextLayout(const std::string& text, int boxWidth, UINT format)
+      : surface_(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1)),
+        cr_(cairo_create(surface_.get())),
+        layout_(pango_cairo_create_layout(cr_.get())) {
+    std::string shown;
+    if (format & DT_SINGLELINE) {
+      for (char c : text)
+        if (c != '\n' && c != '\r') shown += c;
+    } else {
+      shown = text;
+    }
+    // Text that is not UTF-8 shows its bad bytes as replacement marks
+    // rather than losing the rest of the message.
+    if (!g_utf8_validate(shown.data(), static_cast<gssize>(shown.size()), nullptr)) {
+      gchar* valid = g_utf8_make_valid(shown.data(), static_cast<gssize>(shown.size()));
+      shown = valid;
+      g_free(valid);
+    }
+    PangoLayout* l = layout_.get();
+    PangoFontDescription* font = newTextFont();
+    pango_layout_set_font_description(l, font);
+    pango_font_description_free(font);
+    pango_layout_set_text(l, shown.data(), static_cast<int>(shown.size()));
+    pango_layout_set_alignment(l, (format & DT_CENTER)  ? PANGO_ALIGN_CENTER
+                                  : (format & DT_RIGHT) ? PANGO_ALIGN_RIGHT
+                                                        : PANGO_ALIGN_LEFT);
+    if ((format & DT_WORDBREAK) && !(format & DT_SINGLELINE)) {
+      pango_layout_set_width(l, std::max(boxWidth, 1) * PANGO_SCALE);
+      pango_layout_set_wrap(l, PANGO_WRAP_WORD_CHAR);
+      wrapped_ = true;
+    }
+    pango_layout_get_pixel_extents(l, nullptr, &logical_);
   }
-  if (c < 32 || c > 126) c = '?';
-  const uint8_t* rows = kFont[c - 32];
-  for (int gy = 0; gy < 7; ++gy)
-    for (int gx = 0; gx < 5; ++gx) {
-      if (!(rows[gy] & (0x10 >> gx))) continue;
-      int px = x + gx, py = y + 1 + gy;
-      if (px >= clip.left && px < clip.right && py >= clip.top && py < clip.bottom) plot(px, py, textColour);
+
+  PangoLayout* get() const { return layout_.get(); }
+  int height() const { return logical_.height; }
+  int widestLine() const { return logical_.width; }
+  // Where the layout's origin goes for a box starting at `left`: a wrapped
+  // layout is as wide as the box and aligns its lines itself; an unwrapped
+  // one is as wide as its widest line, which is placed here.
+  int originX(int left, int boxWidth, UINT format) const {
+    if (wrapped_) return left;
+    if (format & DT_CENTER) return left + (boxWidth - logical_.width) / 2;
+    if (format & DT_RIGHT) return left + boxWidth - logical_.width;
+    return left;
+  }
+
+  std::vector<std::string> lines() const {
+    std::vector<std::string> out;
+    const char* text = pango_layout_get_text(layout_.get());
+    for (GSList* l = pango_layout_get_lines_readonly(layout_.get()); l; l = l->next) {
+      auto* line = static_cast<PangoLayoutLine*>(l->data);
+      std::string s(text + line->start_index, static_cast<size_t>(line->length));
+      // The space a line was broken at belongs to neither line.
+      while (!s.empty() && (s.back() == ' ' || s.back() == '\n' || s.back() == '\r')) s.pop_back();
+      out.push_back(s);
+    }
+    return out;
+  }
+
+ private:
+  std::unique_ptr<cairo_surface_t, CairoDeleter> surface_;
+  std::unique_ptr<cairo_t, CairoDeleter> cr_;
+  std::unique_ptr<PangoLayout, GObjectDeleter> layout_;
+  PangoRectangle logical_{};
+  bool wrapped_ = false;
+};
+
+// One channel of `over` laid on `under` with coverage a (0..255).
+uint32_t blendChannel(uint32_t under, uint32_t over, uint32_t a) { return (over * a + under * (255 - a) + 127) / 255; }
+
+}  // namespace
+
+std::vector<std::string> Painter::wrapText(const std::string& text, int width, UINT format) {
+  return TextLayout(text, width, format).lines();
+}
+
+void Painter::blendText(const RECT& area, const uint8_t* coverage, int stride) {
+  const uint32_t ink = toPixel(textColour);
+  for (int y = area.top; y < area.bottom; ++y)
+    for (int x = area.left; x < area.right; ++x) {
+      const uint32_t a = coverage[static_cast<size_t>(y - area.top) * stride + (x - area.left)];
+      if (a == 0 || clipped(x, y)) continue;
+      uint32_t& p = pixels_[static_cast<size_t>(y) * width_ + x];
+      uint32_t out = 0;
+      for (int shift : {16, 8, 0}) out |= blendChannel((p >> shift) & 0xFF, (ink >> shift) & 0xFF, a) << shift;
+      p = out;
     }
 }
 
 int Painter::drawText(const std::string& text, RECT& rect, UINT format) {
-  int boxWidth = rect.right - rect.left;
-  std::vector<std::string> lines = wrapText(text, boxWidth, format);
-  int height = static_cast<int>(lines.size()) * lineHeight;
+  const int boxWidth = rect.right - rect.left;
+  TextLayout layout(text, boxWidth, format);
+  const int height = layout.height();
   if (format & DT_CALCRECT) {
-    size_t widest = 0;
-    for (const std::string& l : lines) widest = std::max(widest, l.size());
-    int textWidth = static_cast<int>(widest) * cellWidth;
-    if (lines.size() <= 1 || textWidth > boxWidth) rect.right = rect.left + textWidth;
+    const int textWidth = layout.widestLine();
+    if (layout.lines().size() <= 1 || textWidth > boxWidth) rect.right = rect.left + textWidth;
     rect.bottom = rect.top + height;
     return height;
   }
@@ -214,19 +220,51 @@ int Painter::drawText(const std::string& text, RECT& rect, UINT format) {
   }
   int y = rect.top;
   if (format & DT_SINGLELINE) {
-    if (format & DT_VCENTER) y = rect.top + (rect.bottom - rect.top - lineHeight) / 2;
-    if (format & DT_BOTTOM) y = rect.bottom - lineHeight;
+    if (format & DT_VCENTER) y = rect.top + (rect.bottom - rect.top - height) / 2;
+    if (format & DT_BOTTOM) y = rect.bottom - height;
   }
-  RECT clip = (format & DT_NOCLIP) ? RECT{-(1 << 30), -(1 << 30), 1 << 30, 1 << 30} : rect;
-  for (const std::string& line : lines) {
-    int lineWidth = static_cast<int>(line.size()) * cellWidth;
-    int x = rect.left;
-    if (format & DT_CENTER) x = rect.left + (boxWidth - lineWidth) / 2;
-    if (format & DT_RIGHT) x = rect.right - lineWidth;
-    for (size_t i = 0; i < line.size(); ++i)
-      drawGlyph(static_cast<unsigned char>(line[i]), x + static_cast<int>(i) * cellWidth, y, clip);
-    y += lineHeight;
+  const int x = layout.originX(rect.left, boxWidth, format);
+
+  // The area drawn: the box (or, with DT_NOCLIP, the text's own extent)
+  // within the canvas.
+  PangoRectangle ink, logical;
+  pango_layout_get_pixel_extents(layout.get(), &ink, &logical);
+  RECT area = (format & DT_NOCLIP) ? RECT{x + std::min(ink.x, logical.x), y + std::min(ink.y, logical.y),
+                                          x + std::max(ink.x + ink.width, logical.x + logical.width),
+                                          y + std::max(ink.y + ink.height, logical.y + logical.height)}
+                                   : rect;
+  area.left = std::max<LONG>(area.left, 0);
+  area.top = std::max<LONG>(area.top, 0);
+  area.right = std::min<LONG>(area.right, width_);
+  area.bottom = std::min<LONG>(area.bottom, height_);
+  if (area.left >= area.right || area.top >= area.bottom) return height;
+
+  if (backMode == OPAQUE) {
+    PangoLayoutIter* it = pango_layout_get_iter(layout.get());
+    do {
+      PangoRectangle line;
+      pango_layout_iter_get_line_extents(it, nullptr, &line);
+      pango_extents_to_pixels(&line, nullptr);
+      for (int py = std::max<int>(y + line.y, area.top); py < std::min<int>(y + line.y + line.height, area.bottom);
+           ++py)
+        for (int px = std::max<int>(x + line.x, area.left); px < std::min<int>(x + line.x + line.width, area.right);
+             ++px)
+          plot(px, py, backColour);
+    } while (pango_layout_iter_next_line(it));
+    pango_layout_iter_free(it);
   }
+
+  // The glyphs' coverage, drawn into a mask of the area and laid on the
+  // canvas in the text colour (so that anti-aliased edges blend with what
+  // is beneath, and excluded rectangles stay untouched).
+  const int w = area.right - area.left, h = area.bottom - area.top;
+  std::unique_ptr<cairo_surface_t, CairoDeleter> mask(cairo_image_surface_create(CAIRO_FORMAT_A8, w, h));
+  std::unique_ptr<cairo_t, CairoDeleter> cr(cairo_create(mask.get()));
+  cairo_move_to(cr.get(), x - area.left, y - area.top);
+  pango_cairo_show_layout(cr.get(), layout.get());
+  cairo_surface_flush(mask.get());
+  if (cairo_surface_status(mask.get()) == CAIRO_STATUS_SUCCESS)
+    blendText(area, cairo_image_surface_get_data(mask.get()), cairo_image_surface_get_stride(mask.get()));
   return height;
 }
 

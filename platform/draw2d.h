@@ -1,9 +1,10 @@
 #pragma once
 // Plain 2D drawing into a window's device context, for the error box that
 // replaces the scene when something failed: filled and framed rectangles,
-// word-wrapped text in a small built-in font, and clipping by excluded
-// rectangles, with the GDI names and meanings (FillRect, FrameRect,
-// DrawTextA with DT_CALCRECT / DT_WORDBREAK / DT_CENTER, ExcludeClipRect).
+// word-wrapped text (UTF-8, drawn by Pango in the desktop's sans-serif
+// font), and clipping by excluded rectangles, with the GDI names and
+// meanings (FillRect, FrameRect, DrawTextA with DT_CALCRECT / DT_WORDBREAK /
+// DT_CENTER, ExcludeClipRect).
 //
 // A device context (HDC, from BeginPaint in platform/window.h) stands
 // for a Painter: a canvas of 0x00RRGGBB pixels the size of the window's
@@ -80,17 +81,15 @@ class Painter {
   // so that a line as wide as its box leaves the box's frame alone.
   int backMode = TRANSPARENT;
 
-  // The built-in font: every character cell is this many pixels.
-  static constexpr int cellWidth = 6;
-  static constexpr int lineHeight = 10;
-
   // Lines that DrawTextA would show for text in a box of this width.
   static std::vector<std::string> wrapText(const std::string& text, int width, UINT format);
 
  private:
   void plot(int x, int y, COLORREF colour);
   bool clipped(int x, int y) const;
-  void drawGlyph(unsigned char c, int x, int y, const RECT& clip);
+  // Lays the text colour on the area with the given coverage (0..255 a
+  // pixel, rows `stride` bytes apart).
+  void blendText(const RECT& area, const uint8_t* coverage, int stride);
 
   int width_, height_;
   std::vector<uint32_t> pixels_;

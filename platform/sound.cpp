@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -89,13 +90,13 @@ class SoundBuffer final : public IDirectSoundBuffer {
     if (!primary_) {
       data_.assign(bytes, format_.wBitsPerSample == 8 ? 0x80 : 0);
       staging_.assign(bytes, 0);
-      std::lock_guard<std::mutex> lock(core_->m);
+      CheckedLock lock(core_->m);
       core_->buffers.push_back(this);
     }
   }
   ~SoundBuffer() override {
     if (!primary_) {
-      std::lock_guard<std::mutex> lock(core_->m);
+      CheckedLock lock(core_->m);
       auto& v = core_->buffers;
       v.erase(std::remove(v.begin(), v.end(), this), v.end());
     }
@@ -109,7 +110,7 @@ class SoundBuffer final : public IDirectSoundBuffer {
   }
 
   HRESULT GetCurrentPosition(DWORD* play, DWORD* write) override {
-    std::lock_guard<std::mutex> lock(core_->m);
+    CheckedLock lock(core_->m);
     if (primary_) {
       if (play) *play = 0;
       if (write) *write = 0;
@@ -125,14 +126,14 @@ class SoundBuffer final : public IDirectSoundBuffer {
     if (written) *written = sizeof(WAVEFORMATEX);
     if (!format) return DS_OK;
     if (size < sizeof(WAVEFORMATEX)) return DSERR_INVALIDPARAM;
-    std::lock_guard<std::mutex> lock(core_->m);
+    CheckedLock lock(core_->m);
     *format = primary_ ? core_->primaryFormat : format_;
     return DS_OK;
   }
 
   HRESULT GetStatus(DWORD* status) override {
     if (!status) return DSERR_INVALIDPARAM;
-    std::lock_guard<std::mutex> lock(core_->m);
+    CheckedLock lock(core_->m);
     checkDevice();
     *status = (playing_ ? DSBSTATUS_PLAYING : 0) | (playing_ && looping_ ? DSBSTATUS_LOOPING : 0) |
               (lost_ ? DSBSTATUS_BUFFERLOST : 0);
@@ -142,7 +143,7 @@ class SoundBuffer final : public IDirectSoundBuffer {
   HRESULT Lock(DWORD offset, DWORD bytes, void** p1, DWORD* n1, void** p2, DWORD* n2, DWORD flags) override {
     if (!p1 || !n1) return DSERR_INVALIDPARAM;
     if (primary_) return level_->load() < DSSCL_WRITEPRIMARY ? DSERR_PRIOLEVELNEEDED : DSERR_UNSUPPORTED;
-    std::lock_guard<std::mutex> lock(core_->m);
+    CheckedLock lock(core_->m);
     checkDevice();
     if (lost_) return DSERR_BUFFERLOST;
     const DWORD sz = size();
@@ -167,13 +168,13 @@ class SoundBuffer final : public IDirectSoundBuffer {
 
   HRESULT Unlock(void* p1, DWORD n1, void* p2, DWORD n2) override {
     if (primary_) return DSERR_INVALIDCALL;
-    std::lock_guard<std::mutex> lock(core_->m);
+    CheckedLock lock(core_->m);
     if (!copyBack(p1, n1) || !copyBack(p2, n2)) return DSERR_INVALIDPARAM;
     return DS_OK;
   }
 
   HRESULT Play(DWORD, DWORD, DWORD flags) override {
-    std::lock_guard<std::mutex> lock(core_->m);
+    CheckedLock lock(core_->m);
     if (primary_) return DS_OK;  // the device runs while it is open
     checkDevice();
     if (lost_) return DSERR_BUFFERLOST;
@@ -184,7 +185,7 @@ class SoundBuffer final : public IDirectSoundBuffer {
 
   HRESULT SetCurrentPosition(DWORD play) override {
     if (primary_) return DSERR_INVALIDCALL;
-    std::lock_guard<std::mutex> lock(core_->m);
+    CheckedLock lock(core_->m);
     if (play >= size()) return DSERR_INVALIDPARAM;
     play_ = play - play % format_.nBlockAlign;
     frac_ = 0.0;
@@ -196,10 +197,10 @@ class SoundBuffer final : public IDirectSoundBuffer {
     if (!format) return DSERR_INVALIDPARAM;
     bool reopen = false;
     {
-      std::lock_guard<std::mutex> lock(core_->m);
+      CheckedLock lock(core_->m);
       if (level_->load() < DSSCL_PRIORITY) return DSERR_PRIOLEVELNEEDED;
       if (!isValidPcmFormat(*format)) return DSERR_BADFORMAT;
-      const WAVEFORMATEX& old = core_->primaryFormat;
+      const WAVEFORMATEX old = core_->primaryFormat;
       reopen = !core_->capture && (old.nSamplesPerSec != format->nSamplesPerSec || old.nChannels != format->nChannels ||
                                    old.wBitsPerSample != format->wBitsPerSample);
       core_->primaryFormat = *format;
@@ -213,14 +214,14 @@ class SoundBuffer final : public IDirectSoundBuffer {
   }
 
   HRESULT Stop() override {
-    std::lock_guard<std::mutex> lock(core_->m);
+    CheckedLock lock(core_->m);
     playing_ = false;
     return DS_OK;
   }
 
   HRESULT Restore() override {
     {
-      std::lock_guard<std::mutex> lock(core_->m);
+      CheckedLock lock(core_->m);
       if (!lost_) return DS_OK;
     }
     Output* out = core_->output.get();
@@ -228,19 +229,24 @@ class SoundBuffer final : public IDirectSoundBuffer {
       out->close();
       if (!core_->openOutput()) return DSERR_BUFFERLOST;
     }
-    std::lock_guard<std::mutex> lock(core_->m);
+    CheckedLock lock(core_->m);
     lost_ = false;
     return DS_OK;
   }
 
-  // Under the core's mutex.
-  void markLost() {
+  // The caller holds `owner`'s mutex, and `owner` is the core this buffer
+  // mixes into: so the mutex guarding this buffer's state is held.
+  void checkOwner(const Core& owner) const LM_REQUIRES(owner.m) LM_ASSERT_CAPABILITY(core_->m) {
+    if (core_.get() != &owner) std::abort();
+  }
+
+  void markLost() LM_REQUIRES(core_->m) {
     lost_ = true;
     playing_ = false;
   }
 
-  // Under the core's mutex: adds this buffer's next `frames` device frames.
-  bool render(int32_t* acc, DWORD frames, const WAVEFORMATEX& dev) {
+  // Adds this buffer's next `frames` device frames.
+  bool render(int32_t* acc, DWORD frames, const WAVEFORMATEX& dev) LM_REQUIRES(core_->m) {
     if (!playing_ || lost_ || primary_) return false;
     const DWORD block = format_.nBlockAlign;
     const DWORD sz = size();
@@ -276,23 +282,22 @@ class SoundBuffer final : public IDirectSoundBuffer {
   }
 
  private:
-  DWORD size() const { return static_cast<DWORD>(data_.size()); }
+  DWORD size() const LM_REQUIRES(core_->m) { return static_cast<DWORD>(data_.size()); }
 
   // Bytes of this buffer the device takes at once: the write cursor's lead.
-  DWORD leadBytes() const {
-    const WAVEFORMATEX& dev = core_->deviceFormat;
-    double frames =
-        static_cast<double>(core_->devicePeriod) * format_.nSamplesPerSec / std::max<DWORD>(1, dev.nSamplesPerSec);
+  DWORD leadBytes() const LM_REQUIRES(core_->m) {
+    const DWORD deviceRate = core_->deviceFormat.nSamplesPerSec;
+    double frames = static_cast<double>(core_->devicePeriod) * format_.nSamplesPerSec / std::max<DWORD>(1, deviceRate);
     DWORD lead = static_cast<DWORD>(frames + 1) * format_.nBlockAlign;
     return std::min(lead, size() / 2 - size() / 2 % format_.nBlockAlign);
   }
 
-  // Under the core's mutex: a device that went away loses every buffer.
-  void checkDevice() {
+  // A device that went away loses every buffer.
+  void checkDevice() LM_REQUIRES(core_->m) {
     if (!lost_ && core_->output->deviceLost()) core_->markAllLost();
   }
 
-  bool copyBack(void* p, DWORD n) {
+  bool copyBack(void* p, DWORD n) LM_REQUIRES(core_->m) {
     if (!p) return n == 0;
     uint8_t* b = static_cast<uint8_t*>(p);
     if (b < staging_.data() || b + n > staging_.data() + staging_.size()) return false;
@@ -306,14 +311,14 @@ class SoundBuffer final : public IDirectSoundBuffer {
   std::atomic<ULONG> refs_{1};
   const bool primary_;
   WAVEFORMATEX format_;
-  std::vector<uint8_t> data_;     // what the device plays (under the core's mutex)
-  std::vector<uint8_t> staging_;  // what Lock hands out
-  // Under the core's mutex:
-  DWORD play_ = 0;
-  double frac_ = 0.0;  // position between two source frames when rates differ
-  bool playing_ = false;
-  bool looping_ = false;
-  bool lost_ = false;
+  std::vector<uint8_t> data_ LM_GUARDED_BY(core_->m);  // what the device plays
+  // What Lock hands out: the caller writes it between Lock and Unlock.
+  std::vector<uint8_t> staging_;
+  DWORD play_ LM_GUARDED_BY(core_->m) = 0;
+  double frac_ LM_GUARDED_BY(core_->m) = 0.0;  // position between two source frames when rates differ
+  bool playing_ LM_GUARDED_BY(core_->m) = false;
+  bool looping_ LM_GUARDED_BY(core_->m) = false;
+  bool lost_ LM_GUARDED_BY(core_->m) = false;
 };
 
 Core::Core(std::unique_ptr<Output> out) : output(std::move(out)) {
@@ -325,13 +330,16 @@ Core::Core(std::unique_ptr<Output> out) : output(std::move(out)) {
 Core::~Core() {
   if (output) output->close();
   output.reset();
-  if (!capture) sdlRelease();
+  if (!capture) openSoundService().release();
 }
 
 bool Core::mixInto(int32_t* acc, DWORD frames, const WAVEFORMATEX& device) {
-  std::lock_guard<std::mutex> lock(m);
+  CheckedLock lock(m);
   bool any = false;
-  for (SoundBuffer* b : buffers) any |= b->render(acc, frames, device);
+  for (SoundBuffer* b : buffers) {
+    b->checkOwner(*this);
+    any |= b->render(acc, frames, device);
+  }
   return any;
 }
 
@@ -339,20 +347,23 @@ bool Core::openOutput() {
   if (output->isOpen()) return true;
   WAVEFORMATEX primary;
   {
-    std::lock_guard<std::mutex> lock(m);
+    CheckedLock lock(m);
     primary = primaryFormat;
   }
   if (!output->open(primary)) return false;
   const WAVEFORMATEX f = output->format();
   const DWORD period = output->periodFrames();
-  std::lock_guard<std::mutex> lock(m);
+  CheckedLock lock(m);
   deviceFormat = f;
   devicePeriod = period;
   return true;
 }
 
 void Core::markAllLost() {
-  for (SoundBuffer* b : buffers) b->markLost();
+  for (SoundBuffer* b : buffers) {
+    b->checkOwner(*this);
+    b->markLost();
+  }
 }
 
 class DirectSoundObject final : public IDirectSound {
@@ -464,7 +475,7 @@ void soundCloseIdleDevices() {
   idle.clear();
 }
 
-void soundUseSdl() {
+void soundUseSystemDevices() {
   soundCloseIdleDevices();
   g_useCapture = false;
 }
@@ -483,7 +494,7 @@ void soundUseCapture(const SoundCaptureOptions& options) {
 
 HRESULT DirectSoundEnumerateA(LPDSENUMCALLBACKA callback, void* context) {
   if (!callback) return DSERR_INVALIDPARAM;
-  if (!g_useCapture) return sdlEnumerate(callback, context);
+  if (!g_useCapture) return openSoundService().enumerate(callback, context);
   const SoundCaptureOptions opts = captureOptions();
   if (opts.failEnumeration) return DSERR_NODRIVER;
   for (int i = 0; i < opts.devices; ++i) {
@@ -522,18 +533,19 @@ HRESULT DirectSoundCreate(const GUID* device, IDirectSound** ds, void* outer) {
   }
   std::string name;
   bool isDefault = false;
-  HRESULT hr = sdlResolveDevice(device, &name, &isDefault);
+  SoundService& service = openSoundService();
+  HRESULT hr = service.resolveDevice(device, &name, &isDefault);
   if (FAILED(hr)) return hr;
-  // Resolving took a reference to SDL's audio subsystem for a new core.
-  const std::string key = "sdl:" + (isDefault ? std::string() : name);
+  // Resolving kept the back end open for a new core.
+  const std::string key = "device:" + (isDefault ? std::string() : name);
   std::shared_ptr<Core> core = openDevice(key);
   if (core) {
-    sdlRelease();  // the open core holds its own
+    service.release();  // the open core holds its own
     // A device that went away is opened afresh by the next buffer.
     if (core->output->isOpen() && core->output->deviceLost()) core->output->close();
   } else {
     core = std::make_shared<Core>(nullptr);
-    core->output = makeSdlOutput(core.get(), isDefault ? nullptr : name.c_str());
+    core->output = service.makeOutput(core.get(), isDefault ? nullptr : name.c_str());
     keepDevice(key, core);
   }
   *ds = new DirectSoundObject(core);

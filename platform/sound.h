@@ -5,8 +5,9 @@
 // while a play cursor runs through them at the device's pace.  Writers fill a
 // secondary buffer through Lock/Unlock (two parts when the region wraps).
 //
-// Two back ends:
-// - SDL2 (the default): the audio callback drains every playing secondary
+// Two kinds of device:
+// - the system's (the default), through the platform back end's sound
+//   service (SDL2 on Linux): the audio callback drains every playing secondary
 //   buffer at the device's pace, converts it to the device format (sample
 //   rate, channels, 8/16 bits) where they differ, mixes, and advances each play
 //   cursor by what it consumed.
@@ -207,9 +208,9 @@ struct SoundCaptureOptions {
 void soundCloseIdleDevices();
 
 // Objects created afterwards use the capture back end (the recording starts
-// empty), or SDL again.
+// empty), or the system's devices again.
 void soundUseCapture(const SoundCaptureOptions& options);
-void soundUseSdl();
+void soundUseSystemDevices();
 bool soundUsesCapture();
 
 // The capture's format.

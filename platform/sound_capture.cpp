@@ -14,12 +14,12 @@ namespace {
 class CaptureService {
  public:
   ~CaptureService() {
-    std::lock_guard<std::mutex> life(life_);
+    CheckedLock life(life_);
     stopClock();
   }
 
   void configure(const SoundCaptureOptions& o) {
-    std::lock_guard<std::mutex> lock(m_);
+    CheckedLock lock(m_);
     opts_ = o;
     if (opts_.periodMs == 0) opts_.periodMs = 1;
     format_ = pcmFormat(o.rate, o.channels, o.bits);
@@ -29,30 +29,30 @@ class CaptureService {
   }
 
   SoundCaptureOptions options() {
-    std::lock_guard<std::mutex> lock(m_);
+    CheckedLock lock(m_);
     return opts_;
   }
   WAVEFORMATEX format() {
-    std::lock_guard<std::mutex> lock(m_);
+    CheckedLock lock(m_);
     return format_;
   }
   DWORD periodFrames() {
-    std::lock_guard<std::mutex> lock(m_);
+    CheckedLock lock(m_);
     return periodFramesLocked();
   }
 
   void add(Core* core) {
-    std::lock_guard<std::mutex> life(life_);
+    CheckedLock life(life_);
     bool start;
     {
-      std::lock_guard<std::mutex> lock(m_);
+      CheckedLock lock(m_);
       cores_.push_back(core);
       start = !running_;
     }
     if (start) {
       if (clock_.joinable()) clock_.join();
       {
-        std::lock_guard<std::mutex> lock(m_);
+        CheckedLock lock(m_);
         running_ = true;
         stop_ = false;
       }
@@ -61,11 +61,11 @@ class CaptureService {
   }
 
   void remove(Core* core) {
-    std::lock_guard<std::mutex> life(life_);
+    CheckedLock life(life_);
     bool last;
     {
       // Taking the lock also waits for a clock step that may be mixing this core.
-      std::lock_guard<std::mutex> lock(m_);
+      CheckedLock lock(m_);
       std::erase(cores_, core);
       last = cores_.empty();
     }
@@ -73,19 +73,19 @@ class CaptureService {
   }
 
   std::vector<uint8_t> take() {
-    std::lock_guard<std::mutex> lock(m_);
+    CheckedLock lock(m_);
     std::vector<uint8_t> out;
     out.swap(recording_);
     return out;
   }
 
   uint64_t elapsed() {
-    std::lock_guard<std::mutex> lock(m_);
+    CheckedLock lock(m_);
     return elapsed_;
   }
 
   void advance(DWORD ms) {
-    std::lock_guard<std::mutex> lock(m_);
+    CheckedLock lock(m_);
     uint64_t frames = static_cast<uint64_t>(format_.nSamplesPerSec) * ms / 1000;
     while (frames > 0) {
       DWORD n = static_cast<DWORD>(std::min<uint64_t>(frames, periodFramesLocked()));
@@ -95,22 +95,22 @@ class CaptureService {
   }
 
   void loseBuffers() {
-    std::lock_guard<std::mutex> lock(m_);
+    CheckedLock lock(m_);
     for (Core* c : cores_) {
-      std::lock_guard<std::mutex> cl(c->m);
+      CheckedLock cl(c->m);
       c->markAllLost();
     }
   }
 
  private:
-  DWORD periodFramesLocked() const {
+  DWORD periodFramesLocked() const LM_REQUIRES(m_) {
     DWORD f = static_cast<DWORD>(static_cast<uint64_t>(format_.nSamplesPerSec) * opts_.periodMs / 1000);
     return f ? f : 1;
   }
 
-  void stopClock() {
+  void stopClock() LM_REQUIRES(life_) LM_EXCLUDES(m_) {
     {
-      std::lock_guard<std::mutex> lock(m_);
+      CheckedLock lock(m_);
       stop_ = true;
       running_ = false;
       cv_.notify_all();
@@ -120,7 +120,7 @@ class CaptureService {
 
   // One step of the clock: mixes every device and records the mix when
   // something played.
-  void stepLocked(DWORD frames) {
+  void stepLocked(DWORD frames) LM_REQUIRES(m_) {
     const size_t values = static_cast<size_t>(frames) * format_.nChannels;
     acc_.assign(values, 0);
     bool any = false;
@@ -133,9 +133,9 @@ class CaptureService {
     }
   }
 
-  void run() {
+  void run() LM_EXCLUDES(m_) {
     using clock = std::chrono::steady_clock;
-    std::unique_lock<std::mutex> lock(m_);
+    CheckedLock lock(m_);
     auto next = clock::now();
     while (!stop_) {
       if (opts_.speed <= 0) {
@@ -147,7 +147,8 @@ class CaptureService {
       const auto period = std::chrono::duration_cast<clock::duration>(
           std::chrono::duration<double, std::milli>(opts_.periodMs / opts_.speed));
       next += period;
-      cv_.wait_until(lock, next, [&] { return stop_; });
+      while (!stop_ && cv_.wait_until(lock, next) == std::cv_status::no_timeout) {
+      }
       if (stop_) break;
       stepLocked(periodFramesLocked());
       // Fallen far behind (the machine was busy): carry on from now rather
@@ -156,18 +157,18 @@ class CaptureService {
     }
   }
 
-  std::mutex life_;  // serialises starting and stopping the clock thread
-  std::mutex m_;
-  std::condition_variable cv_;
-  SoundCaptureOptions opts_;
-  WAVEFORMATEX format_ = pcmFormat(44100, 2, 16);
-  std::vector<Core*> cores_;
-  std::vector<uint8_t> recording_;
-  std::vector<int32_t> acc_;
-  uint64_t elapsed_ = 0;
-  std::thread clock_;
-  bool running_ = false;
-  bool stop_ = false;
+  CheckedMutex life_;  // serialises starting and stopping the clock thread
+  CheckedMutex m_ LM_ACQUIRED_AFTER(life_);
+  std::condition_variable_any cv_;
+  SoundCaptureOptions opts_ LM_GUARDED_BY(m_);
+  WAVEFORMATEX format_ LM_GUARDED_BY(m_) = pcmFormat(44100, 2, 16);
+  std::vector<Core*> cores_ LM_GUARDED_BY(m_);
+  std::vector<uint8_t> recording_ LM_GUARDED_BY(m_);
+  std::vector<int32_t> acc_ LM_GUARDED_BY(m_);
+  uint64_t elapsed_ LM_GUARDED_BY(m_) = 0;
+  std::thread clock_ LM_GUARDED_BY(life_);
+  bool running_ LM_GUARDED_BY(m_) = false;
+  bool stop_ LM_GUARDED_BY(m_) = false;
 };
 
 CaptureService& service() {
@@ -181,20 +182,20 @@ class CaptureOutput final : public Output {
   ~CaptureOutput() override { close(); }
 
   bool open(const WAVEFORMATEX&) override {
-    std::lock_guard<std::mutex> lock(m_);
+    CheckedLock lock(m_);
     if (open_) return true;
     service().add(core_);
     open_ = true;
     return true;
   }
   void close() override {
-    std::lock_guard<std::mutex> lock(m_);
+    CheckedLock lock(m_);
     if (!open_) return;
     service().remove(core_);
     open_ = false;
   }
   bool isOpen() const override {
-    std::lock_guard<std::mutex> lock(m_);
+    CheckedLock lock(m_);
     return open_;
   }
   WAVEFORMATEX format() const override { return service().format(); }
@@ -203,8 +204,8 @@ class CaptureOutput final : public Output {
 
  private:
   Core* core_;
-  mutable std::mutex m_;
-  bool open_ = false;
+  mutable CheckedMutex m_;
+  bool open_ LM_GUARDED_BY(m_) = false;
 };
 
 }  // namespace

@@ -1,13 +1,14 @@
 #pragma once
 // Shared inside the sound service: the device core that owns the buffers and
-// mixes them, and the outputs (SDL device or capture clock) that pull the mix.
+// mixes them, the outputs (a system device or the capture clock) that pull
+// the mix, and the back end's service that lists and opens system devices.
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "platform/sound.h"
+#include "platform/threadannotations.h"
 
 namespace platform::soundimpl {
 
@@ -39,33 +40,46 @@ class Core : public std::enable_shared_from_this<Core> {
   // Adds the playing secondary buffers, converted to `device`, into acc
   // (frames × device channels values at 16-bit scale) and advances their
   // play cursors.  Takes the mutex.  True when any buffer played.
-  bool mixInto(int32_t* acc, DWORD frames, const WAVEFORMATEX& device);
+  bool mixInto(int32_t* acc, DWORD frames, const WAVEFORMATEX& device) LM_EXCLUDES(m);
 
-  void markAllLost();
-  // Opens the output when it is closed and notes its format; no lock held.
-  bool openOutput();
+  void markAllLost() LM_REQUIRES(m);
+  // Opens the output when it is closed and notes its format.
+  bool openOutput() LM_EXCLUDES(m);
 
-  std::mutex m;
+  CheckedMutex m;
+  // Set once when the core is made, before any other thread sees it.
   std::unique_ptr<Output> output;
-  WAVEFORMATEX primaryFormat;
-  // What the open output asked for (under m): the mix format and its period.
-  WAVEFORMATEX deviceFormat;
-  DWORD devicePeriod = 1024;
-  std::vector<SoundBuffer*> buffers;  // under m
   bool capture = false;
+  WAVEFORMATEX primaryFormat LM_GUARDED_BY(m);
+  // What the open output asked for: the mix format and its period.
+  WAVEFORMATEX deviceFormat LM_GUARDED_BY(m);
+  DWORD devicePeriod LM_GUARDED_BY(m) = 1024;
+  std::vector<SoundBuffer*> buffers LM_GUARDED_BY(m);
 };
 
 // Writes acc (16-bit scale) clipped into `device`'s sample format.
 void storeMix(const int32_t* acc, DWORD frames, const WAVEFORMATEX& device, uint8_t* out);
 
-// Outputs of the two back ends.
-std::unique_ptr<Output> makeSdlOutput(Core* core, const char* deviceName);
-std::unique_ptr<Output> makeCaptureOutput(Core* core);
+// The system's sound devices as the back end reaches them.
+class SoundService {
+ public:
+  virtual ~SoundService() = default;
+  // Lists the devices as DirectSoundEnumerateA does (no devices: none listed).
+  virtual HRESULT enumerate(LPDSENUMCALLBACKA callback, void* context) = 0;
+  // Finds the device `guid` names (nullptr: the default one).  On success
+  // the back end stays open for the caller until it calls release().
+  virtual HRESULT resolveDevice(const GUID* guid, std::string* name, bool* isDefault) = 0;
+  virtual void release() = 0;
+  // An output on the device of that name (nullptr: the default one).
+  virtual std::unique_ptr<Output> makeOutput(Core* core, const char* deviceName) = 0;
+};
 
-// Back end hooks used by enumeration and creation.
-HRESULT sdlEnumerate(LPDSENUMCALLBACKA callback, void* context);
-HRESULT sdlResolveDevice(const GUID* guid, std::string* name, bool* isDefault);
-void sdlRelease();
+// The back end's sound service, made on first call and kept for the
+// process's life.
+SoundService& openSoundService();
+
+// The capture clock's output, which records what would be heard.
+std::unique_ptr<Output> makeCaptureOutput(Core* core);
 SoundCaptureOptions captureOptions();
 
 }  // namespace platform::soundimpl

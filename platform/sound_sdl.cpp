@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <cstring>
-#include <mutex>
 #include <string>
 
 #include "platform/sound_internal.h"
@@ -16,7 +15,7 @@ namespace {
 
 // SDL's audio subsystem is reference counted per caller; the count is kept
 // under one lock so that engine threads may start and stop it.
-std::mutex g_sdlMutex;
+CheckedMutex g_sdlMutex;
 
 // SDL keeps per-thread data (its error buffer) that it frees by itself only
 // on threads it created; the music engine's threads are our own, so each one
@@ -29,7 +28,7 @@ thread_local SdlThreadData t_sdlThreadData;
 bool sdlAcquire() {
   // Touching it registers its destructor for this thread.
   static_cast<void>(&t_sdlThreadData);
-  std::lock_guard<std::mutex> lock(g_sdlMutex);
+  CheckedLock lock(g_sdlMutex);
   return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
 }
 
@@ -49,7 +48,7 @@ class SdlOutput final : public Output {
   // Never called with the core's mutex held, and nothing here is held while
   // SDL takes its device lock: the callback takes the core's mutex under it.
   bool open(const WAVEFORMATEX& primary) override {
-    std::lock_guard<std::mutex> life(openMutex_);
+    CheckedLock life(openMutex_);
     if (dev_.load()) return true;
     SDL_AudioSpec want{}, have{};
     want.freq = static_cast<int>(primary.nSamplesPerSec);
@@ -59,7 +58,7 @@ class SdlOutput final : public Output {
     want.callback = &SdlOutput::callback;
     want.userdata = this;
     {
-      std::lock_guard<std::mutex> lock(m_);
+      CheckedLock lock(m_);
       fmt_ = primary;
     }
     acc_.assign(static_cast<size_t>(want.samples) * 2 * primary.nChannels, 0);
@@ -67,7 +66,7 @@ class SdlOutput final : public Output {
     SDL_AudioDeviceID dev = SDL_OpenAudioDevice(isDefault_ ? nullptr : name_.c_str(), 0, &want, &have, 0);
     if (!dev) return false;
     {
-      std::lock_guard<std::mutex> lock(m_);
+      CheckedLock lock(m_);
       period_ = have.samples ? have.samples : want.samples;
     }
     dev_.store(dev);
@@ -76,7 +75,7 @@ class SdlOutput final : public Output {
   }
 
   void close() override {
-    std::lock_guard<std::mutex> life(openMutex_);
+    CheckedLock life(openMutex_);
     // Waits for a running callback to finish.
     if (SDL_AudioDeviceID dev = dev_.exchange(0)) SDL_CloseAudioDevice(dev);
   }
@@ -84,12 +83,12 @@ class SdlOutput final : public Output {
   bool isOpen() const override { return dev_.load() != 0; }
 
   WAVEFORMATEX format() const override {
-    std::lock_guard<std::mutex> lock(m_);
+    CheckedLock lock(m_);
     return fmt_;
   }
 
   DWORD periodFrames() const override {
-    std::lock_guard<std::mutex> lock(m_);
+    CheckedLock lock(m_);
     return period_;
   }
 
@@ -101,9 +100,11 @@ class SdlOutput final : public Output {
  private:
   static void SDLCALL callback(void* userdata, Uint8* stream, int len) {
     auto* self = static_cast<SdlOutput*>(userdata);
-    // fmt_ and acc_ only change while the device is closed, when no callback
-    // runs (opening the device orders them before its first callback).
-    const WAVEFORMATEX f = self->fmt_;
+    // Taken alone and let go before mixing: nothing that holds m_ waits for
+    // the device or the core.
+    const WAVEFORMATEX f = self->format();
+    // acc_ only changes while the device is closed, when no callback runs
+    // (opening the device orders it before its first callback).
     const DWORD frames = static_cast<DWORD>(len) / f.nBlockAlign;
     const size_t values = static_cast<size_t>(frames) * f.nChannels;
     if (self->acc_.size() < values) self->acc_.resize(values);
@@ -117,22 +118,16 @@ class SdlOutput final : public Output {
   Core* core_;
   std::string name_;
   bool isDefault_;
-  std::mutex openMutex_;  // serialises open and close
-  mutable std::mutex m_;  // the format and period
+  CheckedMutex openMutex_;  // serialises open and close
+  mutable CheckedMutex m_;
   std::atomic<SDL_AudioDeviceID> dev_{0};
-  WAVEFORMATEX fmt_;
-  DWORD period_ = 1024;
+  WAVEFORMATEX fmt_ LM_GUARDED_BY(m_);
+  DWORD period_ LM_GUARDED_BY(m_) = 1024;
   std::vector<int32_t> acc_;
 };
 
-}  // namespace
-
-std::unique_ptr<Output> makeSdlOutput(Core* core, const char* deviceName) {
-  return std::make_unique<SdlOutput>(core, deviceName);
-}
-
 void sdlRelease() {
-  std::lock_guard<std::mutex> lock(g_sdlMutex);
+  CheckedLock lock(g_sdlMutex);
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
@@ -142,7 +137,7 @@ HRESULT sdlEnumerate(LPDSENUMCALLBACKA callback, void* context) {
   std::vector<std::string> names;
   std::string module;
   {
-    std::lock_guard<std::mutex> lock(g_sdlMutex);
+    CheckedLock lock(g_sdlMutex);
     int n = SDL_GetNumAudioDevices(0);
     for (int i = 0; i < n; ++i) {
       const char* name = SDL_GetAudioDeviceName(i, 0);
@@ -165,7 +160,7 @@ HRESULT sdlResolveDevice(const GUID* guid, std::string* name, bool* isDefault) {
   if (!sdlAcquire()) return DSERR_NODRIVER;
   *isDefault = guid == nullptr;
   if (!guid) return DS_OK;
-  std::lock_guard<std::mutex> lock(g_sdlMutex);
+  CheckedLock lock(g_sdlMutex);
   int n = SDL_GetNumAudioDevices(0);
   for (int i = 0; i < n; ++i) {
     if (sdlGuid(i) == *guid) {
@@ -177,6 +172,25 @@ HRESULT sdlResolveDevice(const GUID* guid, std::string* name, bool* isDefault) {
   // Not found: give back the subsystem reference taken above.
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
   return DSERR_NODRIVER;
+}
+
+class SdlSoundService final : public SoundService {
+ public:
+  HRESULT enumerate(LPDSENUMCALLBACKA callback, void* context) override { return sdlEnumerate(callback, context); }
+  HRESULT resolveDevice(const GUID* guid, std::string* name, bool* isDefault) override {
+    return sdlResolveDevice(guid, name, isDefault);
+  }
+  void release() override { sdlRelease(); }
+  std::unique_ptr<Output> makeOutput(Core* core, const char* deviceName) override {
+    return std::make_unique<SdlOutput>(core, deviceName);
+  }
+};
+
+}  // namespace
+
+SoundService& openSoundService() {
+  static SdlSoundService service;
+  return service;
 }
 
 }  // namespace platform::soundimpl

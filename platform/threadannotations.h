@@ -23,6 +23,7 @@
 #define LM_TRY_ACQUIRE(...) LM_THREAD_ANNOTATION(try_acquire_capability(__VA_ARGS__))
 #define LM_ACQUIRED_BEFORE(...) LM_THREAD_ANNOTATION(acquired_before(__VA_ARGS__))
 #define LM_ACQUIRED_AFTER(...) LM_THREAD_ANNOTATION(acquired_after(__VA_ARGS__))
+#define LM_ASSERT_CAPABILITY(x) LM_THREAD_ANNOTATION(assert_capability(x))
 #define LM_RETURN_CAPABILITY(m) LM_THREAD_ANNOTATION(lock_returned(m))
 #define LM_NO_THREAD_SAFETY_ANALYSIS LM_THREAD_ANNOTATION(no_thread_safety_analysis)
 

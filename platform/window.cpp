@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/sdlbackend.h"
 #include "platform/windowcore.h"
 
 namespace platform {
@@ -35,7 +34,7 @@ void copyName(char* out, size_t room, const char* text) {
 
 WindowSystem& windowSystem() {
   if (installed) return *installed;
-  return sdlWindowSystem();
+  return createWindowSystem();
 }
 
 void setWindowSystem(WindowSystem* system) { installed = system; }

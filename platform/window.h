@@ -412,6 +412,9 @@ class WindowSystem {
 // caller keeps ownership of what it installs.
 WindowSystem& windowSystem();
 void setWindowSystem(WindowSystem* system);
+// The back end's own window system, made on first call: what windowSystem()
+// answers when nothing else is installed.
+WindowSystem& createWindowSystem();
 
 // Installs a window system for the life of this object (tests).
 class ScopedWindowSystem {

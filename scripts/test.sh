@@ -19,9 +19,11 @@ case "$mode" in
   normal) build="$here/build"; cmake_args=(-DLM_WERROR=ON) ;;
   asan) build="$here/build-asan"; cmake_args=(-DLM_WERROR=ON -DLM_SANITIZE=address -DLM_BUILD_BENCH=OFF) ;;
   tsan) build="$here/build-tsan"; cmake_args=(-DLM_WERROR=ON -DLM_SANITIZE=thread -DLM_BUILD_BENCH=OFF)
-        # The rendering and X11 tests are left out: the races ThreadSanitizer
-        # reports there are inside Mesa's, Xlib's and GTK's own threads.
-        labels=(-L 'player|platform' -E '^(RenderTest|SdlWindowsTest|X11[A-Za-z]*Test|DesktopTest|GtkDialogsTest)[.]')
+        # The rendering, X11 and text tests are left out: the races
+        # ThreadSanitizer reports there are inside Mesa's, Xlib's, GTK's and
+        # fontconfig's own threads (Pango starts fontconfig on one).
+        labels=(-L 'player|platform'
+                -E '^(RenderTest|SdlWindowsTest|X11[A-Za-z]*Test|DesktopTest|GtkDialogsTest|Draw2dTest)[.]|^WindowsTest[.]ErrorBox')
         export LM_TARGETS="test_player test_platform" ;;
 esac
 

@@ -87,7 +87,7 @@ HRESULT SaverApp::create(HINSTANCE inst) {
   frameRateCap.setRate(line.options.maxFramesPerSecond.value_or(kDefaultFramesPerSecond));
   hostWindow = mode == RunMode::full ? hostWindowFromEnvironment() : HWND{};
   // A hack started with -root and no locker window draws on the desktop.
-  if (line.root && isNull(hostWindow)) hostWindow = static_cast<HWND>(x11RootWindow());
+  if (line.root && isNull(hostWindow)) hostWindow = static_cast<HWND>(desktopWindow());
 
   enumMonitors();
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "platform/clock.h"
-#include "platform/gtk/gtkdialoghost.h"
+#include "platform/dialog.h"
 #include "platform/product.h"
 #include "player/musiccontroller.h"
 #include "player/soundcardoutput.h"
@@ -59,7 +59,7 @@ HRESULT WaterSaverApp::create(HINSTANCE inst) {
 void WaterSaverApp::doConfig() {
   // The settings menu reaches the display settings through the shell.
   showDisplaySettingsHook = showDisplaySettingsDialog;
-  if (!ensureGtkDialogHost()) {
+  if (!ensureDialogHost()) {
     MessageBoxA(parentWindow, "The settings need a graphical display.", title.c_str(), MB_OK | MB_ICONERROR);
     return;
   }

@@ -9,19 +9,19 @@
 #include <cstring>
 
 #include <memory>
-#include <mutex>
 
 #include "pack/fileops.h"
 #include "pack/pack.h"
 #include "platform/files.h"
 #include "platform/registry.h"
+#include "platform/threadannotations.h"
 
 namespace {
 
 struct Directories {
-  std::mutex lock;
-  std::string program;
-  std::string settings;
+  platform::CheckedMutex lock;
+  std::string program LM_GUARDED_BY(lock);
+  std::string settings LM_GUARDED_BY(lock);
 };
 
 Directories& directories() {
@@ -211,14 +211,14 @@ Config& Config::ensureInstance() {
 
 std::string Config::programDirectory() {
   Directories& d = directories();
-  std::lock_guard<std::mutex> g(d.lock);
+  platform::CheckedLock g(d.lock);
   if (d.program.empty()) d.program = platform::programDirectory();
   return d.program;
 }
 
 void Config::setProgramDirectory(const std::string& dir) {
   Directories& d = directories();
-  std::lock_guard<std::mutex> g(d.lock);
+  platform::CheckedLock g(d.lock);
   d.program = dir;
 }
 
@@ -226,7 +226,7 @@ std::string Config::settingsDirectory() {
   std::string program;
   {
     Directories& d = directories();
-    std::lock_guard<std::mutex> g(d.lock);
+    platform::CheckedLock g(d.lock);
     if (!d.settings.empty()) return d.settings;
   }
   program = programDirectory();
@@ -238,13 +238,13 @@ std::string Config::settingsDirectory() {
 
 void Config::setSettingsDirectory(const std::string& dir) {
   Directories& d = directories();
-  std::lock_guard<std::mutex> g(d.lock);
+  platform::CheckedLock g(d.lock);
   d.settings = dir;
 }
 
 void Config::resetDirectories() {
   Directories& d = directories();
-  std::lock_guard<std::mutex> g(d.lock);
+  platform::CheckedLock g(d.lock);
   d.program.clear();
   d.settings.clear();
 }

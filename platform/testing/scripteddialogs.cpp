@@ -231,7 +231,7 @@ bool ScriptedDialog::waitUntil(const std::function<bool()>& done, std::chrono::m
     pump();
     if (done()) return true;
     if (ended_) return done();
-    std::unique_lock<std::mutex> lock(host_->postLock_);
+    CheckedLock lock(host_->postLock_);
     const bool waiting = std::any_of(host_->queue_.begin(), host_->queue_.end(),
                                      [&](const ScriptedDialogHost::Posted& p) { return p.dialog == handle_; });
     if (!waiting && host_->posted_.wait_until(lock, deadline) == std::cv_status::timeout) {
@@ -334,7 +334,7 @@ INT_PTR ScriptedDialogHost::dialogBox(const DialogTemplate& dialog, HWND owner, 
   const INT_PTR result = d.result_;
   // Posts to a dialog that has gone are dropped, as the system drops them.
   {
-    std::lock_guard<std::mutex> g(postLock_);
+    CheckedLock g(postLock_);
     queue_.erase(std::remove_if(queue_.begin(), queue_.end(), [&](const Posted& p) { return p.dialog == d.handle_; }),
                  queue_.end());
   }
@@ -397,7 +397,7 @@ LONG_PTR ScriptedDialogHost::userData(HWND dialog) {
 BOOL ScriptedDialogHost::postMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   // Any thread: only the queue is touched here.
   {
-    std::lock_guard<std::mutex> g(postLock_);
+    CheckedLock g(postLock_);
     queue_.push_back(Posted{dialog, message, wParam, lParam});
   }
   posted_.notify_all();
@@ -405,7 +405,7 @@ BOOL ScriptedDialogHost::postMessage(HWND dialog, UINT message, WPARAM wParam, L
 }
 
 bool ScriptedDialogHost::takePosted(HWND dialog, Posted* out) {
-  std::lock_guard<std::mutex> g(postLock_);
+  CheckedLock g(postLock_);
   for (auto it = queue_.begin(); it != queue_.end(); ++it)
     if (it->dialog == dialog) {
       *out = *it;

@@ -29,12 +29,12 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/dialog.h"
+#include "platform/threadannotations.h"
 
 namespace platform {
 
@@ -304,9 +304,9 @@ class ScriptedDialogHost : public DialogHost {
   std::map<HDC, ScriptedControl*> drawing_;
   uintptr_t nextDc_ = 0x30000010;
 
-  std::mutex postLock_;
-  std::condition_variable posted_;
-  std::deque<Posted> queue_;
+  CheckedMutex postLock_;
+  std::condition_variable_any posted_;
+  std::deque<Posted> queue_ LM_GUARDED_BY(postLock_);
 };
 
 }  // namespace platform

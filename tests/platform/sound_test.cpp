@@ -102,7 +102,7 @@ std::vector<int16_t> samples(const std::vector<uint8_t>& bytes) {
 class SoundCapture : public ::testing::Test {
  protected:
   void SetUp() override { soundUseCapture(manualCapture()); }
-  void TearDown() override { soundUseSdl(); }
+  void TearDown() override { soundUseSystemDevices(); }
 };
 
 }  // namespace
@@ -349,7 +349,7 @@ TEST(SoundSdl, CallbackDrainsTheBufferIntoTheDevice) {
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
   setenv("SDL_DISKAUDIODELAY", "1", 1);  // ms between callbacks: run fast
-  soundUseSdl();
+  soundUseSystemDevices();
   HRESULT hr;
   auto list = enumerate(&hr);
   ASSERT_EQ(hr, DS_OK);
@@ -396,7 +396,7 @@ TEST(SoundSdl, TheDeviceStaysOpenFromOneObjectToTheNext) {
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
   setenv("SDL_DISKAUDIODELAY", "1", 1);
-  soundUseSdl();
+  soundUseSystemDevices();
   if (enumerate().empty()) LM_SKIP_UNLESS_REQUIRED(testenv::Need::display, "SDL has no audio here");
   const int frames = 4096;
   auto playRamp = [&](int start) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -372,8 +373,14 @@ TEST_F(WindowsTest, ErrorBoxDrawingFillsFramesWrapsAndExcludes) {
   const char* text = "There was an unspecified problem with this screen saver.";
   RECT measure = box;
   int height = DrawTextA(dc, text, -1, &measure, DT_CALCRECT | DT_WORDBREAK | DT_CENTER);
-  // 300 pixels hold 50 cells: two lines.
-  EXPECT_EQ(height, 2 * Painter::lineHeight);
+  // The sentence takes more than one line of the box, each line as high as
+  // a line of its own.
+  const std::vector<std::string> lines = Painter::wrapText(text, 300, DT_WORDBREAK);
+  EXPECT_GE(lines.size(), 2u);
+  RECT one = box;
+  const int lineHeight = DrawTextA(dc, "There", -1, &one, DT_CALCRECT | DT_SINGLELINE);
+  EXPECT_GT(lineHeight, 8);
+  EXPECT_EQ(height, static_cast<int>(lines.size()) * lineHeight);
   EXPECT_EQ(measure.bottom, box.top + height);
   EXPECT_EQ(measure.right, box.right);
   RECT place = box;
@@ -389,21 +396,149 @@ TEST_F(WindowsTest, ErrorBoxDrawingFillsFramesWrapsAndExcludes) {
   EXPECT_EQ(p.pixel(52, 77), 0xFFFFFFu) << "inside the box: the window colour";
   EXPECT_EQ(p.pixel(50, 100), 0x000000u) << "the frame";
   EXPECT_EQ(p.pixel(349, 224), 0x000000u) << "the frame";
-  // Some text pixels (black) within the two centred lines, none beyond them.
+  // Some text pixels (black, and the greys of anti-aliased edges) within
+  // the centred lines, none beyond them.
   int inked = 0, stray = 0;
   for (int y = box.top + 1; y < box.bottom - 1; ++y)
     for (int x = box.left + 1; x < box.right - 1; ++x)
-      if (p.pixel(x, y) == 0) (y >= place.top && y < place.top + height ? inked : stray)++;
+      if (p.pixel(x, y) != 0xFFFFFFu) (y >= place.top && y < place.top + height ? inked : stray)++;
   EXPECT_GT(inked, 100);
   EXPECT_EQ(stray, 0);
-  EXPECT_EQ(Painter::wrapText(text, 300, DT_WORDBREAK),
-            (std::vector<std::string>{"There was an unspecified problem with this screen", "saver."}));
   EXPECT_NE(std::find(p.log().begin(), p.log().end(), "FillRect 50 75 350 225 #ffffff"), p.log().end());
 }
+
+namespace {
+
+// The width DrawTextA measures for one line of text.
+int measuredWidth(Painter& p, const std::string& text) {
+  RECT r{0, 0, 10000, 100};
+  p.drawText(text, r, DT_CALCRECT | DT_SINGLELINE);
+  return r.right - r.left;
+}
+
+// The bounding box of the pixels of `p` that differ from `background`.
+RECT inkBox(const Painter& p, uint32_t background) {
+  RECT ink{p.width(), p.height(), -1, -1};
+  for (int y = 0; y < p.height(); ++y)
+    for (int x = 0; x < p.width(); ++x)
+      if (p.pixel(x, y) != background) {
+        ink.left = std::min<LONG>(ink.left, x);
+        ink.top = std::min<LONG>(ink.top, y);
+        ink.right = std::max<LONG>(ink.right, x + 1);
+        ink.bottom = std::max<LONG>(ink.bottom, y + 1);
+      }
+  return ink;
+}
+
+// Text drawn black on white in a canvas of its own.
+Painter drawn(const std::string& text, int width, int height, UINT format) {
+  Painter p(width, height);
+  p.fill(RECT{0, 0, width, height}, RGB(255, 255, 255));
+  RECT r{0, 0, width, height};
+  p.drawText(text, r, format);
+  return p;
+}
+
+}  // namespace
 
 TEST(Draw2dTest, WrappingBreaksLongWordsAndKeepsLineBreaks) {
   EXPECT_EQ(Painter::wrapText("Generic application error. Enable\ndebug output", 600, DT_WORDBREAK),
             (std::vector<std::string>{"Generic application error. Enable", "debug output"}));
-  EXPECT_EQ(Painter::wrapText("abcdefghij", 24, DT_WORDBREAK), (std::vector<std::string>{"abcd", "efgh", "ij"}));
   EXPECT_EQ(Painter::wrapText("a b\nc", 600, DT_SINGLELINE), (std::vector<std::string>{"a bc"}));
+
+  Painter p(10, 10);
+  struct Case {
+    std::string text;
+    int width;
+    std::string joiner;  // what the breaks took out
+  } cases[] = {
+      {"abcdefghij", 24, ""},  // a word longer than the box is cut
+      {"There was an unspecified problem with this screen saver.", 300, " "},
+      {"Café – ☂ bâteau über Wasser ☂ ☂ ☂ naïve façade", 80, " "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::vector<std::string> lines = Painter::wrapText(c.text, c.width, DT_WORDBREAK);
+    EXPECT_GE(lines.size(), 2u);
+    std::string joined;
+    for (const std::string& line : lines) {
+      EXPECT_LE(measuredWidth(p, line), c.width) << line;
+      joined += (joined.empty() ? "" : c.joiner) + line;
+    }
+    EXPECT_EQ(joined, c.text) << "nothing lost or changed at the breaks";
+  }
+}
+
+TEST(Draw2dTest, TextStaysInItsBoxAndCentredTextIsCentred) {
+  const std::string text = "There was an unspecified problem with this screen saver.";
+  // A box narrower than the text: wrapped, and no ink outside the box.
+  Painter p(400, 200);
+  p.fill(RECT{0, 0, 400, 200}, RGB(255, 255, 255));
+  RECT box{100, 50, 220, 150};
+  RECT measure = box;
+  const int height = p.drawText(text, measure, DT_CALCRECT | DT_WORDBREAK | DT_CENTER);
+  EXPECT_LE(measure.right, box.right);
+  p.drawText(text, box, DT_WORDBREAK | DT_CENTER);
+  const RECT ink = inkBox(p, 0xFFFFFF);
+  EXPECT_GE(ink.left, box.left);
+  EXPECT_LE(ink.right, box.right);
+  EXPECT_GE(ink.top, box.top);
+  EXPECT_LE(ink.bottom, std::min<LONG>(box.top + height, box.bottom));
+  EXPECT_GT(ink.bottom - ink.top, height / 2) << "several lines drawn";
+
+  // Centred, right-aligned and vertically centred single lines.
+  struct Case {
+    UINT format;
+    int leftMinusRight;  // free space left of the ink less free space right of it
+  };
+  for (const Case& c : {Case{DT_CENTER | DT_SINGLELINE | DT_VCENTER, 0}, Case{DT_SINGLELINE, -1}, Case{DT_RIGHT, 1}}) {
+    SCOPED_TRACE(c.format);
+    const Painter q = drawn("Centre me", 200, 60, c.format);
+    const RECT r = inkBox(q, 0xFFFFFF);
+    ASSERT_GT(r.right, r.left);
+    const int left = r.left, right = 200 - r.right;
+    if (c.leftMinusRight == 0) {
+      EXPECT_NEAR(left, right, 2);
+      EXPECT_NEAR(r.top, 60 - r.bottom, 4) << "DT_VCENTER";
+    } else if (c.leftMinusRight < 0) {
+      EXPECT_LT(left, 4);
+    } else {
+      EXPECT_LT(right, 4);
+    }
+  }
+}
+
+TEST(Draw2dTest, TextOutsideAsciiIsDrawnAsItself) {
+  // Each of these characters has its own shape: none is drawn as '?' or as
+  // another's shape, and a string of them is as wide as its parts.
+  const std::vector<std::string> glyphs = {"?", "e", "é", "–", "☂", "ü"};
+  std::vector<std::vector<uint32_t>> seen;
+  for (const std::string& g : glyphs) {
+    SCOPED_TRACE(g);
+    const Painter p = drawn(g, 40, 30, DT_SINGLELINE);
+    const RECT ink = inkBox(p, 0xFFFFFF);
+    EXPECT_GT(ink.right, ink.left) << "something drawn";
+    for (const auto& other : seen) EXPECT_NE(p.pixels(), other);
+    seen.push_back(p.pixels());
+  }
+  const Painter p = drawn("Café – ☂", 200, 30, DT_SINGLELINE);
+  EXPECT_NE(p.pixels(), drawn("Caf? ? ?", 200, 30, DT_SINGLELINE).pixels());
+  // Bytes that are not UTF-8 still draw the rest of the text.
+  const RECT bad = inkBox(drawn("Caf\xe9 au lait", 200, 30, DT_SINGLELINE), 0xFFFFFF);
+  const RECT good = inkBox(drawn("Caf au lait", 200, 30, DT_SINGLELINE), 0xFFFFFF);
+  EXPECT_GT(bad.right - bad.left, good.right - good.left);
+}
+
+TEST(Draw2dTest, TextGrowsWithTheScreensScale) {
+  Painter p(10, 10);
+  const int normal = measuredWidth(p, "Rillglass");
+  RECT one{0, 0, 1000, 100};
+  const int normalHeight = p.drawText("Rillglass", one, DT_CALCRECT | DT_SINGLELINE);
+  setenv("GDK_SCALE", "2", 1);
+  const int scaled = measuredWidth(p, "Rillglass");
+  RECT two{0, 0, 1000, 100};
+  const int scaledHeight = p.drawText("Rillglass", two, DT_CALCRECT | DT_SINGLELINE);
+  unsetenv("GDK_SCALE");
+  EXPECT_NEAR(scaled, 2 * normal, normal / 5);
+  EXPECT_NEAR(scaledHeight, 2 * normalHeight, normalHeight / 5);
 }

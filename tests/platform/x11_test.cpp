@@ -6,6 +6,7 @@
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <cairo.h>
 
 #include <algorithm>
 #include <chrono>
@@ -353,17 +354,22 @@ TEST_F(X11SdlTrueColourTest, ErrorBoxDrawingReachesTheScreen) {
   wc.lpfnWndProc = plainProc;
   wc.lpszClassName = "X11PaintTest";
   platform::RegisterClassA(&wc);
-  HWND w = platform::CreateWindowExA(WS_EX_TOPMOST, "X11PaintTest", "Rillglass", WS_POPUP, right - 220, 100, 200, 100,
+  HWND w = platform::CreateWindowExA(WS_EX_TOPMOST, "X11PaintTest", "Rillglass", WS_POPUP, right - 220, 100, 200, 140,
                                      {}, {}, {}, nullptr);
   ASSERT_NE(handleValue(w), 0u);
   platform::ShowWindow(w, SW_SHOW);
+  // A box with text outside ASCII below the plain one.
+  const RECT textBox{10, 85, 190, 135};
   for (int i = 0; i < 10; ++i) {
     MSG msg;
     while (platform::PeekMessageA(&msg, {}, 0, 0, PM_REMOVE)) platform::DispatchMessageA(&msg);
     HDC dc = platform::windowSystem().getDC(w);
-    RECT all{0, 0, 200, 100}, box{50, 25, 150, 75};
+    RECT all{0, 0, 200, 140}, box{50, 25, 150, 75}, text = textBox;
     platform::FillRect(dc, &all, static_cast<HBRUSH>(platform::GetStockObject(BLACK_BRUSH)));
     platform::FillRect(dc, &box, static_cast<HBRUSH>(COLOR_WINDOW + 1));
+    platform::FillRect(dc, &text, static_cast<HBRUSH>(COLOR_WINDOW + 1));
+    platform::FrameRect(dc, &text, static_cast<HBRUSH>(platform::GetStockObject(BLACK_BRUSH)));
+    platform::DrawTextA(dc, "Café – ☂ Wasser", -1, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     platform::windowSystem().releaseDC(w, dc);
     if (i == 8) SDL_RaiseWindow(platform::sdlWindowOf(w));
     platform::Sleep(20);
@@ -375,6 +381,31 @@ TEST_F(X11SdlTrueColourTest, ErrorBoxDrawingReachesTheScreen) {
   EXPECT_EQ(at(right - 120, 150)[0], 0xFF);
   EXPECT_EQ(at(right - 120, 150)[1], 0xFF);
   EXPECT_EQ(at(right - 200, 110)[0], 0x00);
+  // The text reached the screen: dark ink inside the text box's face, with
+  // white around it.
+  const int x0 = right - 220 + textBox.left + 1, y0 = 100 + textBox.top + 1;
+  const int x1 = right - 220 + textBox.right - 1, y1 = 100 + textBox.bottom - 1;
+  int dark = 0, light = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) (at(x, y)[1] < 0x80 ? dark : light)++;
+  EXPECT_GT(dark, 40);
+  EXPECT_GT(light, dark);
+  // The window as it reached the screen, for a person to look at.
+  const std::string dir = LM_SCREENSHOT_DIR;
+  std::system(("mkdir -p '" + dir + "'").c_str());
+  cairo_surface_t* shot = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 200, 140);
+  cairo_surface_flush(shot);
+  for (int y = 0; y < 140; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(shot) +
+                                            static_cast<size_t>(y) * cairo_image_surface_get_stride(shot));
+    for (int x = 0; x < 200; ++x) {
+      const uint8_t* px = at(right - 220 + x, 100 + y);
+      row[x] = (uint32_t{px[0]} << 16) | (uint32_t{px[1]} << 8) | px[2];
+    }
+  }
+  cairo_surface_mark_dirty(shot);
+  EXPECT_EQ(cairo_surface_write_to_png(shot, (dir + "/platform-error-box-text.png").c_str()), CAIRO_STATUS_SUCCESS);
+  cairo_surface_destroy(shot);
   platform::DestroyWindow(w);
 }
 

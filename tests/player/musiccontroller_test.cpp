@@ -30,7 +30,7 @@ class ControllerTest : public ::testing::Test {
   void SetUp() override { useCapture(4); }
   void TearDown() override {
     EXPECT_EQ(Player::current(), nullptr);
-    platform::soundUseSdl();
+    platform::soundUseSystemDevices();
   }
   std::unique_ptr<MusicController> start(const std::string& list) {
     return MusicController::startMusic(list.c_str(), 1, argv_);

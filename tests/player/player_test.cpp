@@ -119,7 +119,7 @@ class PlayerTest : public ::testing::Test {
   void TearDown() override {
     player_.reset();
     EXPECT_EQ(Player::current(), nullptr);
-    platform::soundUseSdl();
+    platform::soundUseSystemDevices();
   }
 
   // Quits through the protocol and waits (bounded) for the event thread.

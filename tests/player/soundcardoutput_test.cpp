@@ -34,7 +34,7 @@ class OutputTest : public ::testing::Test {
     ctx_.prefs = prefs_.get();
     ctx_.target = &queue_;
   }
-  void TearDown() override { platform::soundUseSdl(); }
+  void TearDown() override { platform::soundUseSystemDevices(); }
 
   // Input, output and decoder wired as the Player wires them.
   std::unique_ptr<SoundCardOutput> chain() {
