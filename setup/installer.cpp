@@ -11,6 +11,7 @@
 
 #include "pack/pack.h"
 #include "pack/packwriter.h"
+#include "platform/atomicfile.h"
 #include "platform/bytes.h"
 #include "platform/dirfiles.h"
 #include "platform/fileread.h"
@@ -35,11 +36,9 @@ std::string productKey(std::string_view title) { return std::string(product::kMa
 
 bool isDirectory(const std::string& path) { return platform::pathKind(path) == platform::NameKind::directory; }
 
-bool writeAll(int fd, const void* data, size_t n) { return platform::writeAll(fd, data, n, nullptr); }
-
 // Appends `count` bytes of `fd` from its current position (all of it when
 // count is -1) to `out`, in blocks of 256 KiB.
-bool copyBytes(int from, int out, int64_t count) {
+bool copyBytes(int from, platform::AtomicFile& out, int64_t count) {
   std::unique_ptr<char[]> block(new char[packformat::kCopyBlock]);
   while (count != 0) {
     const size_t want =
@@ -47,46 +46,18 @@ bool copyBytes(int from, int out, int64_t count) {
     const int64_t n = platform::readSome(from, block.get(), want);
     if (n < 0) return false;
     if (n == 0) return count < 0;
-    if (!writeAll(out, block.get(), static_cast<size_t>(n))) return false;
+    if (!out.write(block.get(), static_cast<size_t>(n))) return false;
     if (count > 0) count -= n;
   }
   return true;
 }
 
-// A file written beside its target and renamed into place when whole,
-// under the temporary name extraction uses (".<name>.part-XXXXXX"), so
-// that a later run knows what a killed one left.
-class AtomicFile {
- public:
-  explicit AtomicFile(std::string target) : target_(std::move(target)) {
-    const size_t slash = target_.find_last_of('/');
-    const size_t leaf = slash == std::string::npos ? 0 : slash + 1;
-    temp_ = target_.substr(0, leaf) + "." + target_.substr(leaf) + ".part-XXXXXX";
-    fd_ = platform::createTemporaryFile(temp_);
-  }
-  ~AtomicFile() {
-    if (fd_ >= 0) platform::closeFile(fd_);
-    if (!committed_) platform::removeFile(temp_);
-  }
-  AtomicFile(const AtomicFile&) = delete;
-  AtomicFile& operator=(const AtomicFile&) = delete;
-
-  int fd() const { return fd_; }
-  bool commit(unsigned mode) {
-    if (fd_ < 0) return false;
-    bool ok = platform::setDescriptorMode(fd_, mode & ~platform::creationMask()) && platform::syncFile(fd_);
-    ok = platform::closeFile(fd_) && ok;
-    fd_ = -1;
-    if (!ok || !platform::replaceFile(temp_, target_)) return false;
-    committed_ = true;
-    return true;
-  }
-
- private:
-  std::string target_, temp_;
-  int fd_ = -1;
-  bool committed_ = false;
-};
+// Puts a program file written whole in place, runnable by everyone the
+// user's mask lets run it.  Its temporary name is the one extraction uses
+// (".<name>.part-XXXXXX"), so that a later run knows what a killed one left.
+bool commitProgram(platform::AtomicFile& file) {
+  return file.setMode(0755 & ~platform::creationMask()) && file.commit();
+}
 
 // The length of the program part of `ownPath`: everything before its own
 // container, or the whole file when it has none.
@@ -196,17 +167,6 @@ size_t walkLogLength(const std::string& dir) {
 
 size_t fileLogLength(const std::string& path) { return std::strlen("Copyfile:") + path.size() + 2; }
 
-// The name an extraction (or an AtomicFile) writes a file under until it is
-// whole: "." + name + ".part-" + six letters or digits.
-bool isExtractionPart(std::string_view name) {
-  constexpr std::string_view kPart = ".part-";
-  if (name.size() < 1 + 1 + kPart.size() + 6 || name[0] != '.') return false;
-  const size_t at = name.size() - 6 - kPart.size();
-  if (name.substr(at, kPart.size()) != kPart) return false;
-  return std::all_of(name.end() - 6, name.end(),
-                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
-}
-
 // Clears what an interrupted extraction left in the tree open at `dir`
 // (files under an extraction's temporary name) and, with `removeEmpty`,
 // removes the directories that are empty by then, deepest first.  No link
@@ -216,7 +176,8 @@ bool clearTree(const platform::Directory& dir, bool removeEmpty, int depth) {
   if (!dir.list(items)) return false;
   std::vector<std::pair<std::string, bool>> names;  // name, is a directory
   for (platform::DirectoryItem& item : items) {
-    if (item.kind == platform::NameKind::file && isExtractionPart(item.name) && dir.removeFile(item.name.c_str()))
+    if (item.kind == platform::NameKind::file && platform::AtomicFile::isTemporaryName(item.name) &&
+        dir.removeFile(item.name.c_str()))
       continue;
     names.emplace_back(std::move(item.name), item.kind == platform::NameKind::directory);
   }
@@ -440,8 +401,8 @@ bool writeUninstaller(const std::string& ownPath, const Pack& ownPack, const std
   if (in < 0) return false;
   uint64_t program = 0;
   bool ok = programLength(ownPath, ownPack, in, program);
-  AtomicFile out(target);
-  ok = ok && out.fd() >= 0 && copyBytes(in, out.fd(), static_cast<int64_t>(program));
+  platform::AtomicFile out(target);
+  ok = ok && out.isOpen() && copyBytes(in, out, static_cast<int64_t>(program));
   platform::closeFile(in);
   if (!ok) return false;
 
@@ -458,8 +419,8 @@ bool writeUninstaller(const std::string& ownPath, const Pack& ownPack, const std
   entry.setName("install.log");
   entry.length = static_cast<uint32_t>(logText.size());
   entry.encode(head + packformat::kHeaderSize);
-  ok = writeAll(out.fd(), head, sizeof head) && writeAll(out.fd(), logText.data(), logText.size());
-  return ok && out.commit(0755);
+  ok = out.write(head, sizeof head) && out.write(logText.data(), logText.size());
+  return ok && commitProgram(out);
 }
 
 void writeInstallRegistry(std::string_view title, std::string_view caption, uint32_t version,
@@ -779,8 +740,8 @@ WorkReport installWorker(const InstallJob& job, ProgressValue& progress, std::st
           continue;
         }
         const std::string text = desktopEntryText(s, dir);
-        AtomicFile file(path);
-        if (file.fd() >= 0 && writeAll(file.fd(), text.data(), text.size()) && file.commit(0755)) {
+        platform::AtomicFile file(path);
+        if (file.write(text.data(), text.size()) && commitProgram(file)) {
           record("Copyfile:", path);
         } else {
           report.problems.push_back("could not write the shortcut " + path);
@@ -936,11 +897,11 @@ WorkReport packProgram(const std::string& ownPath, const Pack& ownPack, const st
   uint64_t program = 0;
   bool ok = in >= 0 && data >= 0 && programLength(ownPath, ownPack, in, program);
   {
-    AtomicFile out(exe);
+    platform::AtomicFile out(exe);
     // Only this program's own bytes: a container it already carries would
     // come first in the new file and be the one found.
-    ok = ok && out.fd() >= 0 && copyBytes(in, out.fd(), static_cast<int64_t>(program)) &&
-         copyBytes(data, out.fd(), -1) && out.commit(0755);
+    ok = ok && out.isOpen() && copyBytes(in, out, static_cast<int64_t>(program)) && copyBytes(data, out, -1) &&
+         commitProgram(out);
   }
   if (in >= 0) platform::closeFile(in);
   if (data >= 0) platform::closeFile(data);

@@ -32,9 +32,8 @@ std::string folder(int csidl) {
 // The attributes of what `path` leads to, links followed; false when it
 // can't be opened.
 bool followedInfo(const std::wstring& path, BY_HANDLE_FILE_INFORMATION& info, DWORD* type = nullptr) {
-  const HANDLE h =
-      CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
-                  nullptr);
+  const HANDLE h = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   const bool ok = GetFileInformationByHandle(h, &info) != 0;
   if (type) *type = GetFileType(h);
