@@ -513,7 +513,7 @@ const char* rootName(HKEY key) {
 
 std::mutex handlesMutex;
 std::map<HKEY, std::string> openHandles;  // handle -> full path
-HKEY nextHandle = 0x1000;
+uintptr_t nextHandle = 0x1000;
 
 bool handlePath(HKEY key, std::string& path) {
   if (const char* root = rootName(key)) {
@@ -529,7 +529,7 @@ bool handlePath(HKEY key, std::string& path) {
 
 HKEY newHandle(const std::string& path) {
   std::lock_guard lock(handlesMutex);
-  HKEY h = nextHandle++;
+  const HKEY h = static_cast<HKEY>(nextHandle++);
   openHandles[h] = path;
   return h;
 }
@@ -732,7 +732,7 @@ std::string registryFilePath() {
 
 LONG RegOpenKeyExA(HKEY key, const char* subKey, DWORD, DWORD, HKEY* result) {
   if (!result) return ERROR_INVALID_PARAMETER;
-  *result = 0;
+  *result = HKEY{};
   std::string base;
   if (!handlePath(key, base)) return ERROR_INVALID_HANDLE;
   const std::string path = childPath(base, subKey);
@@ -745,7 +745,7 @@ LONG RegOpenKeyExA(HKEY key, const char* subKey, DWORD, DWORD, HKEY* result) {
 
 LONG RegCreateKeyExA(HKEY key, const char* subKey, HKEY* result, DWORD* disposition) {
   if (!result) return ERROR_INVALID_PARAMETER;
-  *result = 0;
+  *result = HKEY{};
   std::string base;
   if (!handlePath(key, base)) return ERROR_INVALID_HANDLE;
   if (!storableName(subKey)) return ERROR_INVALID_PARAMETER;

@@ -213,7 +213,7 @@ void clearInstallTree(const std::string& dir, bool removeEmpty) {
 // Registry values as they were before this run, to put back when the
 // install fails.
 struct SavedKey {
-  HKEY root = 0;
+  platform::HKEY root{};
   std::string path;
   bool existed = false;
   struct Value {
@@ -225,25 +225,24 @@ struct SavedKey {
   std::vector<Value> values;
 };
 
-SavedKey saveKey(HKEY root, const std::string& path, std::initializer_list<const char*> names) {
+SavedKey saveKey(platform::HKEY root, const std::string& path, std::initializer_list<const char*> names) {
   SavedKey s;
   s.root = root;
   s.path = path;
-  HKEY key = 0;
-  if (platform::RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return s;
+  platform::RegistryKey key;
+  if (platform::RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS) return s;
   s.existed = true;
   for (const char* name : names) {
     SavedKey::Value v;
     v.name = name;
     BYTE buffer[4096];
     DWORD size = sizeof buffer;
-    if (platform::RegQueryValueExA(key, name, nullptr, &v.type, buffer, &size) == ERROR_SUCCESS) {
+    if (platform::RegQueryValueExA(key.get(), name, nullptr, &v.type, buffer, &size) == ERROR_SUCCESS) {
       v.present = true;
       v.data.assign(buffer, buffer + std::min<DWORD>(size, sizeof buffer));
     }
     s.values.push_back(std::move(v));
   }
-  platform::RegCloseKey(key);
   return s;
 }
 
@@ -253,15 +252,14 @@ void restoreKey(const SavedKey& s) {
     platform::RegDeleteKeyA(s.root, s.path.c_str());
     return;
   }
-  HKEY key = 0;
-  if (platform::RegOpenKeyExA(s.root, s.path.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return;
+  platform::RegistryKey key;
+  if (platform::RegOpenKeyExA(s.root, s.path.c_str(), 0, KEY_ALL_ACCESS, key.put()) != ERROR_SUCCESS) return;
   for (const SavedKey::Value& v : s.values) {
     if (v.present)
-      platform::RegSetValueExA(key, v.name.c_str(), 0, v.type, v.data.data(), static_cast<DWORD>(v.data.size()));
+      platform::RegSetValueExA(key.get(), v.name.c_str(), 0, v.type, v.data.data(), static_cast<DWORD>(v.data.size()));
     else
-      platform::RegDeleteValueA(key, v.name.c_str());
+      platform::RegDeleteValueA(key.get(), v.name.c_str());
   }
-  platform::RegCloseKey(key);
 }
 
 // The user's xscreensaver choice the install replaced, kept in the
@@ -269,21 +267,20 @@ void restoreKey(const SavedKey& s) {
 constexpr const char* kLockerModeValue = "lockermode";
 constexpr const char* kLockerSelectedValue = "lockerselected";
 
-std::optional<std::string> readString(HKEY root, const std::string& path, const char* name) {
-  HKEY key = 0;
-  if (platform::RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
+std::optional<std::string> readString(platform::HKEY root, const std::string& path, const char* name) {
+  platform::RegistryKey key;
+  if (platform::RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS) return std::nullopt;
   char buffer[4097] = {};
   DWORD size = sizeof buffer - 1;
   DWORD type = 0;
-  const LONG r = platform::RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
-  platform::RegCloseKey(key);
+  const LONG r = platform::RegQueryValueExA(key.get(), name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
   if (r != ERROR_SUCCESS || type != REG_SZ) return std::nullopt;
   return std::string(buffer);
 }
 
-void writeString(HKEY key, const char* name, const std::string& value) {
-  platform::RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                           static_cast<DWORD>(value.size() + 1));
+LONG writeString(platform::HKEY key, const char* name, const std::string& value) {
+  return platform::RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                                  static_cast<DWORD>(value.size() + 1));
 }
 
 bool under(const std::string& path, const std::string& dir) {
@@ -362,14 +359,14 @@ std::string installDirectoryFor(std::string_view chosen, std::string_view title)
 }
 
 std::string proposedInstallDirectory(std::string_view title, const Places& places) {
-  HKEY key = 0;
-  if (platform::RegOpenKeyExA(HKEY_CURRENT_USER, productKey(title).c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS) {
+  platform::RegistryKey key;
+  if (platform::RegOpenKeyExA(HKEY_CURRENT_USER, productKey(title).c_str(), 0, KEY_READ, key.put()) == ERROR_SUCCESS) {
     char buffer[kMaxInstallDir + 1] = {};
     DWORD size = kMaxInstallDir;
     DWORD type = 0;
     const LONG r =
-        platform::RegQueryValueExA(key, "installdir", nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
-    platform::RegCloseKey(key);
+        platform::RegQueryValueExA(key.get(), "installdir", nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
+    key.reset();
     if (r == ERROR_SUCCESS && type == REG_SZ && buffer[0] == '/') return buffer;
   }
   return platform::joinPath(places.installBase, title);
@@ -426,24 +423,22 @@ bool writeUninstaller(const std::string& ownPath, const Pack& ownPack, const std
 void writeInstallRegistry(std::string_view title, std::string_view caption, uint32_t version,
                           const std::string& installDir) {
   using namespace platform;
-  HKEY key = 0;
-  if (RegCreateKeyExA(HKEY_CURRENT_USER, productKey(title).c_str(), &key) == ERROR_SUCCESS) {
-    RegSetValueExA(key, "installdir", 0, REG_SZ, reinterpret_cast<const BYTE*>(installDir.c_str()),
+  RegistryKey key;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, productKey(title).c_str(), key.put()) == ERROR_SUCCESS) {
+    RegSetValueExA(key.get(), "installdir", 0, REG_SZ, reinterpret_cast<const BYTE*>(installDir.c_str()),
                    static_cast<DWORD>(installDir.size() + 1));
     uint8_t bytes[4];
     writeLe32(bytes, version);
-    RegSetValueExA(key, "version", 0, REG_BINARY, bytes, sizeof bytes);
-    RegCloseKey(key);
+    RegSetValueExA(key.get(), "version", 0, REG_BINARY, bytes, sizeof bytes);
   }
   const std::string uninstallKey = std::string(kUninstallBase) + "\\" + std::string(title);
-  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, uninstallKey.c_str(), &key) == ERROR_SUCCESS) {
+  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, uninstallKey.c_str(), key.put()) == ERROR_SUCCESS) {
     const std::string name(caption);
     const std::string command = uninstallCommand(installDir);
-    RegSetValueExA(key, "DisplayName", 0, REG_SZ, reinterpret_cast<const BYTE*>(name.c_str()),
+    RegSetValueExA(key.get(), "DisplayName", 0, REG_SZ, reinterpret_cast<const BYTE*>(name.c_str()),
                    static_cast<DWORD>(name.size() + 1));
-    RegSetValueExA(key, "UninstallString", 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
+    RegSetValueExA(key.get(), "UninstallString", 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
                    static_cast<DWORD>(command.size() + 1));
-    RegCloseKey(key);
   }
 }
 
@@ -451,22 +446,22 @@ void removeInstallRegistry(std::string_view title) {
   using namespace platform;
   // An unusable title would name the maker's key itself, or another one.
   if (!usableTitle(title)) return;
-  HKEY key = 0;
+  RegistryKey key;
   const std::string product = productKey(title);
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, product.c_str(), 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, product.c_str(), 0, KEY_ALL_ACCESS, key.put()) == ERROR_SUCCESS) {
     // Names first, then deletions: deleting while enumerating by index
     // would skip every second key.
     std::vector<std::string> names;
     for (DWORD i = 0;; ++i) {
       char name[261] = {};
       DWORD size = 260;
-      if (RegEnumKeyExA(key, i, name, &size) != ERROR_SUCCESS) break;
+      if (RegEnumKeyExA(key.get(), i, name, &size) != ERROR_SUCCESS) break;
       names.emplace_back(name, size);
     }
     // Each whole: a sub-key with keys of its own would otherwise keep the
     // product's key, and everything in it, for ever.
-    for (const std::string& n : names) RegDeleteTreeA(key, n.c_str());
-    RegCloseKey(key);
+    for (const std::string& n : names) RegDeleteTreeA(key.get(), n.c_str());
+    key.reset();
     RegDeleteKeyA(HKEY_CURRENT_USER, product.c_str());
   }
   const std::string uninstallKey = std::string(kUninstallBase) + "\\" + std::string(title);
@@ -781,11 +776,10 @@ WorkReport installWorker(const InstallJob& job, ProgressValue& progress, std::st
     if (!makeDefaultScreensaver(title, scrPath, where.lockerConfiguration, &earlier)) {
       report.problems.push_back("could not make " + title + " the default screen saver");
     } else if (earlier) {
-      HKEY key = 0;
-      if (platform::RegCreateKeyExA(HKEY_CURRENT_USER, product.c_str(), &key) == ERROR_SUCCESS) {
-        writeString(key, kLockerModeValue, earlier->mode.value_or(std::string()));
-        writeString(key, kLockerSelectedValue, earlier->selected.value_or(std::string()));
-        platform::RegCloseKey(key);
+      platform::RegistryKey key;
+      if (platform::RegCreateKeyExA(HKEY_CURRENT_USER, product.c_str(), key.put()) == ERROR_SUCCESS) {
+        writeString(key.get(), kLockerModeValue, earlier->mode.value_or(std::string()));
+        writeString(key.get(), kLockerSelectedValue, earlier->selected.value_or(std::string()));
       }
     }
   }

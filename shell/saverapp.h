@@ -175,7 +175,7 @@ class SaverApp {
   void animateErrorBox();
 
   // ---- display settings ---------------------------------------------------------
-  void loadDisplaySettings(HKEY key);
+  void loadDisplaySettings(platform::HKEY key);
   void saveDisplaySettings(const char* keyPath);
 
   // ---- what the entry point sets before create ----------------------------------

@@ -250,13 +250,13 @@ void Config::resetDirectories() {
 }
 
 std::string Config::readInstallDir() {
-  HKEY key = 0;
-  if (platform::RegOpenKeyExA(HKEY_CURRENT_USER, kProductKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return {};
+  platform::RegistryKey key;
+  if (platform::RegOpenKeyExA(HKEY_CURRENT_USER, kProductKey, 0, KEY_READ, key.put()) != ERROR_SUCCESS) return {};
   char buffer[kMaxInstallDir + 1] = {};
   DWORD size = kMaxInstallDir;
   DWORD type = 0;
-  const LONG r = platform::RegQueryValueExA(key, "installdir", nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
-  platform::RegCloseKey(key);
+  const LONG r =
+      platform::RegQueryValueExA(key.get(), "installdir", nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
   if (r != ERROR_SUCCESS || type != REG_SZ) return {};
   buffer[size < kMaxInstallDir ? size : kMaxInstallDir] = 0;
   return std::string(buffer);

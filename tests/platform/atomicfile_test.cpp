@@ -166,9 +166,9 @@ TEST(AtomicFile, TemporaryNamesAreTold) {
     const char* name;
     bool temporary;
   };
-  for (const Case& c : {Case{".boat.tga.part-ab12CD", true}, Case{".x.part-000000", true},
-                        Case{"boat.tga.part-ab12cd", false}, Case{".boat.tga.part-ab12c", false},
-                        Case{".boat.tga.part-ab12c!", false}, Case{"..part-ab12cd", false},
-                        Case{".boat.tga.saving-ab12cd", false}})
+  for (const Case& c :
+       {Case{".boat.tga.part-ab12CD", true}, Case{".x.part-000000", true}, Case{"boat.tga.part-ab12cd", false},
+        Case{".boat.tga.part-ab12c", false}, Case{".boat.tga.part-ab12c!", false}, Case{"..part-ab12cd", false},
+        Case{".boat.tga.saving-ab12cd", false}})
     EXPECT_EQ(platform::AtomicFile::isTemporaryName(c.name), c.temporary) << c.name;
 }

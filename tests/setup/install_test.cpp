@@ -30,8 +30,8 @@ constexpr const char* kParams =
 constexpr const char* kProgram = "#!/bin/sh\nexit 0\n";
 constexpr const char* kFakeSetup = "this stands for the setup program's own bytes\n";
 
-std::string readRegistryString(HKEY root, const std::string& key, const char* name) {
-  HKEY k = 0;
+std::string readRegistryString(platform::HKEY root, const std::string& key, const char* name) {
+  platform::HKEY k{};
   if (platform::RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return "<no key>";
   char buf[1024] = {};
   DWORD size = sizeof buf - 1, type = 0;
@@ -40,8 +40,8 @@ std::string readRegistryString(HKEY root, const std::string& key, const char* na
   return r == ERROR_SUCCESS ? std::string(buf) : "<no value>";
 }
 
-bool keyExists(HKEY root, const std::string& key) {
-  HKEY k = 0;
+bool keyExists(platform::HKEY root, const std::string& key) {
+  platform::HKEY k{};
   if (platform::RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return false;
   platform::RegCloseKey(k);
   return true;
@@ -162,7 +162,7 @@ TEST_F(InstallTest, InstallsTheTreeShortcutsRegistryAndUninstaller) {
   EXPECT_NE(icon.find("Comment=Start Lumenmere\n"), std::string::npos) << icon;
 
   EXPECT_EQ(readRegistryString(HKEY_CURRENT_USER, "Software\\Tessolar\\Lumenmere", "installdir"), dir);
-  HKEY k = 0;
+  platform::HKEY k{};
   ASSERT_EQ(platform::RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Tessolar\\Lumenmere", 0, KEY_READ, &k),
             ERROR_SUCCESS);
   uint8_t version[8] = {};
@@ -232,7 +232,7 @@ TEST_F(InstallTest, UninstallRemovesExactlyWhatWasInstalled) {
   // The user adds a file to a directory the installation made.
   testenv::writeFile(dir + "/docs/mine.txt", "mine");
   // The screen saver made its own settings key below the product's.
-  HKEY k = 0;
+  platform::HKEY k{};
   ASSERT_EQ(platform::RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Tessolar\\Lumenmere\\Screen 1\\Deeper", &k),
             ERROR_SUCCESS);
   platform::RegCloseKey(k);

@@ -13,7 +13,7 @@ namespace {
 constexpr const char* kKey = "Software\\Tessolar\\Lumenmere";
 
 DWORD readDword(const std::string& key, const char* name) {
-  HKEY k = 0;
+  platform::HKEY k{};
   if (platform::RegOpenKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return 0xDEAD;
   DWORD value = 0, size = sizeof(value), type = 0;
   LONG r = platform::RegQueryValueExA(k, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
@@ -71,7 +71,7 @@ TEST(DisplaySettings, RoundTripThroughTheRegistryLayout) {
   EXPECT_EQ(readDword(screen1, "Format"), 23u);
   EXPECT_EQ(readDword(screen1, "Leave Black"), 0u);
   EXPECT_EQ(readDword(std::string(kKey) + "\\Screen 2", "Leave Black"), 1u);
-  HKEY k = 0;
+  platform::HKEY k{};
   ASSERT_EQ(platform::RegOpenKeyExA(HKEY_CURRENT_USER, screen1.c_str(), 0, KEY_READ, &k), ERROR_SUCCESS);
   BYTE id[32] = {};
   DWORD size = sizeof(id), type = 0;
@@ -111,7 +111,7 @@ TEST(DisplaySettings, AnotherCardKeepsLeaveBlackOnly) {
 TEST(DisplaySettings, ValuesWithoutAnIdentifierApply) {
   Rig rig;
   rig.addAdapter(0);
-  HKEY k = 0;
+  platform::HKEY k{};
   ASSERT_EQ(platform::RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Tessolar\\Lumenmere\\Screen 1", &k), ERROR_SUCCESS);
   DWORD width = 800;
   platform::RegSetValueExA(k, "Width", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&width), sizeof(width));
