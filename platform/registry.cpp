@@ -655,6 +655,8 @@ void refresh(Cache& c, const std::string& path) {
 }
 
 std::atomic<bool> refusalReported{false};
+// Why the last write of the file failed (an errno), for registryResultText.
+std::atomic<int> lastWriteError{0};
 
 void reportRefusal(const Cache& c) {
   if (refusalReported.exchange(true)) return;
@@ -681,6 +683,7 @@ LONG withDocument(bool write, Op op) {
     const std::string text = c.document.text();
     FileVersion written;
     if (!writeFileAtomically(path, text.data(), text.size()) || !fileVersion(path, written)) {
+      lastWriteError = errno;
       c.valid = false;  // the copy in memory is not what the file holds
       return ERROR_WRITE_FAULT;
     }
@@ -722,6 +725,26 @@ std::string registryWriteProblem() {
   if (const int error = directoryWriteError(dir))
     return "the folder of the registry file, " + dir + ", can't be written (" + std::strerror(error) + ")";
   return {};
+}
+
+std::string registryResultText(LONG result) {
+  switch (result) {
+    case ERROR_SUCCESS: return {};
+    case ERROR_FILE_NOT_FOUND: return "the registry key is missing";
+    case ERROR_INVALID_HANDLE: return "the registry key is not open";
+    case ERROR_INVALID_PARAMETER: return "a registry name or value can't be stored";
+    case ERROR_MORE_DATA: return "a registry value is larger than its room";
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_FAULT: {
+      std::string problem = registryWriteProblem();
+      if (!problem.empty()) return problem;
+      if (result == ERROR_ACCESS_DENIED) return "the registry refused the change";
+      const int error = lastWriteError.load();
+      return "the registry file " + registryFilePath() + " could not be written" +
+             (error ? std::string(" (") + std::strerror(error) + ")" : std::string());
+    }
+    default: return "the registry answered error " + std::to_string(result);
+  }
 }
 
 std::string registryFilePath() {

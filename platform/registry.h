@@ -60,6 +60,12 @@ std::string registryFilePath();
 // user (the file or its folder named), "" when it can.
 std::string registryWriteProblem();
 
+// What a result of the calls below means, as words for the user: for a
+// change refused or not written, the registry file and why (as
+// registryWriteProblem() says, or the system's reason for the last failed
+// write); "" for ERROR_SUCCESS.
+std::string registryResultText(LONG result);
+
 // Opens an existing key (ERROR_FILE_NOT_FOUND when it is missing).  An empty
 // or null sub-key opens the key itself.
 LONG RegOpenKeyExA(HKEY key, const char* subKey, DWORD options, DWORD access, HKEY* result);

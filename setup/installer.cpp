@@ -420,26 +420,30 @@ bool writeUninstaller(const std::string& ownPath, const Pack& ownPack, const std
   return ok && commitProgram(out);
 }
 
-void writeInstallRegistry(std::string_view title, std::string_view caption, uint32_t version,
-                          const std::string& installDir) {
+RegistryRecord writeInstallRegistry(std::string_view title, std::string_view caption, uint32_t version,
+                                    const std::string& installDir) {
   using namespace platform;
+  RegistryRecord record;
+  // Keeps the first failure: the later ones are mostly its consequences.
+  auto check = [&record](LONG result, const std::string& what) {
+    if (result != ERROR_SUCCESS && record.ok())
+      record.problem = "could not record " + what + " in the registry: " + registryResultText(result);
+    return result == ERROR_SUCCESS;
+  };
+  const std::string product = productKey(title);
   RegistryKey key;
-  if (RegCreateKeyExA(HKEY_CURRENT_USER, productKey(title).c_str(), key.put()) == ERROR_SUCCESS) {
-    RegSetValueExA(key.get(), "installdir", 0, REG_SZ, reinterpret_cast<const BYTE*>(installDir.c_str()),
-                   static_cast<DWORD>(installDir.size() + 1));
+  if (check(RegCreateKeyExA(HKEY_CURRENT_USER, product.c_str(), key.put()), "the key " + product)) {
+    check(writeString(key.get(), "installdir", installDir), "the install folder (installdir)");
     uint8_t bytes[4];
     writeLe32(bytes, version);
-    RegSetValueExA(key.get(), "version", 0, REG_BINARY, bytes, sizeof bytes);
+    check(RegSetValueExA(key.get(), "version", 0, REG_BINARY, bytes, sizeof bytes), "the version");
   }
   const std::string uninstallKey = std::string(kUninstallBase) + "\\" + std::string(title);
-  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, uninstallKey.c_str(), key.put()) == ERROR_SUCCESS) {
-    const std::string name(caption);
-    const std::string command = uninstallCommand(installDir);
-    RegSetValueExA(key.get(), "DisplayName", 0, REG_SZ, reinterpret_cast<const BYTE*>(name.c_str()),
-                   static_cast<DWORD>(name.size() + 1));
-    RegSetValueExA(key.get(), "UninstallString", 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
-                   static_cast<DWORD>(command.size() + 1));
+  if (check(RegCreateKeyExA(HKEY_LOCAL_MACHINE, uninstallKey.c_str(), key.put()), "the key " + uninstallKey)) {
+    check(writeString(key.get(), "DisplayName", std::string(caption)), "the uninstall entry's name");
+    check(writeString(key.get(), "UninstallString", uninstallCommand(installDir)), "the uninstall command");
   }
+  return record;
 }
 
 void removeInstallRegistry(std::string_view title) {
@@ -653,8 +657,11 @@ WorkReport installWorker(const InstallJob& job, ProgressValue& progress, std::st
     return failed();
   }
 
-  // 4. The registry.
-  writeInstallRegistry(title, params.caption(), params.version_number, dir);
+  // 4. The registry.  Without it the screen saver can't find its files, so
+  // a failure is reported (and fails an unattended run).
+  if (const RegistryRecord recorded = writeInstallRegistry(title, params.caption(), params.version_number, dir);
+      !recorded.ok())
+    report.problems.push_back(recorded.problem);
 
   // 5. The tree: its root lands as the install directory, after what an
   // interrupted extraction left there is cleared.

@@ -139,6 +139,34 @@ TEST_F(InstallTest, ProposedDirectoryComesFromTheRegistryElseTheInstallBase) {
   removeInstallRegistry("Lumenmere");
 }
 
+TEST_F(InstallTest, ARegistryThatCantBeWrittenIsReportedWithItsReason) {
+  // A folder where the registry file should be: every change is refused.
+  const char* before = std::getenv("LUMENMERE_REGISTRY");
+  const std::string saved = before ? before : "";
+  const std::string folder = base_ + "/registry-is-a-folder";
+  fs::create_directories(folder);
+  setenv("LUMENMERE_REGISTRY", folder.c_str(), 1);
+
+  const RegistryRecord record = writeInstallRegistry("Lumenmere", "Lumenmere 1.0", 10, "/somewhere/Lumenmere");
+  EXPECT_FALSE(record.ok());
+  EXPECT_NE(record.problem.find("Software\\Tessolar\\Lumenmere"), std::string::npos) << record.problem;
+  EXPECT_NE(record.problem.find(folder + " cannot be read (not a regular file)"), std::string::npos) << record.problem;
+
+  // The installer says so, so that the run does not pass for a success.
+  std::string dir;
+  const WorkReport r = install(base_ + "/games", &dir);
+  EXPECT_NE(std::find(r.problems.begin(), r.problems.end(), record.problem), r.problems.end())
+      << (r.problems.empty() ? "no problem reported" : r.problems[0]);
+  EXPECT_TRUE(exists(dir + "/boat.tga")) << "the files are installed all the same";
+
+  if (before)
+    setenv("LUMENMERE_REGISTRY", saved.c_str(), 1);
+  else
+    unsetenv("LUMENMERE_REGISTRY");
+  EXPECT_TRUE(writeInstallRegistry("Lumenmere", "Lumenmere 1.0", 10, "/somewhere/Lumenmere").ok());
+  removeInstallRegistry("Lumenmere");
+}
+
 TEST_F(InstallTest, InstallsTheTreeShortcutsRegistryAndUninstaller) {
   std::string dir;
   const WorkReport r = install(base_ + "/games", &dir);
