@@ -20,8 +20,8 @@ void readDword(HKEY key, const char* name, DWORD* out) {
     *out = value;
 }
 
-void writeDword(HKEY key, const char* name, DWORD value) {
-  RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
+LONG writeDword(HKEY key, const char* name, DWORD value) {
+  return RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
 }
 
 // The 16 bytes of a GUID as Windows stores it (fields little-endian).
@@ -74,10 +74,16 @@ void SaverApp::loadDisplaySettings(HKEY key) {
   }
 }
 
-void SaverApp::saveDisplaySettings(const char* keyPath) {
+std::string SaverApp::saveDisplaySettings(const char* keyPath) {
+  // The first failure says why; the values after it are still tried.
+  LONG failed = ERROR_SUCCESS;
+  auto check = [&failed](LONG result) {
+    if (failed == ERROR_SUCCESS) failed = result;
+    return result == ERROR_SUCCESS;
+  };
   RegistryKey key;
-  if (RegCreateKeyExA(HKEY_CURRENT_USER, keyPath, key.put()) != ERROR_SUCCESS) return;
-  writeDword(key.get(), "AllScreensSame", allScreensSame);
+  if (!check(RegCreateKeyExA(HKEY_CURRENT_USER, keyPath, key.put()))) return registryResultText(failed);
+  check(writeDword(key.get(), "AllScreensSame", allScreensSame));
   for (uint32_t i = 0; i < monitorCount; ++i) {
     const int32_t a = monitors[i].adapterIndex;
     if (a < 0 || static_cast<uint32_t>(a) >= adapterCount || !adapters[a]) continue;
@@ -85,14 +91,15 @@ void SaverApp::saveDisplaySettings(const char* keyPath) {
     char name[32];
     std::snprintf(name, sizeof(name), "Screen %u", i + 1);
     RegistryKey screen;
-    if (RegCreateKeyExA(key.get(), name, screen.put()) != ERROR_SUCCESS) continue;
-    writeDword(screen.get(), "Leave Black", adapter.leaveBlack);
-    writeDword(screen.get(), "Disable Hardware", adapter.disableHardware);
-    writeDword(screen.get(), "Width", adapter.modeWidth);
-    writeDword(screen.get(), "Height", adapter.modeHeight);
-    writeDword(screen.get(), "Format", adapter.modeFormat);
+    if (!check(RegCreateKeyExA(key.get(), name, screen.put()))) continue;
+    check(writeDword(screen.get(), "Leave Black", adapter.leaveBlack));
+    check(writeDword(screen.get(), "Disable Hardware", adapter.disableHardware));
+    check(writeDword(screen.get(), "Width", adapter.modeWidth));
+    check(writeDword(screen.get(), "Height", adapter.modeHeight));
+    check(writeDword(screen.get(), "Format", adapter.modeFormat));
     BYTE bytes[16];
     guidToBytes(adapter.identifier.DeviceIdentifier, bytes);
-    RegSetValueExA(screen.get(), "Adapter ID", 0, REG_BINARY, bytes, sizeof(bytes));
+    check(RegSetValueExA(screen.get(), "Adapter ID", 0, REG_BINARY, bytes, sizeof(bytes)));
   }
+  return registryResultText(failed);
 }

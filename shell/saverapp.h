@@ -176,7 +176,9 @@ class SaverApp {
 
   // ---- display settings ---------------------------------------------------------
   void loadDisplaySettings(platform::HKEY key);
-  void saveDisplaySettings(const char* keyPath);
+  // Writes the display settings under `keyPath`; "" when all were written,
+  // else why not (as words for the user).
+  std::string saveDisplaySettings(const char* keyPath);
 
   // ---- what the entry point sets before create ----------------------------------
   // The process command line (program name first) and the program's own
@@ -272,7 +274,7 @@ LRESULT saverWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 // Writes the current application's display settings under
 // HKEY_CURRENT_USER\keyPath; nothing without an application.  This is what
 // the settings save calls (Config::saveDisplaySettingsHook).
-void saveDisplaySettingsOfCurrentApp(const char* keyPath);
+std::string saveDisplaySettingsOfCurrentApp(const char* keyPath);
 
 // Asks the running saver loop to end as on a stop request that cannot be
 // refused (SIGTERM, SIGINT); safe to call from a signal handler.  `signal`

@@ -160,7 +160,7 @@ bool Config::load() {
 
 bool Config::save() {
   saveProblem_.clear();
-  if (saveDisplaySettingsHook) saveDisplaySettingsHook(kProductKey);
+  const std::string displayProblem = saveDisplaySettingsHook ? saveDisplaySettingsHook(kProductKey) : std::string();
   const std::string path = platform::joinPath(settingsDirectory(), kSettingsFileName);
   // Settings that could not be read are the user's all the same: writing
   // what was shown in their place (defaults) would lose them.
@@ -184,6 +184,12 @@ bool Config::save() {
     const int error = errno;
     saveProblem_ = "The settings could not be saved in " + path + ": " +
                    (error ? std::string(std::strerror(error)) : std::string("the file could not be written")) + ".";
+    return false;
+  }
+  // The display settings live in the registry: OK must not look as if it
+  // kept them when it could not.
+  if (!displayProblem.empty()) {
+    saveProblem_ = "The display settings could not be saved: " + displayProblem + ".\n\nThe other settings were saved.";
     return false;
   }
   return true;

@@ -143,3 +143,39 @@ TEST(DisplaySettings, SavedWithTheSettingsThroughTheApplication) {
   saveDisplaySettingsOfCurrentApp(kKey);
   EXPECT_EQ(readDword(std::string(kKey) + "\\Screen 1", "Leave Black"), 0xDEADu);
 }
+
+TEST(DisplaySettings, ARegistryThatCantBeWrittenIsReportedWhenTheSettingsAreSaved) {
+  Rig rig;
+  rig.addAdapter(0);
+  auto app = rig.makeApp("/c");
+  app->create(0);
+  choose(*app->adapters[0], 1, 0, 0, 0, 0);
+  // A folder where the registry file should be: every change is refused.
+  const char* before = std::getenv("LUMENMERE_REGISTRY");
+  const std::string saved = before ? before : "";
+  const std::string folder = testenv::freshDir("registry") + "/registry.reg";
+  ASSERT_TRUE(platform::makeDirectories(folder));
+  setenv("LUMENMERE_REGISTRY", folder.c_str(), 1);
+
+  const std::string problem = app->saveDisplaySettings(kKey);
+  EXPECT_NE(problem.find(folder + " cannot be read (not a regular file)"), std::string::npos) << problem;
+
+  // Saving the settings says so, and keeps the settings file all the same.
+  const std::string dir = testenv::freshDir("settings");
+  Config::setSettingsDirectory(dir);
+  Config::saveDisplaySettingsHook = saveDisplaySettingsOfCurrentApp;
+  Config config;
+  EXPECT_FALSE(config.save());
+  Config::saveDisplaySettingsHook = nullptr;
+  Config::resetDirectories();
+  EXPECT_EQ(config.saveProblem().rfind("The display settings could not be saved: " + problem, 0), 0u)
+      << config.saveProblem();
+  EXPECT_TRUE(platform::readRegularFile(platform::joinPath(dir, Config::kSettingsFileName)));
+
+  if (before)
+    setenv("LUMENMERE_REGISTRY", saved.c_str(), 1);
+  else
+    unsetenv("LUMENMERE_REGISTRY");
+  EXPECT_EQ(app->saveDisplaySettings(kKey), "");
+  EXPECT_EQ(readDword(std::string(kKey) + "\\Screen 1", "Leave Black"), 1u);
+}

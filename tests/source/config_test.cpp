@@ -396,7 +396,10 @@ TEST_F(ConfigFileTest, SaveThenLoadInProgramDirectory) {
   std::string keyPath;
   static std::string* seen;
   seen = &keyPath;
-  Config::saveDisplaySettingsHook = [](const char* key) { *seen = key; };
+  Config::saveDisplaySettingsHook = [](const char* key) {
+    *seen = key;
+    return std::string();
+  };
   Config a;
   fillAll(a);
   ASSERT_TRUE(a.save());
