@@ -1,7 +1,5 @@
 #include "source/config.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +11,7 @@
 
 #include "pack/fileops.h"
 #include "pack/pack.h"
+#include "platform/dirfiles.h"
 #include "platform/files.h"
 #include "platform/registry.h"
 
@@ -39,31 +38,30 @@ Config*& published() {
 // be read (which must then never be replaced by defaults).
 bool readSettingsFile(const std::string& path, std::string& bytes, std::string& problem) {
   problem.clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = platform::openRegularFile(path);
   if (fd < 0) {
-    if (errno != ENOENT) problem = std::strerror(errno);
-    return false;
-  }
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    problem = S_ISDIR(st.st_mode) ? "it is a folder, not a file" : "it is not a regular file";
-    ::close(fd);
+    const int error = errno;
+    // openRegularFile's answer for what is there but is no file.
+    if (error == EINVAL)
+      problem = platform::pathKind(path) == platform::NameKind::directory ? "it is a folder, not a file"
+                                                                          : "it is not a regular file";
+    else if (error != ENOENT)
+      problem = std::strerror(error);
     return false;
   }
   std::string text;
   char block[65536];
   for (;;) {
-    const ssize_t n = ::read(fd, block, sizeof block);
+    const int64_t n = platform::readSome(fd, block, sizeof block);
     if (n < 0) {
-      if (errno == EINTR) continue;
       problem = std::strerror(errno);
-      ::close(fd);
+      platform::closeFile(fd);
       return false;
     }
     if (n == 0) break;
     text.append(block, static_cast<size_t>(n));
   }
-  ::close(fd);
+  platform::closeFile(fd);
   bytes = std::move(text);
   return true;
 }
@@ -174,8 +172,7 @@ bool Config::save() {
     return false;
   }
   const std::vector<uint8_t> bytes = serialize();
-  struct stat st {};
-  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (platform::pathKind(path) == platform::NameKind::directory) {
     saveProblem_ = "The settings could not be saved in " + path + ": a folder of that name is in the way.";
     return false;
   }
