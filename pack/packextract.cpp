@@ -3,15 +3,16 @@
 // changing the process's current directory, so that a name in the container
 // can never lead outside the target and no symbolic link is followed.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <vector>
 
 #include "pack/pack.h"
+#include "platform/atomicfile.h"
 #include "platform/dirfiles.h"
 #include "platform/files.h"
-#include "platform/process.h"
 
 using namespace packformat;
 
@@ -47,21 +48,6 @@ bool safeName(std::string_view name) {
   return storableMemberName(name) && name != "." && name != ".." && name.find_first_of("/\\") == std::string_view::npos;
 }
 
-// A new file beside `name` under a name no one else uses.
-int createTemporary(const platform::Directory& dir, const char* name, std::string& temp) {
-  static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    temp = std::string(".") + name + ".part-";
-    uint32_t r = static_cast<uint32_t>(std::rand()) ^ (platform::processId() << 8) ^
-                 static_cast<uint32_t>(attempt * 2654435761u);
-    for (int i = 0; i < 6; ++i, r /= 36) temp += letters[r % 36];
-    bool taken = false;
-    const int fd = dir.createFile(temp.c_str(), &taken);
-    if (fd >= 0 || !taken) return fd;
-  }
-  return -1;
-}
-
 // How writing a member over a name went.
 enum class Replacement { done, notCreated, notWhole };
 
@@ -72,28 +58,20 @@ enum class Replacement { done, notCreated, notWhole };
 template <class Copied>
 Replacement replaceWithMember(const Pack& pack, int index, const platform::Directory& dir, const char* name,
                               uint8_t* block, Copied&& copied) {
-  std::string temp;
-  const int fd = createTemporary(dir, name, temp);
-  if (fd < 0) return Replacement::notCreated;
+  platform::AtomicFile file(dir, name);
+  if (!file.isOpen()) return Replacement::notCreated;
   const uint64_t length = pack.entries()[static_cast<size_t>(index)].length;
   uint64_t done = 0;
-  bool ok = true;
   while (done < length) {
     const size_t want = static_cast<size_t>(std::min<uint64_t>(kCopyBlock, length - done));
     const size_t n = pack.readRange(index, block, want, static_cast<size_t>(done));
     if (n == 0) break;
-    if (!platform::writeAll(fd, block, n, nullptr)) {
-      ok = false;
-      break;
-    }
+    if (!file.write(block, n)) break;
     done += n;
     copied(done);
   }
-  ok = platform::closeFile(fd) && ok && done == length;
-  ok = ok && dir.rename(temp.c_str(), name);
-  if (ok) return Replacement::done;
-  dir.removeFile(temp.c_str());
-  return Replacement::notWhole;
+  if (done != length) file.fail(EIO);
+  return file.commit() ? Replacement::done : Replacement::notWhole;
 }
 
 // Deeper trees than this are taken for a corrupt directory.

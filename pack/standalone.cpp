@@ -4,12 +4,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "pack/pack.h"
 #include "pack/packwriter.h"
+#include "platform/atomicfile.h"
 #include "platform/dirfiles.h"
 #include "platform/files.h"
-#include "platform/process.h"
 
 using namespace packformat;
 
@@ -53,15 +54,18 @@ enum class CopyEnd { done, readFailed, writeFailed, stopped };
 // Copies `length` bytes of `in` (from its current position) to `out`, or
 // everything up to the end when `length` is UINT64_MAX, adding them to
 // `count` and reporting `base` + count.  `error` receives errno of a failure.
-CopyEnd copyStream(std::FILE* in, int out, uint64_t length, uint64_t& count, Progress& progress, uint64_t base,
-                   int& error) {
+CopyEnd copyStream(std::FILE* in, platform::AtomicFile& out, uint64_t length, uint64_t& count, Progress& progress,
+                   uint64_t base, int& error) {
   std::unique_ptr<uint8_t[]> block(new uint8_t[kCopyBlock]);
   uint64_t left = length;
   while (left > 0) {
     const size_t want = static_cast<size_t>(std::min<uint64_t>(kCopyBlock, left));
     const size_t n = std::fread(block.get(), 1, want, in);
     if (n == 0) break;
-    if (!platform::writeAll(out, block.get(), n, &error)) return CopyEnd::writeFailed;
+    if (!out.write(block.get(), n)) {
+      error = out.error();
+      return CopyEnd::writeFailed;
+    }
     count += n;
     if (length != UINT64_MAX) left -= n;
     if (!progress.report(base + count)) return CopyEnd::stopped;
@@ -175,45 +179,40 @@ StandaloneResult buildStandaloneReporting(const std::string& outputPath, const S
   const int programError = errno;
   std::FILE* container = program ? std::fopen(packPath.c_str(), "rb") : nullptr;
   const int containerError = errno;
-  // A fresh name beside the output, created with every permission the
-  // user's umask grants, so that the copy is executable like a program.
-  std::string temp;
-  int out = -1;
+  // A fresh file beside the output, given every permission the user's
+  // mask grants, so that the copy is executable like a program.
+  std::optional<platform::AtomicFile> out;
   if (!program) {
     result = failure(StandaloneFailure::programUnreadable, programError, programFile);
   } else if (!container) {
     result = failure(StandaloneFailure::temporaryFile, containerError, packPath);
   } else {
-    for (int attempt = 0; attempt < 100 && out < 0; ++attempt) {
-      temp = outputPath + ".part" + std::to_string(platform::processId()) + "-" + std::to_string(attempt);
-      bool taken = false;
-      out = platform::createNewFile(temp, &taken);
-      if (out < 0 && !taken) break;
-    }
-    if (out < 0)
+    out.emplace(outputPath);
+    if (!out->isOpen() || !out->setMode(0777 & ~platform::creationMask())) {
+      const int error = out->error();
       result =
-          failure(noRoom(errno) ? StandaloneFailure::diskFull : StandaloneFailure::outputNotCreated, errno, outputPath);
+          failure(noRoom(error) ? StandaloneFailure::diskFull : StandaloneFailure::outputNotCreated, error, outputPath);
+      out.reset();
+    }
   }
-  if (out >= 0) {
+  if (out) {
     int error = 0;
-    CopyEnd end = copyStream(program, out, programLength, count, progress, base, error);
+    CopyEnd end = copyStream(program, *out, programLength, count, progress, base, error);
     if (end == CopyEnd::readFailed) {
       result = failure(StandaloneFailure::programUnreadable, error, programFile);
     } else if (end == CopyEnd::done) {
-      end = copyStream(container, out, UINT64_MAX, count, progress, base, error);
+      end = copyStream(container, *out, UINT64_MAX, count, progress, base, error);
       if (end == CopyEnd::readFailed) result = failure(StandaloneFailure::temporaryFile, error, packPath);
     }
     if (end == CopyEnd::writeFailed)
       result =
           failure(noRoom(error) ? StandaloneFailure::diskFull : StandaloneFailure::outputNotCreated, error, outputPath);
     if (end == CopyEnd::stopped) result = failure(StandaloneFailure::stopped, 0, outputPath);
-    // Some file systems report a full disk only when the file is closed.
-    if (!platform::closeFile(out) && result.failure == StandaloneFailure::none)
-      result =
-          failure(noRoom(errno) ? StandaloneFailure::diskFull : StandaloneFailure::outputNotCreated, errno, outputPath);
-    if (result.failure == StandaloneFailure::none && std::rename(temp.c_str(), outputPath.c_str()) != 0)
-      result = failure(StandaloneFailure::outputNotCreated, errno, outputPath);
-    if (result.failure != StandaloneFailure::none) std::remove(temp.c_str());
+    // The disk may turn out full only when the copy is synced and closed.
+    if (result.failure == StandaloneFailure::none && !out->commit())
+      result = failure(noRoom(out->error()) ? StandaloneFailure::diskFull : StandaloneFailure::outputNotCreated,
+                       out->error(), outputPath);
+    out.reset();  // a copy not committed is removed
   }
   // 8
   if (program) std::fclose(program);

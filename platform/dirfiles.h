@@ -45,6 +45,12 @@ class Directory {
   bool rename(const char* from, const char* to) const;
   // Removes the file `name` (errno says why not).
   bool removeFile(const char* name) const;
+  // Removes the regular file `name` when nobody holds its lock
+  // (platform/filelock.h); a link, FIFO or device is left alone, and
+  // opening it never blocks.
+  void removeIfUnlocked(const char* name) const;
+  // Makes the directory's own changes (a rename in it) reach the disk.
+  bool sync() const;
   // Removes the empty sub-directory `name`; errno says why not (ENOTEMPTY
   // or EEXIST when something is in it, ENOENT when it is not there).
   bool removeChild(const char* name) const;

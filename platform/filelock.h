@@ -17,4 +17,18 @@ int holdFileLock(const std::string& path);
 // does.
 void removeIfUnlocked(const std::string& path, bool writable);
 
+// Opens `path` (creating it, rw-r--r-- where modes exist) and waits for
+// its lock, shared or exclusive.  Answers a descriptor for
+// releaseFileLock(), or -1 when the file can't be opened.  Where locks are
+// advisory, a lock that can't be taken still answers the descriptor.
+int waitForFileLock(const std::string& path, bool exclusive);
+// Lets go of the lock of waitForFileLock() and closes its descriptor.
+void releaseFileLock(int fd);
+
+// Takes the exclusive lock of a file this process has just created and
+// holds open for writing, waiting for it; false when it can't be had or
+// when the file was removed meanwhile (another run cleaning up took it
+// for a leftover).
+bool lockCreatedFile(int fd);
+
 }  // namespace platform

@@ -2,6 +2,7 @@
 // Files and paths as the system sees them: the program's own file, wildcard
 // directory listings matched without regard to case, and the path rules of
 // names stored on either system ('/' and '\' both separate).
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,8 +10,11 @@
 
 namespace platform {
 
-// Full path of the running program (/proc/self/exe).
+// Full path of the running program's file.
 std::string programPath();
+// The name the program was started under, without its directory: what it
+// calls itself in messages.
+std::string programName();
 // Directory of the running program, without a trailing separator.
 std::string programDirectory();
 
@@ -54,20 +58,48 @@ int openRegularFile(const std::string& path);
 // can't be read whole.
 std::optional<std::string> readRegularFile(const std::string& path);
 
-// The user's configuration directory ($XDG_CONFIG_HOME, else ~/.config).
+// The user's configuration directory ($XDG_CONFIG_HOME, else ~/.config;
+// the roaming application data folder on Windows).
 std::string userConfigDirectory();
-// The user's data directory ($XDG_DATA_HOME, else ~/.local/share).
+// The user's data directory ($XDG_DATA_HOME, else ~/.local/share; the local
+// application data folder on Windows).
 std::string userDataDirectory();
 
 // Creates a directory and its parents; true when it exists afterwards.
 bool makeDirectories(const std::string& dir);
 
-// Writes `size` bytes to `path` through a temporary file in the same
-// directory that is renamed over the target, so that a reader sees either
-// the old or the new file whole; the directory is synced after the rename.
-// A `path` that is a symbolic link is written through to the file it names.
-// Temporary files that an earlier writer left when it died are removed
-// first.  False (and nothing changed) on failure.
+// What tells one state of a file from the next: replacing it by a rename
+// gives another identity, writing it another size or times.
+struct FileVersion {
+  uint64_t device = 0;
+  uint64_t identity = 0;
+  uint64_t size = 0;
+  int64_t modified = 0;  // in the system's own units
+  int64_t changed = 0;
+  bool operator==(const FileVersion&) const = default;
+};
+// The version of the open file `fd` / of the file `path` (links followed);
+// false when it can't be told.
+bool fileVersion(int fd, FileVersion& out);
+bool fileVersion(const std::string& path, FileVersion& out);
+
+// What the symbolic link `path` names, as written in it; nothing when
+// `path` is not a link.
+std::optional<std::string> linkTarget(const std::string& path);
+// The permission bits of the file `path` (links followed), where the system
+// has them.
+std::optional<unsigned> permissionBits(const std::string& path);
+
+// Zero when this user may create files in the directory `dir`, else the
+// errno that says why not.
+int directoryWriteError(const std::string& dir);
+
+// Writes `size` bytes to `path` through an AtomicFile (platform/atomicfile.h,
+// temporary files tagged "saving"), so that a reader sees either the old or
+// the new file whole.  A `path` that is a symbolic link is written through
+// to the file it names; the file keeps its permissions.  Temporary files
+// that an earlier writer left when it died are removed first.  False (errno
+// says why, and nothing changed) on failure.
 bool writeFileAtomically(const std::string& path, const void* data, size_t size);
 
 }  // namespace platform

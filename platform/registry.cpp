@@ -1,14 +1,9 @@
 #include "platform/registry.h"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +15,8 @@
 #include <unordered_set>
 
 #include "platform/bytes.h"
+#include "platform/dirfiles.h"
+#include "platform/filelock.h"
 #include "platform/files.h"
 #include "platform/product.h"
 
@@ -516,7 +513,7 @@ const char* rootName(HKEY key) {
 
 std::mutex handlesMutex;
 std::map<HKEY, std::string> openHandles;  // handle -> full path
-HKEY nextHandle = 0x1000;
+uintptr_t nextHandle = 0x1000;
 
 bool handlePath(HKEY key, std::string& path) {
   if (const char* root = rootName(key)) {
@@ -532,7 +529,7 @@ bool handlePath(HKEY key, std::string& path) {
 
 HKEY newHandle(const std::string& path) {
   std::lock_guard lock(handlesMutex);
-  HKEY h = nextHandle++;
+  const HKEY h = static_cast<HKEY>(nextHandle++);
   openHandles[h] = path;
   return h;
 }
@@ -556,22 +553,16 @@ std::string childPath(const std::string& base, const char* subKey) {
 }
 
 // Holds the registry's lock file for one operation; the in-process mutex
-// keeps threads of this process apart (and guards the parsed copy), flock
-// keeps processes apart.
+// keeps threads of this process apart (and guards the parsed copy), the
+// file lock keeps processes apart.
 class FileLock {
  public:
   FileLock(const std::string& path, bool exclusive) : guard_(mutex()) {
     size_t slash = path.find_last_of('/');
     if (slash != std::string::npos && slash > 0) makeDirectories(path.substr(0, slash));
-    fd_ = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd_ >= 0) flock(fd_, exclusive ? LOCK_EX : LOCK_SH);
+    fd_ = waitForFileLock(path + ".lock", exclusive);
   }
-  ~FileLock() {
-    if (fd_ >= 0) {
-      flock(fd_, LOCK_UN);
-      ::close(fd_);
-    }
-  }
+  ~FileLock() { releaseFileLock(fd_); }
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
 
@@ -584,32 +575,13 @@ class FileLock {
   int fd_ = -1;
 };
 
-// What tells one state of the file from the next: a write renames a new
-// file into place, so its inode, size and times change.
-struct FileStamp {
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
-  struct timespec modified {};
-  struct timespec changed {};
-
-  static FileStamp of(const struct stat& st) {
-    return FileStamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
-  }
-  bool operator==(const FileStamp& o) const {
-    return device == o.device && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec &&
-           modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec &&
-           changed.tv_nsec == o.changed.tv_nsec;
-  }
-};
-
 enum class FileState { missing, readable, unreadable };
 
 // The parsed file, kept between calls while the file stays the same.
 struct Cache {
   std::string path;
   bool valid = false;
-  FileStamp stamp;
+  FileVersion stamp;
   RegistryDocument document;
   FileState state = FileState::missing;
   std::string problem;  // why the file could not be read
@@ -626,7 +598,7 @@ void refresh(Cache& c, const std::string& path) {
     c.valid = false;
     c.path = path;
   }
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = openRegularFile(path);
   if (fd < 0) {
     const int error = errno;
     c.valid = false;
@@ -635,39 +607,38 @@ void refresh(Cache& c, const std::string& path) {
       c.state = FileState::missing;
     } else {
       c.state = FileState::unreadable;
-      c.problem = std::strerror(error);
+      // openRegularFile's answer for a folder, FIFO or device.
+      c.problem = error == EINVAL ? "not a regular file" : std::strerror(error);
     }
     return;
   }
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
+  FileVersion stamp;
+  if (!fileVersion(fd, stamp)) {
+    closeFile(fd);
     c.valid = false;
     c.document = RegistryDocument();
     c.state = FileState::unreadable;
     c.problem = "not a regular file";
     return;
   }
-  const FileStamp stamp = FileStamp::of(st);
   if (c.valid && c.stamp == stamp) {
-    ::close(fd);
+    closeFile(fd);
     return;
   }
   std::string text;
-  text.resize(static_cast<size_t>(st.st_size));
+  text.resize(static_cast<size_t>(stamp.size));
   size_t got = 0;
   int error = 0;
   while (got < text.size()) {
-    const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+    const int64_t n = readSome(fd, text.data() + got, text.size() - got);
     if (n < 0) {
-      if (errno == EINTR) continue;
       error = errno;
       break;
     }
     if (n == 0) break;
     got += static_cast<size_t>(n);
   }
-  ::close(fd);
+  closeFile(fd);
   if (error != 0 || got != text.size()) {
     // A file read only in part must never be written back from that part.
     c.valid = false;
@@ -684,11 +655,13 @@ void refresh(Cache& c, const std::string& path) {
 }
 
 std::atomic<bool> refusalReported{false};
+// Why the last write of the file failed (an errno), for registryResultText.
+std::atomic<int> lastWriteError{0};
 
 void reportRefusal(const Cache& c) {
   if (refusalReported.exchange(true)) return;
   std::fprintf(stderr, "%s: the registry file %s cannot be read (%s); it is left as it is and nothing is saved to it\n",
-               program_invocation_short_name, c.path.c_str(), c.problem.c_str());
+               programName().c_str(), c.path.c_str(), c.problem.c_str());
 }
 
 // Runs `op` on the registry; a change (op sets `changed`) is written back
@@ -708,12 +681,13 @@ LONG withDocument(bool write, Op op) {
   const LONG result = op(c.document, changed);
   if (write && changed) {
     const std::string text = c.document.text();
-    struct stat st {};
-    if (!writeFileAtomically(path, text.data(), text.size()) || stat(path.c_str(), &st) != 0) {
+    FileVersion written;
+    if (!writeFileAtomically(path, text.data(), text.size()) || !fileVersion(path, written)) {
+      lastWriteError = errno;
       c.valid = false;  // the copy in memory is not what the file holds
       return ERROR_WRITE_FAULT;
     }
-    c.stamp = FileStamp::of(st);
+    c.stamp = written;
     c.valid = true;
     c.state = FileState::readable;
   }
@@ -748,9 +722,29 @@ std::string registryWriteProblem() {
   if (c.state == FileState::unreadable) return "the registry file " + path + " cannot be read (" + c.problem + ")";
   // A change is written to a fresh file beside it and renamed over it.
   const std::string dir = directoryPart(path);
-  if (access(dir.c_str(), W_OK | X_OK) != 0)
-    return "the folder of the registry file, " + dir + ", can't be written (" + std::strerror(errno) + ")";
+  if (const int error = directoryWriteError(dir))
+    return "the folder of the registry file, " + dir + ", can't be written (" + std::strerror(error) + ")";
   return {};
+}
+
+std::string registryResultText(LONG result) {
+  switch (result) {
+    case ERROR_SUCCESS: return {};
+    case ERROR_FILE_NOT_FOUND: return "the registry key is missing";
+    case ERROR_INVALID_HANDLE: return "the registry key is not open";
+    case ERROR_INVALID_PARAMETER: return "a registry name or value can't be stored";
+    case ERROR_MORE_DATA: return "a registry value is larger than its room";
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_FAULT: {
+      std::string problem = registryWriteProblem();
+      if (!problem.empty()) return problem;
+      if (result == ERROR_ACCESS_DENIED) return "the registry refused the change";
+      const int error = lastWriteError.load();
+      return "the registry file " + registryFilePath() + " could not be written" +
+             (error ? std::string(" (") + std::strerror(error) + ")" : std::string());
+    }
+    default: return "the registry answered error " + std::to_string(result);
+  }
 }
 
 std::string registryFilePath() {
@@ -761,7 +755,7 @@ std::string registryFilePath() {
 
 LONG RegOpenKeyExA(HKEY key, const char* subKey, DWORD, DWORD, HKEY* result) {
   if (!result) return ERROR_INVALID_PARAMETER;
-  *result = 0;
+  *result = HKEY{};
   std::string base;
   if (!handlePath(key, base)) return ERROR_INVALID_HANDLE;
   const std::string path = childPath(base, subKey);
@@ -774,7 +768,7 @@ LONG RegOpenKeyExA(HKEY key, const char* subKey, DWORD, DWORD, HKEY* result) {
 
 LONG RegCreateKeyExA(HKEY key, const char* subKey, HKEY* result, DWORD* disposition) {
   if (!result) return ERROR_INVALID_PARAMETER;
-  *result = 0;
+  *result = HKEY{};
   std::string base;
   if (!handlePath(key, base)) return ERROR_INVALID_HANDLE;
   if (!storableName(subKey)) return ERROR_INVALID_PARAMETER;

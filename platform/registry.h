@@ -23,9 +23,14 @@
 
 #include "platform/wintypes.h"
 
-using HKEY = uintptr_t;
-inline constexpr HKEY HKEY_CURRENT_USER = 0x80000001u;
-inline constexpr HKEY HKEY_LOCAL_MACHINE = 0x80000002u;
+namespace platform {
+// A registry key's handle: its own type, so that it can't be passed where
+// another kind of handle is meant.  HKEY{} is no key.
+enum class HKEY : std::uintptr_t {};
+}  // namespace platform
+
+inline constexpr platform::HKEY HKEY_CURRENT_USER = static_cast<platform::HKEY>(0x80000001u);
+inline constexpr platform::HKEY HKEY_LOCAL_MACHINE = static_cast<platform::HKEY>(0x80000002u);
 
 inline constexpr DWORD REG_SZ = 1;
 inline constexpr DWORD REG_BINARY = 3;
@@ -55,6 +60,12 @@ std::string registryFilePath();
 // user (the file or its folder named), "" when it can.
 std::string registryWriteProblem();
 
+// What a result of the calls below means, as words for the user: for a
+// change refused or not written, the registry file and why (as
+// registryWriteProblem() says, or the system's reason for the last failed
+// write); "" for ERROR_SUCCESS.
+std::string registryResultText(LONG result);
+
 // Opens an existing key (ERROR_FILE_NOT_FOUND when it is missing).  An empty
 // or null sub-key opens the key itself.
 LONG RegOpenKeyExA(HKEY key, const char* subKey, DWORD options, DWORD access, HKEY* result);
@@ -79,6 +90,42 @@ LONG RegEnumKeyExA(HKEY key, DWORD index, char* name, DWORD* nameSize);
 LONG RegDeleteKeyA(HKEY key, const char* subKey);
 // Deletes a key with all its sub-keys and values.
 LONG RegDeleteTreeA(HKEY key, const char* subKey);
+
+// An open key that closes itself: what RegOpenKeyExA and RegCreateKeyExA
+// answer goes into put(), and the key is closed when this goes away (or
+// put() or reset() is called again).
+class RegistryKey {
+ public:
+  RegistryKey() = default;
+  explicit RegistryKey(HKEY key) : key_(key) {}
+  ~RegistryKey() { reset(); }
+  RegistryKey(RegistryKey&& other) noexcept : key_(other.key_) { other.key_ = HKEY{}; }
+  RegistryKey& operator=(RegistryKey&& other) noexcept {
+    if (this != &other) {
+      reset();
+      key_ = other.key_;
+      other.key_ = HKEY{};
+    }
+    return *this;
+  }
+  RegistryKey(const RegistryKey&) = delete;
+  RegistryKey& operator=(const RegistryKey&) = delete;
+
+  HKEY get() const { return key_; }
+  explicit operator bool() const { return key_ != HKEY{}; }
+  // Closes the key held, if any, and answers where a new one is to go.
+  HKEY* put() {
+    reset();
+    return &key_;
+  }
+  void reset() {
+    if (key_ != HKEY{}) RegCloseKey(key_);
+    key_ = HKEY{};
+  }
+
+ private:
+  HKEY key_{};
+};
 
 // How many times this process has read and parsed the registry file (the
 // parsed form is reused while the file is unchanged).

@@ -173,17 +173,12 @@ std::string Preferences::componentKeyPath(const char* component) {
 
 Preferences::Preferences() {
   const std::string path = componentKeyPath(kComponentName);
-  if (platform::RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ | KEY_WRITE, &key_) != ERROR_SUCCESS) {
-    key_ = 0;
+  if (platform::RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ | KEY_WRITE, key_.put()) != ERROR_SUCCESS) {
     // Create the chain one key at a time, as the maker's installers do.
-    HKEY maker = 0, product = 0;
-    if (platform::RegCreateKeyExA(HKEY_CURRENT_USER, kMakerKey, &maker) == ERROR_SUCCESS) {
-      if (platform::RegCreateKeyExA(maker, kProductName, &product) == ERROR_SUCCESS) {
-        if (platform::RegCreateKeyExA(product, kComponentName, &key_) != ERROR_SUCCESS) key_ = 0;
-        platform::RegCloseKey(product);
-      }
-      platform::RegCloseKey(maker);
-    }
+    platform::RegistryKey maker, product;
+    if (platform::RegCreateKeyExA(HKEY_CURRENT_USER, kMakerKey, maker.put()) == ERROR_SUCCESS &&
+        platform::RegCreateKeyExA(maker.get(), kProductName, product.put()) == ERROR_SUCCESS)
+      platform::RegCreateKeyExA(product.get(), kComponentName, key_.put());
   }
 
   // A player installed beside "songmill.exe" records where it lives.
@@ -192,14 +187,14 @@ Preferences::Preferences() {
     char stored[MAX_PATH] = {};
     DWORD size = sizeof(stored) - 1;
     DWORD type = 0;
-    bool same = platform::RegQueryValueExA(key_, "InstallDirectory", nullptr, &type, reinterpret_cast<BYTE*>(stored),
-                                           &size) == ERROR_SUCCESS &&
+    bool same = platform::RegQueryValueExA(key_.get(), "InstallDirectory", nullptr, &type,
+                                           reinterpret_cast<BYTE*>(stored), &size) == ERROR_SUCCESS &&
                 type == REG_SZ && cwd == stored;
     if (!same) {
       const std::string db = platform::joinPath(cwd, "db");
-      platform::RegSetValueExA(key_, "InstallDirectory", 0, REG_SZ, reinterpret_cast<const BYTE*>(cwd.c_str()),
+      platform::RegSetValueExA(key_.get(), "InstallDirectory", 0, REG_SZ, reinterpret_cast<const BYTE*>(cwd.c_str()),
                                static_cast<DWORD>(cwd.size() + 1));
-      platform::RegSetValueExA(key_, "DatabaseDirectory", 0, REG_SZ, reinterpret_cast<const BYTE*>(db.c_str()),
+      platform::RegSetValueExA(key_.get(), "DatabaseDirectory", 0, REG_SZ, reinterpret_cast<const BYTE*>(db.c_str()),
                                static_cast<DWORD>(db.size() + 1));
     }
   }
@@ -207,10 +202,7 @@ Preferences::Preferences() {
   initialize();
 }
 
-Preferences::~Preferences() {
-  if (componentKey_) platform::RegCloseKey(componentKey_);
-  if (key_) platform::RegCloseKey(key_);
-}
+Preferences::~Preferences() = default;
 
 void Preferences::initialize() {
   MemoryPreferences& table = MemoryPreferences::instance();
@@ -243,14 +235,13 @@ void Preferences::setDefaults() {
 
 ErrorCode Preferences::openComponentPreferences(const char* name) {
   if (!name) return kError_InvalidParam;
-  if (componentKey_) platform::RegCloseKey(componentKey_);
-  componentKey_ = 0;
+  componentKey_.reset();
   const std::string path = componentKeyPath(name);
-  if (platform::RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ | KEY_WRITE, &componentKey_) ==
+  if (platform::RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ | KEY_WRITE, componentKey_.put()) ==
       ERROR_SUCCESS)
     return kError_NoErr;
-  if (platform::RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), &componentKey_) == ERROR_SUCCESS) return kError_NoErr;
-  componentKey_ = 0;
+  if (platform::RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), componentKey_.put()) == ERROR_SUCCESS)
+    return kError_NoErr;
   return kError_NoPrefs;
 }
 

@@ -103,10 +103,10 @@ class Preferences {
   ErrorCode setPlaylistShuffle(bool v) { return setPrefBoolean("PlaylistShuffle", v); }
 
   // The engine's registry key (0 when it could not be opened or created).
-  HKEY registryKey() const { return key_; }
+  platform::HKEY registryKey() const { return key_.get(); }
   static std::string componentKeyPath(const char* component);
 
  private:
-  HKEY key_ = 0;
-  HKEY componentKey_ = 0;
+  platform::RegistryKey key_;
+  platform::RegistryKey componentKey_;
 };

@@ -150,7 +150,7 @@ void Boat::loadTexture(Direct3DDevice8* device) {
   for (const std::string& location : pictureLocations()) {
     PixelBuffer pixels;
     int width = 0, height = 0, bits = 0;
-    if (loadImage(location, pixels, width, height, &bits) != 0 || width <= 0 || height <= 0) continue;
+    if (!loadImage(location, pixels, width, height, &bits).ok() || width <= 0 || height <= 0) continue;
     // A picture that came through the ".jpg" fallback has 3 bytes a pixel
     // although 32 bits are reported: reading 4 would run past its end.
     if (pixels.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 4) continue;

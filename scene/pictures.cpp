@@ -19,7 +19,7 @@ bool hasTgaExtension(std::string_view path) {
 
 std::optional<RgbPicture> loadPicture(std::string_view path) {
   RgbPicture picture;
-  if (loadImage(path, picture.rgb, picture.width, picture.height) != 0 || picture.width <= 0 || picture.height <= 0)
+  if (!loadImage(path, picture.rgb, picture.width, picture.height).ok() || picture.width <= 0 || picture.height <= 0)
     return std::nullopt;
   const size_t pixels = static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height);
   // A TGA delivers 4 bytes a pixel; when it could not be read and its

@@ -11,6 +11,7 @@
 
 #include "pack/pack.h"
 #include "pack/packwriter.h"
+#include "platform/atomicfile.h"
 #include "platform/bytes.h"
 #include "platform/dirfiles.h"
 #include "platform/fileread.h"
@@ -35,11 +36,9 @@ std::string productKey(std::string_view title) { return std::string(product::kMa
 
 bool isDirectory(const std::string& path) { return platform::pathKind(path) == platform::NameKind::directory; }
 
-bool writeAll(int fd, const void* data, size_t n) { return platform::writeAll(fd, data, n, nullptr); }
-
 // Appends `count` bytes of `fd` from its current position (all of it when
 // count is -1) to `out`, in blocks of 256 KiB.
-bool copyBytes(int from, int out, int64_t count) {
+bool copyBytes(int from, platform::AtomicFile& out, int64_t count) {
   std::unique_ptr<char[]> block(new char[packformat::kCopyBlock]);
   while (count != 0) {
     const size_t want =
@@ -47,46 +46,18 @@ bool copyBytes(int from, int out, int64_t count) {
     const int64_t n = platform::readSome(from, block.get(), want);
     if (n < 0) return false;
     if (n == 0) return count < 0;
-    if (!writeAll(out, block.get(), static_cast<size_t>(n))) return false;
+    if (!out.write(block.get(), static_cast<size_t>(n))) return false;
     if (count > 0) count -= n;
   }
   return true;
 }
 
-// A file written beside its target and renamed into place when whole,
-// under the temporary name extraction uses (".<name>.part-XXXXXX"), so
-// that a later run knows what a killed one left.
-class AtomicFile {
- public:
-  explicit AtomicFile(std::string target) : target_(std::move(target)) {
-    const size_t slash = target_.find_last_of('/');
-    const size_t leaf = slash == std::string::npos ? 0 : slash + 1;
-    temp_ = target_.substr(0, leaf) + "." + target_.substr(leaf) + ".part-XXXXXX";
-    fd_ = platform::createTemporaryFile(temp_);
-  }
-  ~AtomicFile() {
-    if (fd_ >= 0) platform::closeFile(fd_);
-    if (!committed_) platform::removeFile(temp_);
-  }
-  AtomicFile(const AtomicFile&) = delete;
-  AtomicFile& operator=(const AtomicFile&) = delete;
-
-  int fd() const { return fd_; }
-  bool commit(unsigned mode) {
-    if (fd_ < 0) return false;
-    bool ok = platform::setDescriptorMode(fd_, mode & ~platform::creationMask()) && platform::syncFile(fd_);
-    ok = platform::closeFile(fd_) && ok;
-    fd_ = -1;
-    if (!ok || !platform::replaceFile(temp_, target_)) return false;
-    committed_ = true;
-    return true;
-  }
-
- private:
-  std::string target_, temp_;
-  int fd_ = -1;
-  bool committed_ = false;
-};
+// Puts a program file written whole in place, runnable by everyone the
+// user's mask lets run it.  Its temporary name is the one extraction uses
+// (".<name>.part-XXXXXX"), so that a later run knows what a killed one left.
+bool commitProgram(platform::AtomicFile& file) {
+  return file.setMode(0755 & ~platform::creationMask()) && file.commit();
+}
 
 // The length of the program part of `ownPath`: everything before its own
 // container, or the whole file when it has none.
@@ -196,17 +167,6 @@ size_t walkLogLength(const std::string& dir) {
 
 size_t fileLogLength(const std::string& path) { return std::strlen("Copyfile:") + path.size() + 2; }
 
-// The name an extraction (or an AtomicFile) writes a file under until it is
-// whole: "." + name + ".part-" + six letters or digits.
-bool isExtractionPart(std::string_view name) {
-  constexpr std::string_view kPart = ".part-";
-  if (name.size() < 1 + 1 + kPart.size() + 6 || name[0] != '.') return false;
-  const size_t at = name.size() - 6 - kPart.size();
-  if (name.substr(at, kPart.size()) != kPart) return false;
-  return std::all_of(name.end() - 6, name.end(),
-                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
-}
-
 // Clears what an interrupted extraction left in the tree open at `dir`
 // (files under an extraction's temporary name) and, with `removeEmpty`,
 // removes the directories that are empty by then, deepest first.  No link
@@ -216,7 +176,8 @@ bool clearTree(const platform::Directory& dir, bool removeEmpty, int depth) {
   if (!dir.list(items)) return false;
   std::vector<std::pair<std::string, bool>> names;  // name, is a directory
   for (platform::DirectoryItem& item : items) {
-    if (item.kind == platform::NameKind::file && isExtractionPart(item.name) && dir.removeFile(item.name.c_str()))
+    if (item.kind == platform::NameKind::file && platform::AtomicFile::isTemporaryName(item.name) &&
+        dir.removeFile(item.name.c_str()))
       continue;
     names.emplace_back(std::move(item.name), item.kind == platform::NameKind::directory);
   }
@@ -252,7 +213,7 @@ void clearInstallTree(const std::string& dir, bool removeEmpty) {
 // Registry values as they were before this run, to put back when the
 // install fails.
 struct SavedKey {
-  HKEY root = 0;
+  platform::HKEY root{};
   std::string path;
   bool existed = false;
   struct Value {
@@ -264,25 +225,24 @@ struct SavedKey {
   std::vector<Value> values;
 };
 
-SavedKey saveKey(HKEY root, const std::string& path, std::initializer_list<const char*> names) {
+SavedKey saveKey(platform::HKEY root, const std::string& path, std::initializer_list<const char*> names) {
   SavedKey s;
   s.root = root;
   s.path = path;
-  HKEY key = 0;
-  if (platform::RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return s;
+  platform::RegistryKey key;
+  if (platform::RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS) return s;
   s.existed = true;
   for (const char* name : names) {
     SavedKey::Value v;
     v.name = name;
     BYTE buffer[4096];
     DWORD size = sizeof buffer;
-    if (platform::RegQueryValueExA(key, name, nullptr, &v.type, buffer, &size) == ERROR_SUCCESS) {
+    if (platform::RegQueryValueExA(key.get(), name, nullptr, &v.type, buffer, &size) == ERROR_SUCCESS) {
       v.present = true;
       v.data.assign(buffer, buffer + std::min<DWORD>(size, sizeof buffer));
     }
     s.values.push_back(std::move(v));
   }
-  platform::RegCloseKey(key);
   return s;
 }
 
@@ -292,15 +252,14 @@ void restoreKey(const SavedKey& s) {
     platform::RegDeleteKeyA(s.root, s.path.c_str());
     return;
   }
-  HKEY key = 0;
-  if (platform::RegOpenKeyExA(s.root, s.path.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return;
+  platform::RegistryKey key;
+  if (platform::RegOpenKeyExA(s.root, s.path.c_str(), 0, KEY_ALL_ACCESS, key.put()) != ERROR_SUCCESS) return;
   for (const SavedKey::Value& v : s.values) {
     if (v.present)
-      platform::RegSetValueExA(key, v.name.c_str(), 0, v.type, v.data.data(), static_cast<DWORD>(v.data.size()));
+      platform::RegSetValueExA(key.get(), v.name.c_str(), 0, v.type, v.data.data(), static_cast<DWORD>(v.data.size()));
     else
-      platform::RegDeleteValueA(key, v.name.c_str());
+      platform::RegDeleteValueA(key.get(), v.name.c_str());
   }
-  platform::RegCloseKey(key);
 }
 
 // The user's xscreensaver choice the install replaced, kept in the
@@ -308,21 +267,20 @@ void restoreKey(const SavedKey& s) {
 constexpr const char* kLockerModeValue = "lockermode";
 constexpr const char* kLockerSelectedValue = "lockerselected";
 
-std::optional<std::string> readString(HKEY root, const std::string& path, const char* name) {
-  HKEY key = 0;
-  if (platform::RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
+std::optional<std::string> readString(platform::HKEY root, const std::string& path, const char* name) {
+  platform::RegistryKey key;
+  if (platform::RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS) return std::nullopt;
   char buffer[4097] = {};
   DWORD size = sizeof buffer - 1;
   DWORD type = 0;
-  const LONG r = platform::RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
-  platform::RegCloseKey(key);
+  const LONG r = platform::RegQueryValueExA(key.get(), name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
   if (r != ERROR_SUCCESS || type != REG_SZ) return std::nullopt;
   return std::string(buffer);
 }
 
-void writeString(HKEY key, const char* name, const std::string& value) {
-  platform::RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                           static_cast<DWORD>(value.size() + 1));
+LONG writeString(platform::HKEY key, const char* name, const std::string& value) {
+  return platform::RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                                  static_cast<DWORD>(value.size() + 1));
 }
 
 bool under(const std::string& path, const std::string& dir) {
@@ -401,14 +359,14 @@ std::string installDirectoryFor(std::string_view chosen, std::string_view title)
 }
 
 std::string proposedInstallDirectory(std::string_view title, const Places& places) {
-  HKEY key = 0;
-  if (platform::RegOpenKeyExA(HKEY_CURRENT_USER, productKey(title).c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS) {
+  platform::RegistryKey key;
+  if (platform::RegOpenKeyExA(HKEY_CURRENT_USER, productKey(title).c_str(), 0, KEY_READ, key.put()) == ERROR_SUCCESS) {
     char buffer[kMaxInstallDir + 1] = {};
     DWORD size = kMaxInstallDir;
     DWORD type = 0;
     const LONG r =
-        platform::RegQueryValueExA(key, "installdir", nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
-    platform::RegCloseKey(key);
+        platform::RegQueryValueExA(key.get(), "installdir", nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
+    key.reset();
     if (r == ERROR_SUCCESS && type == REG_SZ && buffer[0] == '/') return buffer;
   }
   return platform::joinPath(places.installBase, title);
@@ -440,8 +398,8 @@ bool writeUninstaller(const std::string& ownPath, const Pack& ownPack, const std
   if (in < 0) return false;
   uint64_t program = 0;
   bool ok = programLength(ownPath, ownPack, in, program);
-  AtomicFile out(target);
-  ok = ok && out.fd() >= 0 && copyBytes(in, out.fd(), static_cast<int64_t>(program));
+  platform::AtomicFile out(target);
+  ok = ok && out.isOpen() && copyBytes(in, out, static_cast<int64_t>(program));
   platform::closeFile(in);
   if (!ok) return false;
 
@@ -458,54 +416,56 @@ bool writeUninstaller(const std::string& ownPath, const Pack& ownPack, const std
   entry.setName("install.log");
   entry.length = static_cast<uint32_t>(logText.size());
   entry.encode(head + packformat::kHeaderSize);
-  ok = writeAll(out.fd(), head, sizeof head) && writeAll(out.fd(), logText.data(), logText.size());
-  return ok && out.commit(0755);
+  ok = out.write(head, sizeof head) && out.write(logText.data(), logText.size());
+  return ok && commitProgram(out);
 }
 
-void writeInstallRegistry(std::string_view title, std::string_view caption, uint32_t version,
-                          const std::string& installDir) {
+RegistryRecord writeInstallRegistry(std::string_view title, std::string_view caption, uint32_t version,
+                                    const std::string& installDir) {
   using namespace platform;
-  HKEY key = 0;
-  if (RegCreateKeyExA(HKEY_CURRENT_USER, productKey(title).c_str(), &key) == ERROR_SUCCESS) {
-    RegSetValueExA(key, "installdir", 0, REG_SZ, reinterpret_cast<const BYTE*>(installDir.c_str()),
-                   static_cast<DWORD>(installDir.size() + 1));
+  RegistryRecord record;
+  // Keeps the first failure: the later ones are mostly its consequences.
+  auto check = [&record](LONG result, const std::string& what) {
+    if (result != ERROR_SUCCESS && record.ok())
+      record.problem = "could not record " + what + " in the registry: " + registryResultText(result);
+    return result == ERROR_SUCCESS;
+  };
+  const std::string product = productKey(title);
+  RegistryKey key;
+  if (check(RegCreateKeyExA(HKEY_CURRENT_USER, product.c_str(), key.put()), "the key " + product)) {
+    check(writeString(key.get(), "installdir", installDir), "the install folder (installdir)");
     uint8_t bytes[4];
     writeLe32(bytes, version);
-    RegSetValueExA(key, "version", 0, REG_BINARY, bytes, sizeof bytes);
-    RegCloseKey(key);
+    check(RegSetValueExA(key.get(), "version", 0, REG_BINARY, bytes, sizeof bytes), "the version");
   }
   const std::string uninstallKey = std::string(kUninstallBase) + "\\" + std::string(title);
-  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, uninstallKey.c_str(), &key) == ERROR_SUCCESS) {
-    const std::string name(caption);
-    const std::string command = uninstallCommand(installDir);
-    RegSetValueExA(key, "DisplayName", 0, REG_SZ, reinterpret_cast<const BYTE*>(name.c_str()),
-                   static_cast<DWORD>(name.size() + 1));
-    RegSetValueExA(key, "UninstallString", 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
-                   static_cast<DWORD>(command.size() + 1));
-    RegCloseKey(key);
+  if (check(RegCreateKeyExA(HKEY_LOCAL_MACHINE, uninstallKey.c_str(), key.put()), "the key " + uninstallKey)) {
+    check(writeString(key.get(), "DisplayName", std::string(caption)), "the uninstall entry's name");
+    check(writeString(key.get(), "UninstallString", uninstallCommand(installDir)), "the uninstall command");
   }
+  return record;
 }
 
 void removeInstallRegistry(std::string_view title) {
   using namespace platform;
   // An unusable title would name the maker's key itself, or another one.
   if (!usableTitle(title)) return;
-  HKEY key = 0;
+  RegistryKey key;
   const std::string product = productKey(title);
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, product.c_str(), 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, product.c_str(), 0, KEY_ALL_ACCESS, key.put()) == ERROR_SUCCESS) {
     // Names first, then deletions: deleting while enumerating by index
     // would skip every second key.
     std::vector<std::string> names;
     for (DWORD i = 0;; ++i) {
       char name[261] = {};
       DWORD size = 260;
-      if (RegEnumKeyExA(key, i, name, &size) != ERROR_SUCCESS) break;
+      if (RegEnumKeyExA(key.get(), i, name, &size) != ERROR_SUCCESS) break;
       names.emplace_back(name, size);
     }
     // Each whole: a sub-key with keys of its own would otherwise keep the
     // product's key, and everything in it, for ever.
-    for (const std::string& n : names) RegDeleteTreeA(key, n.c_str());
-    RegCloseKey(key);
+    for (const std::string& n : names) RegDeleteTreeA(key.get(), n.c_str());
+    key.reset();
     RegDeleteKeyA(HKEY_CURRENT_USER, product.c_str());
   }
   const std::string uninstallKey = std::string(kUninstallBase) + "\\" + std::string(title);
@@ -697,8 +657,11 @@ WorkReport installWorker(const InstallJob& job, ProgressValue& progress, std::st
     return failed();
   }
 
-  // 4. The registry.
-  writeInstallRegistry(title, params.caption(), params.version_number, dir);
+  // 4. The registry.  Without it the screen saver can't find its files, so
+  // a failure is reported (and fails an unattended run).
+  if (const RegistryRecord recorded = writeInstallRegistry(title, params.caption(), params.version_number, dir);
+      !recorded.ok())
+    report.problems.push_back(recorded.problem);
 
   // 5. The tree: its root lands as the install directory, after what an
   // interrupted extraction left there is cleared.
@@ -779,8 +742,8 @@ WorkReport installWorker(const InstallJob& job, ProgressValue& progress, std::st
           continue;
         }
         const std::string text = desktopEntryText(s, dir);
-        AtomicFile file(path);
-        if (file.fd() >= 0 && writeAll(file.fd(), text.data(), text.size()) && file.commit(0755)) {
+        platform::AtomicFile file(path);
+        if (file.write(text.data(), text.size()) && commitProgram(file)) {
           record("Copyfile:", path);
         } else {
           report.problems.push_back("could not write the shortcut " + path);
@@ -820,11 +783,10 @@ WorkReport installWorker(const InstallJob& job, ProgressValue& progress, std::st
     if (!makeDefaultScreensaver(title, scrPath, where.lockerConfiguration, &earlier)) {
       report.problems.push_back("could not make " + title + " the default screen saver");
     } else if (earlier) {
-      HKEY key = 0;
-      if (platform::RegCreateKeyExA(HKEY_CURRENT_USER, product.c_str(), &key) == ERROR_SUCCESS) {
-        writeString(key, kLockerModeValue, earlier->mode.value_or(std::string()));
-        writeString(key, kLockerSelectedValue, earlier->selected.value_or(std::string()));
-        platform::RegCloseKey(key);
+      platform::RegistryKey key;
+      if (platform::RegCreateKeyExA(HKEY_CURRENT_USER, product.c_str(), key.put()) == ERROR_SUCCESS) {
+        writeString(key.get(), kLockerModeValue, earlier->mode.value_or(std::string()));
+        writeString(key.get(), kLockerSelectedValue, earlier->selected.value_or(std::string()));
       }
     }
   }
@@ -936,11 +898,11 @@ WorkReport packProgram(const std::string& ownPath, const Pack& ownPack, const st
   uint64_t program = 0;
   bool ok = in >= 0 && data >= 0 && programLength(ownPath, ownPack, in, program);
   {
-    AtomicFile out(exe);
+    platform::AtomicFile out(exe);
     // Only this program's own bytes: a container it already carries would
     // come first in the new file and be the one found.
-    ok = ok && out.fd() >= 0 && copyBytes(in, out.fd(), static_cast<int64_t>(program)) &&
-         copyBytes(data, out.fd(), -1) && out.commit(0755);
+    ok = ok && out.isOpen() && copyBytes(in, out, static_cast<int64_t>(program)) && copyBytes(data, out, -1) &&
+         commitProgram(out);
   }
   if (in >= 0) platform::closeFile(in);
   if (data >= 0) platform::closeFile(data);

@@ -51,10 +51,18 @@ bool createDirectoryWalk(const std::string& dir, InstallLog* log, bool fromReser
 bool writeUninstaller(const std::string& ownPath, const Pack& ownPack, const std::string& target,
                       std::string_view logText);
 
+// How recording an installation in the registry went: "" when every key
+// and value was written, else the first that was not and why.
+struct RegistryRecord {
+  std::string problem;
+  bool ok() const { return problem.empty(); }
+};
+
 // The registry: the product's key "Software\Tessolar\<title>" (installdir,
-// version) and its uninstall key.
-void writeInstallRegistry(std::string_view title, std::string_view caption, uint32_t version,
-                          const std::string& installDir);
+// version) and its uninstall key.  Goes on past a failure, so that as much
+// as can be is recorded.
+RegistryRecord writeInstallRegistry(std::string_view title, std::string_view caption, uint32_t version,
+                                    const std::string& installDir);
 void removeInstallRegistry(std::string_view title);
 
 // The uninstall command the registry records.

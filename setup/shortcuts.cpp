@@ -388,12 +388,11 @@ std::string lockerConfigWithoutSaver(std::string_view config, std::string_view s
 bool makeDefaultScreensaver(std::string_view name, const std::string& scrPath, const std::string& lockerConfig,
                             std::optional<LockerChoice>* earlier) {
   bool any = false;
-  HKEY key = 0;
-  if (platform::RegCreateKeyExA(HKEY_CURRENT_USER, kDesktopKey, &key) == ERROR_SUCCESS) {
-    any = platform::RegSetValueExA(key, kScreenSaverValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(scrPath.c_str()),
+  platform::RegistryKey key;
+  if (platform::RegCreateKeyExA(HKEY_CURRENT_USER, kDesktopKey, key.put()) == ERROR_SUCCESS)
+    any = platform::RegSetValueExA(key.get(), kScreenSaverValue, 0, REG_SZ,
+                                   reinterpret_cast<const BYTE*>(scrPath.c_str()),
                                    static_cast<DWORD>(scrPath.size() + 1)) == ERROR_SUCCESS;
-    platform::RegCloseKey(key);
-  }
   std::string config;
   if (!lockerConfig.empty() && readWhole(lockerConfig, config)) {
     const std::string updated = lockerConfigWithSaver(config, name, scrPath);
@@ -410,16 +409,15 @@ bool makeDefaultScreensaver(std::string_view name, const std::string& scrPath, c
 
 void forgetDefaultScreensaver(const std::string& scrPath, const std::string& lockerConfig,
                               const LockerChoice* earlier) {
-  HKEY key = 0;
-  if (platform::RegOpenKeyExA(HKEY_CURRENT_USER, kDesktopKey, 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
+  platform::RegistryKey key;
+  if (platform::RegOpenKeyExA(HKEY_CURRENT_USER, kDesktopKey, 0, KEY_ALL_ACCESS, key.put()) == ERROR_SUCCESS) {
     char value[1024] = {};
     DWORD size = sizeof value - 1;
     DWORD type = 0;
-    if (platform::RegQueryValueExA(key, kScreenSaverValue, nullptr, &type, reinterpret_cast<BYTE*>(value), &size) ==
-            ERROR_SUCCESS &&
+    if (platform::RegQueryValueExA(key.get(), kScreenSaverValue, nullptr, &type, reinterpret_cast<BYTE*>(value),
+                                   &size) == ERROR_SUCCESS &&
         type == REG_SZ && scrPath == value)
-      platform::RegDeleteValueA(key, kScreenSaverValue);
-    platform::RegCloseKey(key);
+      platform::RegDeleteValueA(key.get(), kScreenSaverValue);
   }
   std::string config;
   if (!lockerConfig.empty() && readWhole(lockerConfig, config)) {

@@ -20,8 +20,8 @@ void readDword(HKEY key, const char* name, DWORD* out) {
     *out = value;
 }
 
-void writeDword(HKEY key, const char* name, DWORD value) {
-  RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
+LONG writeDword(HKEY key, const char* name, DWORD value) {
+  return RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
 }
 
 // The 16 bytes of a GUID as Windows stores it (fields little-endian).
@@ -51,50 +51,55 @@ void SaverApp::loadDisplaySettings(HKEY key) {
     AdapterInfo& adapter = *adapters[a];
     char name[32];
     std::snprintf(name, sizeof(name), "Screen %u", i + 1);
-    HKEY screen = 0;
-    if (RegCreateKeyExA(key, name, &screen) != ERROR_SUCCESS) continue;
+    RegistryKey screen;
+    if (RegCreateKeyExA(key, name, screen.put()) != ERROR_SUCCESS) continue;
 
     BYTE bytes[16] = {};
     DWORD size = sizeof(bytes);
     DWORD type = 0;
     GUID stored;
     // A value of another size is no identifier: it stays all zero.
-    if (RegQueryValueExA(screen, "Adapter ID", nullptr, &type, bytes, &size) == ERROR_SUCCESS && size == sizeof(bytes))
+    if (RegQueryValueExA(screen.get(), "Adapter ID", nullptr, &type, bytes, &size) == ERROR_SUCCESS &&
+        size == sizeof(bytes))
       stored = guidFromBytes(bytes);
 
-    readDword(screen, "Leave Black", &adapter.leaveBlack);
+    readDword(screen.get(), "Leave Black", &adapter.leaveBlack);
     // Mode and hardware choices belong to the card they were made for.
     if (stored == adapter.identifier.DeviceIdentifier || stored == GUID{}) {
-      readDword(screen, "Disable Hardware", &adapter.disableHardware);
-      readDword(screen, "Width", &adapter.modeWidth);
-      readDword(screen, "Height", &adapter.modeHeight);
-      readDword(screen, "Format", &adapter.modeFormat);
+      readDword(screen.get(), "Disable Hardware", &adapter.disableHardware);
+      readDword(screen.get(), "Width", &adapter.modeWidth);
+      readDword(screen.get(), "Height", &adapter.modeHeight);
+      readDword(screen.get(), "Format", &adapter.modeFormat);
     }
-    RegCloseKey(screen);
   }
 }
 
-void SaverApp::saveDisplaySettings(const char* keyPath) {
-  HKEY key = 0;
-  if (RegCreateKeyExA(HKEY_CURRENT_USER, keyPath, &key) != ERROR_SUCCESS) return;
-  writeDword(key, "AllScreensSame", allScreensSame);
+std::string SaverApp::saveDisplaySettings(const char* keyPath) {
+  // The first failure says why; the values after it are still tried.
+  LONG failed = ERROR_SUCCESS;
+  auto check = [&failed](LONG result) {
+    if (failed == ERROR_SUCCESS) failed = result;
+    return result == ERROR_SUCCESS;
+  };
+  RegistryKey key;
+  if (!check(RegCreateKeyExA(HKEY_CURRENT_USER, keyPath, key.put()))) return registryResultText(failed);
+  check(writeDword(key.get(), "AllScreensSame", allScreensSame));
   for (uint32_t i = 0; i < monitorCount; ++i) {
     const int32_t a = monitors[i].adapterIndex;
     if (a < 0 || static_cast<uint32_t>(a) >= adapterCount || !adapters[a]) continue;
     const AdapterInfo& adapter = *adapters[a];
     char name[32];
     std::snprintf(name, sizeof(name), "Screen %u", i + 1);
-    HKEY screen = 0;
-    if (RegCreateKeyExA(key, name, &screen) != ERROR_SUCCESS) continue;
-    writeDword(screen, "Leave Black", adapter.leaveBlack);
-    writeDword(screen, "Disable Hardware", adapter.disableHardware);
-    writeDword(screen, "Width", adapter.modeWidth);
-    writeDword(screen, "Height", adapter.modeHeight);
-    writeDword(screen, "Format", adapter.modeFormat);
+    RegistryKey screen;
+    if (!check(RegCreateKeyExA(key.get(), name, screen.put()))) continue;
+    check(writeDword(screen.get(), "Leave Black", adapter.leaveBlack));
+    check(writeDword(screen.get(), "Disable Hardware", adapter.disableHardware));
+    check(writeDword(screen.get(), "Width", adapter.modeWidth));
+    check(writeDword(screen.get(), "Height", adapter.modeHeight));
+    check(writeDword(screen.get(), "Format", adapter.modeFormat));
     BYTE bytes[16];
     guidToBytes(adapter.identifier.DeviceIdentifier, bytes);
-    RegSetValueExA(screen, "Adapter ID", 0, REG_BINARY, bytes, sizeof(bytes));
-    RegCloseKey(screen);
+    check(RegSetValueExA(screen.get(), "Adapter ID", 0, REG_BINARY, bytes, sizeof(bytes)));
   }
-  RegCloseKey(key);
+  return registryResultText(failed);
 }

@@ -57,8 +57,9 @@ LRESULT saverWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
-void saveDisplaySettingsOfCurrentApp(const char* keyPath) {
-  if (SaverApp* app = currentApp()) app->saveDisplaySettings(keyPath);
+std::string saveDisplaySettingsOfCurrentApp(const char* keyPath) {
+  if (SaverApp* app = currentApp()) return app->saveDisplaySettings(keyPath);
+  return {};
 }
 
 SaverApp::SaverApp() { publishApp(this); }

@@ -176,8 +176,10 @@ class SaverApp {
   void animateErrorBox();
 
   // ---- display settings ---------------------------------------------------------
-  void loadDisplaySettings(HKEY key);
-  void saveDisplaySettings(const char* keyPath);
+  void loadDisplaySettings(platform::HKEY key);
+  // Writes the display settings under `keyPath`; "" when all were written,
+  // else why not (as words for the user).
+  std::string saveDisplaySettings(const char* keyPath);
 
   // ---- what the entry point sets before create ----------------------------------
   // The process command line (program name first) and the program's own
@@ -273,7 +275,7 @@ LRESULT saverWindowProc(platform::HWND window, UINT message, WPARAM wParam, LPAR
 // Writes the current application's display settings under
 // HKEY_CURRENT_USER\keyPath; nothing without an application.  This is what
 // the settings save calls (Config::saveDisplaySettingsHook).
-void saveDisplaySettingsOfCurrentApp(const char* keyPath);
+std::string saveDisplaySettingsOfCurrentApp(const char* keyPath);
 
 // Asks the running saver loop to end as on a stop request that cannot be
 // refused (SIGTERM, SIGINT); safe to call from a signal handler.  `signal`

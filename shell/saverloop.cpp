@@ -79,14 +79,14 @@ HRESULT SaverApp::runSaver() {
   SystemLibraries& libraries = systemLibraries();
   isWin9x = libraries.isWin9x();
   if (mode == RunMode::full && isWin9x) {
-    HKEY key = 0;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Control Panel\\Desktop", 0, KEY_READ, &key) == ERROR_SUCCESS) {
+    platform::RegistryKey key;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Control Panel\\Desktop", 0, KEY_READ, key.put()) == ERROR_SUCCESS) {
       DWORD value = 0;
       DWORD size = sizeof(value);
       DWORD type = 0;
       const LONG read =
-          RegQueryValueExA(key, "ScreenSaveUsePassword", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
-      RegCloseKey(key);
+          RegQueryValueExA(key.get(), "ScreenSaveUsePassword", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+      key.reset();
       if (read == ERROR_SUCCESS && size == sizeof(value) && value != 0) {
         passwordLibrary = libraries.loadLibrary("PASSWORD.CPL");
         if (passwordLibrary)

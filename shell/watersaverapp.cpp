@@ -80,10 +80,9 @@ void WaterSaverApp::readSettings() {
     if (hackOptions.music) config.mp3.listEnabled = *hackOptions.music ? 1 : 0;
   }
 
-  HKEY key = 0;
-  if (RegCreateKeyExA(HKEY_CURRENT_USER, Config::kProductKey, &key) != ERROR_SUCCESS) return;
-  loadDisplaySettings(key);
-  RegCloseKey(key);
+  platform::RegistryKey key;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, Config::kProductKey, key.put()) != ERROR_SUCCESS) return;
+  loadDisplaySettings(key.get());
 }
 
 HRESULT WaterSaverApp::confirmDevice(const D3DCAPS8& caps, DWORD behaviourFlags, D3DFORMAT) {

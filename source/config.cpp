@@ -1,7 +1,5 @@
 #include "source/config.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +10,7 @@
 
 #include "pack/fileops.h"
 #include "pack/pack.h"
+#include "platform/dirfiles.h"
 #include "platform/files.h"
 #include "platform/registry.h"
 #include "platform/threadannotations.h"
@@ -39,31 +38,30 @@ Config*& published() {
 // be read (which must then never be replaced by defaults).
 bool readSettingsFile(const std::string& path, std::string& bytes, std::string& problem) {
   problem.clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = platform::openRegularFile(path);
   if (fd < 0) {
-    if (errno != ENOENT) problem = std::strerror(errno);
-    return false;
-  }
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    problem = S_ISDIR(st.st_mode) ? "it is a folder, not a file" : "it is not a regular file";
-    ::close(fd);
+    const int error = errno;
+    // openRegularFile's answer for what is there but is no file.
+    if (error == EINVAL)
+      problem = platform::pathKind(path) == platform::NameKind::directory ? "it is a folder, not a file"
+                                                                          : "it is not a regular file";
+    else if (error != ENOENT)
+      problem = std::strerror(error);
     return false;
   }
   std::string text;
   char block[65536];
   for (;;) {
-    const ssize_t n = ::read(fd, block, sizeof block);
+    const int64_t n = platform::readSome(fd, block, sizeof block);
     if (n < 0) {
-      if (errno == EINTR) continue;
       problem = std::strerror(errno);
-      ::close(fd);
+      platform::closeFile(fd);
       return false;
     }
     if (n == 0) break;
     text.append(block, static_cast<size_t>(n));
   }
-  ::close(fd);
+  platform::closeFile(fd);
   bytes = std::move(text);
   return true;
 }
@@ -160,7 +158,7 @@ bool Config::load() {
 
 bool Config::save() {
   saveProblem_.clear();
-  if (saveDisplaySettingsHook) saveDisplaySettingsHook(kProductKey);
+  const std::string displayProblem = saveDisplaySettingsHook ? saveDisplaySettingsHook(kProductKey) : std::string();
   const std::string path = platform::joinPath(settingsDirectory(), kSettingsFileName);
   // Settings that could not be read are the user's all the same: writing
   // what was shown in their place (defaults) would lose them.
@@ -174,8 +172,7 @@ bool Config::save() {
     return false;
   }
   const std::vector<uint8_t> bytes = serialize();
-  struct stat st {};
-  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (platform::pathKind(path) == platform::NameKind::directory) {
     saveProblem_ = "The settings could not be saved in " + path + ": a folder of that name is in the way.";
     return false;
   }
@@ -184,6 +181,12 @@ bool Config::save() {
     const int error = errno;
     saveProblem_ = "The settings could not be saved in " + path + ": " +
                    (error ? std::string(std::strerror(error)) : std::string("the file could not be written")) + ".";
+    return false;
+  }
+  // The display settings live in the registry: OK must not look as if it
+  // kept them when it could not.
+  if (!displayProblem.empty()) {
+    saveProblem_ = "The display settings could not be saved: " + displayProblem + ".\n\nThe other settings were saved.";
     return false;
   }
   return true;
@@ -250,13 +253,13 @@ void Config::resetDirectories() {
 }
 
 std::string Config::readInstallDir() {
-  HKEY key = 0;
-  if (platform::RegOpenKeyExA(HKEY_CURRENT_USER, kProductKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return {};
+  platform::RegistryKey key;
+  if (platform::RegOpenKeyExA(HKEY_CURRENT_USER, kProductKey, 0, KEY_READ, key.put()) != ERROR_SUCCESS) return {};
   char buffer[kMaxInstallDir + 1] = {};
   DWORD size = kMaxInstallDir;
   DWORD type = 0;
-  const LONG r = platform::RegQueryValueExA(key, "installdir", nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
-  platform::RegCloseKey(key);
+  const LONG r =
+      platform::RegQueryValueExA(key.get(), "installdir", nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
   if (r != ERROR_SUCCESS || type != REG_SZ) return {};
   buffer[size < kMaxInstallDir ? size : kMaxInstallDir] = 0;
   return std::string(buffer);

@@ -72,8 +72,9 @@ class Config : public ConfigBase {
   static Config& ensureInstance();
 
   // The shell's display settings writer, called by save with the product's
-  // key path before anything else.  Empty until the shell fills it.
-  static inline void (*saveDisplaySettingsHook)(const char* keyPath) = nullptr;
+  // key path before anything else; it answers why they could not be
+  // written, "" when they were.  Empty until the shell fills it.
+  static inline std::string (*saveDisplaySettingsHook)(const char* keyPath) = nullptr;
 
   // The directory of the program's own file (the entry point sets it; by
   // default the running program's).

@@ -515,7 +515,7 @@ bool readFile(const std::string& path, std::string& bytes) {
 
 }  // namespace
 
-int loadImage(std::string_view pathIn, PixelBuffer& pixels, int& width, int& height, int* bits) {
+ImageLoad loadImage(std::string_view pathIn, PixelBuffer& pixels, int& width, int& height, int* bits) {
   pixels.clear();
   std::string path(pathIn);
   // The extension is taken from the file name only: a '.' in a directory
@@ -528,21 +528,31 @@ int loadImage(std::string_view pathIn, PixelBuffer& pixels, int& width, int& hei
     if (hasExtension) path = path.substr(0, dot) + ".jpg";
   };
 
+  // What each file tried gave, for the reason when none gave pixels.
+  ImageLoad result;
+  auto tried = [&result, &path](bool read, const char* kind) {
+    if (!result.problem.empty()) result.problem += "; ";
+    result.problem += read ? path + " is no " + kind + " that can be shown" : path + " could not be read";
+  };
   std::string bytes;
   if (strcasecmp(extension.c_str(), ".bmp") == 0) {
-    if (readFile(path, bytes) &&
-        decodeBitmap(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), pixels, width, height, bits))
-      return 0;
+    const bool read = readFile(path, bytes);
+    if (read && decodeBitmap(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), pixels, width, height, bits))
+      return {};
+    tried(read, "bitmap");
     toJpg();
   } else if (strcasecmp(extension.c_str(), ".tga") == 0) {
-    if (readFile(path, bytes))
-      decodeTga(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), pixels, width, height);
+    const bool read = readFile(path, bytes);
+    if (read) decodeTga(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), pixels, width, height);
     if (bits) *bits = 32;
+    if (pixels.empty()) tried(read, "TGA picture");
   }
   if (pixels.empty()) {
     toJpg();
-    if (readFile(path, bytes))
-      decodeJpeg(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), pixels, width, height);
+    const bool read = readFile(path, bytes);
+    if (read) decodeJpeg(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), pixels, width, height);
+    if (pixels.empty()) tried(read, "JPEG picture");
   }
-  return pixels.empty() ? -1 : 0;
+  if (!pixels.empty()) return {};
+  return result;
 }

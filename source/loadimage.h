@@ -45,9 +45,15 @@ using PixelBuffer = std::vector<uint8_t, DefaultInitAllocator<uint8_t>>;
 //   other   JPEG: rows top-down, R G B (grey repeated three times), bits
 //           report left as set.
 // A bitmap or TGA that can't be decoded, and any other extension, is looked
-// for as the same name with ".jpg" in place of the extension.  Returns 0
-// with the pixels, or -1 with `pixels` empty.  `bits` may be null.
-int loadImage(std::string_view path, PixelBuffer& pixels, int& width, int& height, int* bits = nullptr);
+// for as the same name with ".jpg" in place of the extension.  `bits` may
+// be null.
+struct ImageLoad {
+  // Why there are no pixels, naming each file tried ("" when there are).
+  std::string problem;
+  bool ok() const { return problem.empty(); }
+};
+// The pixels, or `pixels` empty and the reason.
+ImageLoad loadImage(std::string_view path, PixelBuffer& pixels, int& width, int& height, int* bits = nullptr);
 
 // The decoders on bytes in memory; false (and `pixels` empty) when they
 // give no pixels.  Nothing outside [data, data + size) is ever read.

@@ -1,9 +1,5 @@
 #include "source/standalonedialog.h"
 
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/account.h"
+#include "platform/dirfiles.h"
 #include "platform/files.h"
 #include "platform/product.h"
 #include "source/config.h"
@@ -82,15 +80,13 @@ void setBuilding(HWND dialog, BuilderState& state, bool building) {
 // One file under two names (a link, "..", another spelling): the same
 // device and inode; for a file not there yet, the same folder and name.
 bool sameFile(const std::string& a, const std::string& b) {
-  struct stat sa {
-  }, sb{};
-  if (stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  platform::FileVersion va, vb;
+  if (platform::fileVersion(a, va) && platform::fileVersion(b, vb))
+    return va.device == vb.device && va.identity == vb.identity;
   auto canonical = [](const std::string& path) {
-    char* dir = realpath(directoryPart(path).c_str(), nullptr);
-    if (!dir) return path;
-    const std::string out = joinPath(dir, std::string(fileNamePart(path)));
-    std::free(dir);
-    return out;
+    const std::string dir = platform::resolvedPath(directoryPart(path));
+    if (dir.empty()) return path;
+    return joinPath(dir, std::string(fileNamePart(path)));
   };
   return canonical(a) == canonical(b);
 }
@@ -270,13 +266,4 @@ std::string standaloneFailureText(const StandaloneResult& r) {
   return text + "\nNothing was written.";
 }
 
-std::string builderName() {
-  if (const passwd* user = getpwuid(getuid())) {
-    std::string full = user->pw_gecos ? user->pw_gecos : "";
-    full = full.substr(0, full.find(','));
-    if (!full.empty()) return full;
-    if (user->pw_name && *user->pw_name) return user->pw_name;
-  }
-  const char* login = std::getenv("USER");
-  return login ? login : "";
-}
+std::string builderName() { return platform::userDisplayName(); }

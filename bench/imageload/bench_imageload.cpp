@@ -119,7 +119,7 @@ void loadImageFromFile(benchmark::State& state) {
   int w = 0, h = 0;
   for (auto _ : state) {
     PixelBuffer pixels;
-    if (loadImage(p.path, pixels, w, h) != 0) state.SkipWithError("load failed");
+    if (!loadImage(p.path, pixels, w, h).ok()) state.SkipWithError("load failed");
     benchmark::DoNotOptimize(pixels.data());
   }
 }

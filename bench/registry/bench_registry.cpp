@@ -38,7 +38,7 @@ const std::string& registryFile() {
 }
 
 DWORD queryOne(const char* name) {
-  HKEY key = 0;
+  platform::HKEY key{};
   if (platform::RegOpenKeyExA(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &key) != ERROR_SUCCESS) std::abort();
   char buf[64];
   DWORD size = sizeof buf, type = 0;
@@ -71,7 +71,7 @@ BENCHMARK(BM_CallOnAnUnchangedFile)->Unit(benchmark::kMicrosecond);
 
 void BM_SetOneValue(benchmark::State& state) {
   registryFile();
-  HKEY key = 0;
+  platform::HKEY key{};
   if (platform::RegOpenKeyExA(HKEY_CURRENT_USER, kKey, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) std::abort();
   DWORD n = 0;
   for (auto _ : state) {

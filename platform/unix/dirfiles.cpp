@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,6 +73,17 @@ bool Directory::rename(const char* from, const char* to) const {
 }
 
 bool Directory::removeFile(const char* name) const { return unlinkat(static_cast<int>(handle_), name, 0) == 0; }
+
+void Directory::removeIfUnlocked(const char* name) const {
+  const int dfd = static_cast<int>(handle_);
+  const int fd = openat(dfd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0) unlinkat(dfd, name, 0);
+  ::close(fd);
+}
+
+bool Directory::sync() const { return fsync(static_cast<int>(handle_)) == 0; }
 
 bool Directory::removeChild(const char* name) const {
   return unlinkat(static_cast<int>(handle_), name, AT_REMOVEDIR) == 0;

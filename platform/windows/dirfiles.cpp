@@ -12,29 +12,16 @@
 
 #include <cerrno>
 
+#include "platform/windows/errors.h"
 #include "platform/windows/utf16.h"
 
 namespace platform {
 
 namespace {
 
+using win::errnoOf;
 using win::narrow;
 using win::wide;
-
-// The C runtime's errno for a Win32 error, for the callers that report it.
-int errnoOf(DWORD error) {
-  switch (error) {
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS: return EEXIST;
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND: return ENOENT;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION: return EACCES;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL: return ENOSPC;
-    default: return EIO;
-  }
-}
 
 NameKind kindOfAttributes(DWORD attributes) {
   if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return NameKind::other;
@@ -176,8 +163,13 @@ int Directory::createFile(const char* name, bool* taken) const {
 }
 
 bool Directory::rename(const char* from, const char* to) const {
+  if (!isOpen()) return false;
   // MoveFileEx renames a link itself, never its target.
-  return isOpen() && MoveFileExW(under(path_, from).c_str(), under(path_, to).c_str(), MOVEFILE_REPLACE_EXISTING);
+  if (MoveFileExW(under(path_, from).c_str(), under(path_, to).c_str(),
+                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return true;
+  errno = errnoOf(GetLastError());
+  return false;
 }
 
 bool Directory::removeFile(const char* name) const {
@@ -186,6 +178,26 @@ bool Directory::removeFile(const char* name) const {
   errno = errnoOf(GetLastError());
   return false;
 }
+
+void Directory::removeIfUnlocked(const char* name) const {
+  if (!isOpen()) return;
+  const std::wstring path = under(path_, name);
+  // A writer holds its file open without sharing deletion, so the removal
+  // fails while it is at work.
+  const HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return;
+  BY_HANDLE_FILE_INFORMATION info;
+  OVERLAPPED o{};
+  if (GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, &info) &&
+      !(info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) &&
+      LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &o))
+    DeleteFileW(path.c_str());
+  CloseHandle(h);
+}
+
+// MoveFileEx with MOVEFILE_WRITE_THROUGH has put the rename on the disk.
+bool Directory::sync() const { return isOpen(); }
 
 bool Directory::removeChild(const char* name) const {
   if (!isOpen()) return false;

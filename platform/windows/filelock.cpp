@@ -43,4 +43,35 @@ void removeIfUnlocked(const std::string& path, bool writable) {
   CloseHandle(h);
 }
 
+int waitForFileLock(const std::string& path, bool exclusive) {
+  const HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return -1;
+  OVERLAPPED o{};
+  LockFileEx(h, exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0, 0, MAXDWORD, MAXDWORD, &o);
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDWR | _O_BINARY);
+  if (fd < 0) CloseHandle(h);
+  return fd;
+}
+
+void releaseFileLock(int fd) {
+  if (fd < 0) return;
+  const intptr_t h = _get_osfhandle(fd);
+  if (h != -1) {
+    OVERLAPPED o{};
+    UnlockFileEx(reinterpret_cast<HANDLE>(h), 0, MAXDWORD, MAXDWORD, &o);
+  }
+  _close(fd);
+}
+
+// The file was created without sharing deletion: no one can have removed
+// it.  Its lock keeps LockFileEx users away while it is written.
+bool lockCreatedFile(int fd) {
+  const intptr_t h = _get_osfhandle(fd);
+  if (h == -1) return false;
+  OVERLAPPED o{};
+  return LockFileEx(reinterpret_cast<HANDLE>(h), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &o) != 0;
+}
+
 }  // namespace platform

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "tests/common/testenv.h"
 
@@ -18,7 +19,7 @@ void useFreshRegistry() {
   setenv("LUMENMERE_REGISTRY", path.c_str(), 1);
 }
 
-DWORD readDword(HKEY key, const char* name, LONG* result = nullptr) {
+DWORD readDword(platform::HKEY key, const char* name, LONG* result = nullptr) {
   DWORD v = 0, size = sizeof v, type = 0;
   LONG r = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&v), &size);
   if (result) *result = r;
@@ -28,7 +29,7 @@ DWORD readDword(HKEY key, const char* name, LONG* result = nullptr) {
 
 TEST(Registry, ValuesRoundTripThroughTheFile) {
   useFreshRegistry();
-  HKEY key = 0;
+  platform::HKEY key{};
   DWORD disposition = 0;
   ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Tessolar\\Lumenmere", &key, &disposition), ERROR_SUCCESS);
   EXPECT_EQ(disposition, REG_CREATED_NEW_KEY);
@@ -78,7 +79,7 @@ TEST(Registry, ValuesRoundTripThroughTheFile) {
 
 TEST(Registry, KeysAreCreatedEnumeratedAndDeleted) {
   useFreshRegistry();
-  HKEY key = 0;
+  platform::HKEY key{};
   EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Tessolar", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
   for (const char* k : {"Software\\Tessolar\\Zeta", "Software\\Tessolar\\alpha\\deep", "Software\\Tessolar\\Beta"}) {
     ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, k, &key), ERROR_SUCCESS);
@@ -108,7 +109,7 @@ TEST(Registry, KeysAreCreatedEnumeratedAndDeleted) {
   size = sizeof name;
   EXPECT_EQ(RegEnumKeyExA(key, 1, name, &size), ERROR_NO_MORE_ITEMS);
   RegCloseKey(key);
-  HKEY deep = 0;
+  platform::HKEY deep{};
   EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Tessolar\\alpha\\deep", 0, KEY_READ, &deep),
             ERROR_FILE_NOT_FOUND);
   // The machine hive is separate from the user's.
@@ -117,7 +118,7 @@ TEST(Registry, KeysAreCreatedEnumeratedAndDeleted) {
 
 TEST(Registry, TwoProcessesKeepEachOthersValues) {
   useFreshRegistry();
-  HKEY key = 0;
+  platform::HKEY key{};
   ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Tessolar\\Shared", &key), ERROR_SUCCESS);
   RegCloseKey(key);
   // Two writers, each setting 50 values of its own at the same time.
@@ -126,7 +127,7 @@ TEST(Registry, TwoProcessesKeepEachOthersValues) {
     children[c] = fork();
     ASSERT_GE(children[c], 0);
     if (children[c] == 0) {
-      HKEY k = 0;
+      platform::HKEY k{};
       if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Tessolar\\Shared", 0, KEY_WRITE, &k) != ERROR_SUCCESS) _exit(1);
       for (DWORD i = 0; i < 50; ++i) {
         std::string n = "p" + std::to_string(c) + "_" + std::to_string(i);
@@ -151,13 +152,42 @@ TEST(Registry, TwoProcessesKeepEachOthersValues) {
   RegCloseKey(key);
 }
 
+// A key's handle is its own type: no number, and no other handle, passes
+// for one.
+static_assert(!std::is_convertible_v<uintptr_t, platform::HKEY>);
+static_assert(!std::is_convertible_v<platform::HKEY, uintptr_t>);
+
+TEST(Registry, AScopedKeyClosesWhatItHolds) {
+  useFreshRegistry();
+  platform::HKEY first{}, second{};
+  {
+    RegistryKey key;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Scoped", key.put()), ERROR_SUCCESS);
+    first = key.get();
+    // A new key put in closes the one held before.
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Scoped", 0, KEY_READ, key.put()), ERROR_SUCCESS);
+    second = key.get();
+    EXPECT_NE(first, second);
+    EXPECT_EQ(RegCloseKey(first), ERROR_INVALID_HANDLE) << "closed when replaced";
+    RegistryKey moved = std::move(key);
+    EXPECT_FALSE(key);
+    EXPECT_EQ(moved.get(), second);
+  }
+  EXPECT_EQ(RegCloseKey(second), ERROR_INVALID_HANDLE) << "closed when it went out of scope";
+  // A key that could not be opened holds nothing.
+  RegistryKey missing;
+  EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Missing", 0, KEY_READ, missing.put()), ERROR_FILE_NOT_FOUND);
+  EXPECT_FALSE(missing);
+}
+
 TEST(Registry, BadHandlesAreRefused) {
   useFreshRegistry();
-  HKEY key = 0;
-  EXPECT_EQ(RegOpenKeyExA(0x1234, "x", 0, KEY_READ, &key), ERROR_INVALID_HANDLE);
-  EXPECT_EQ(RegCloseKey(0x1234), ERROR_INVALID_HANDLE);
+  platform::HKEY key{};
+  EXPECT_EQ(RegOpenKeyExA(static_cast<platform::HKEY>(0x1234), "x", 0, KEY_READ, &key), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(RegCloseKey(static_cast<platform::HKEY>(0x1234)), ERROR_INVALID_HANDLE);
   DWORD d = 1;
-  EXPECT_EQ(RegSetValueExA(0x1234, "x", 0, REG_DWORD, reinterpret_cast<BYTE*>(&d), 4), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(RegSetValueExA(static_cast<platform::HKEY>(0x1234), "x", 0, REG_DWORD, reinterpret_cast<BYTE*>(&d), 4),
+            ERROR_INVALID_HANDLE);
 }
 
 namespace {
@@ -213,7 +243,7 @@ TEST(Registry, CommentsUnknownLinesAndOtherValuesSurviveWritesByteForByte) {
       "; the end";
   ASSERT_TRUE(testenv::writeFile(registryFilePath(), before));
 
-  HKEY key = 0;
+  platform::HKEY key{};
   ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Tessolar\\Lumenmere", 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
   char text[32];
   DWORD size = sizeof text, type = 0;
@@ -225,11 +255,11 @@ TEST(Registry, CommentsUnknownLinesAndOtherValuesSurviveWritesByteForByte) {
   ASSERT_EQ(RegDeleteValueA(key, "old"), ERROR_SUCCESS);
   ASSERT_EQ(RegSetValueExA(key, "TWICE", 0, REG_SZ, reinterpret_cast<const BYTE*>("third"), 6), ERROR_SUCCESS);
   RegCloseKey(key);
-  HKEY added = 0;
+  platform::HKEY added{};
   ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Tessolar\\Lumenmere\\Added", &added), ERROR_SUCCESS);
   RegCloseKey(added);
   // The second section of Other counts as Other.
-  HKEY other = 0;
+  platform::HKEY other{};
   ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Other", 0, KEY_READ, &other), ERROR_SUCCESS);
   EXPECT_EQ(readDword(other, "again"), 10u);
   RegCloseKey(other);
@@ -278,7 +308,7 @@ TEST(Registry, TheFileIsParsedOncePerChange) {
   ASSERT_TRUE(testenv::writeFile(registryFilePath(), text));
 
   const uint64_t start = registryParseCount();
-  HKEY key = 0;
+  platform::HKEY key{};
   ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Tessolar\\Lumenmere", 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
   for (int i = 0; i < 20000; i += 97) {
     LONG r = 0;
@@ -327,10 +357,10 @@ TEST(Registry, AFileThatCannotBeReadIsNeverReplaced) {
     const bool refused = inChild(errPath, [&] {
       if (c.unreadableFile && geteuid() == 0 && setuid(65534) != 0) return false;
       if (c.unreadableFile && access(path.c_str(), R_OK) == 0) return false;  // the test would prove nothing
-      HKEY key = 0;
+      platform::HKEY key{};
       if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Tessolar\\New", &key) != ERROR_ACCESS_DENIED) return false;
       for (int i = 0; i < 2; ++i) {
-        HKEY k = 0;
+        platform::HKEY k{};
         if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Tessolar", &k) != ERROR_ACCESS_DENIED) return false;
       }
       return true;
@@ -353,11 +383,11 @@ TEST(Registry, AFileThatCannotBeReadIsNeverReplaced) {
 
 TEST(Registry, NamesWithLineBreaksAreRefused) {
   useFreshRegistry();
-  HKEY key = 0;
+  platform::HKEY key{};
   ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Tessolar", &key), ERROR_SUCCESS);
   DWORD d = 1;
   EXPECT_EQ(RegSetValueExA(key, "two\nlines", 0, REG_DWORD, reinterpret_cast<BYTE*>(&d), 4), ERROR_INVALID_PARAMETER);
-  HKEY sub = 0;
+  platform::HKEY sub{};
   EXPECT_EQ(RegCreateKeyExA(key, "a\r\n[HKEY_LOCAL_MACHINE\\Forged]", &sub), ERROR_INVALID_PARAMETER);
   RegCloseKey(key);
   EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Forged", 0, KEY_READ, &sub), ERROR_FILE_NOT_FOUND);

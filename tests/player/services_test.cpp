@@ -193,8 +193,8 @@ TEST_F(PreferencesTest, FullTableRefusesNewKeysOnly) {
 
 TEST_F(PreferencesTest, RegistryKeyCreatedButNotFilled) {
   Preferences prefs;
-  EXPECT_NE(prefs.registryKey(), 0u);
-  HKEY key = 0;
+  EXPECT_NE(prefs.registryKey(), platform::HKEY{});
+  platform::HKEY key{};
   ASSERT_EQ(platform::RegOpenKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\Tessolar\\Lumenmere\\Mp3player", 0, KEY_READ, &key),
             ERROR_SUCCESS);
   DWORD size = 0;
@@ -211,7 +211,7 @@ TEST_F(PreferencesTest, RegistryKeyCreatedButNotFilled) {
 TEST_F(PreferencesTest, SongmillBesideRecordsInstallDirectory) {
   ASSERT_TRUE(testenv::writeFile(platform::joinPath(dir_, "songmill.exe"), "MZ"));
   { Preferences prefs; }
-  HKEY key = 0;
+  platform::HKEY key{};
   ASSERT_EQ(platform::RegOpenKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\Tessolar\\Lumenmere\\Mp3player", 0, KEY_READ, &key),
             ERROR_SUCCESS);
   char value[MAX_PATH];

@@ -404,7 +404,7 @@ TEST(Boat, TexturePictureAndItsRefusal) {
   {
     PixelBuffer pixels;
     int w = 0, h = 0, bits = 0;
-    ASSERT_EQ(loadImage("boat.tga", pixels, w, h, &bits), 0);
+    ASSERT_TRUE(loadImage("boat.tga", pixels, w, h, &bits).ok());
     ASSERT_EQ(bits, 32);
     ASSERT_EQ(pixels.size(), static_cast<size_t>(w * h * 3));
     RecordingDevice device;

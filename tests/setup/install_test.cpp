@@ -30,8 +30,8 @@ constexpr const char* kParams =
 constexpr const char* kProgram = "#!/bin/sh\nexit 0\n";
 constexpr const char* kFakeSetup = "this stands for the setup program's own bytes\n";
 
-std::string readRegistryString(HKEY root, const std::string& key, const char* name) {
-  HKEY k = 0;
+std::string readRegistryString(platform::HKEY root, const std::string& key, const char* name) {
+  platform::HKEY k{};
   if (platform::RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return "<no key>";
   char buf[1024] = {};
   DWORD size = sizeof buf - 1, type = 0;
@@ -40,8 +40,8 @@ std::string readRegistryString(HKEY root, const std::string& key, const char* na
   return r == ERROR_SUCCESS ? std::string(buf) : "<no value>";
 }
 
-bool keyExists(HKEY root, const std::string& key) {
-  HKEY k = 0;
+bool keyExists(platform::HKEY root, const std::string& key) {
+  platform::HKEY k{};
   if (platform::RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return false;
   platform::RegCloseKey(k);
   return true;
@@ -139,6 +139,34 @@ TEST_F(InstallTest, ProposedDirectoryComesFromTheRegistryElseTheInstallBase) {
   removeInstallRegistry("Lumenmere");
 }
 
+TEST_F(InstallTest, ARegistryThatCantBeWrittenIsReportedWithItsReason) {
+  // A folder where the registry file should be: every change is refused.
+  const char* before = std::getenv("LUMENMERE_REGISTRY");
+  const std::string saved = before ? before : "";
+  const std::string folder = base_ + "/registry-is-a-folder";
+  fs::create_directories(folder);
+  setenv("LUMENMERE_REGISTRY", folder.c_str(), 1);
+
+  const RegistryRecord record = writeInstallRegistry("Lumenmere", "Lumenmere 1.0", 10, "/somewhere/Lumenmere");
+  EXPECT_FALSE(record.ok());
+  EXPECT_NE(record.problem.find("Software\\Tessolar\\Lumenmere"), std::string::npos) << record.problem;
+  EXPECT_NE(record.problem.find(folder + " cannot be read (not a regular file)"), std::string::npos) << record.problem;
+
+  // The installer says so, so that the run does not pass for a success.
+  std::string dir;
+  const WorkReport r = install(base_ + "/games", &dir);
+  EXPECT_NE(std::find(r.problems.begin(), r.problems.end(), record.problem), r.problems.end())
+      << (r.problems.empty() ? "no problem reported" : r.problems[0]);
+  EXPECT_TRUE(exists(dir + "/boat.tga")) << "the files are installed all the same";
+
+  if (before)
+    setenv("LUMENMERE_REGISTRY", saved.c_str(), 1);
+  else
+    unsetenv("LUMENMERE_REGISTRY");
+  EXPECT_TRUE(writeInstallRegistry("Lumenmere", "Lumenmere 1.0", 10, "/somewhere/Lumenmere").ok());
+  removeInstallRegistry("Lumenmere");
+}
+
 TEST_F(InstallTest, InstallsTheTreeShortcutsRegistryAndUninstaller) {
   std::string dir;
   const WorkReport r = install(base_ + "/games", &dir);
@@ -162,7 +190,7 @@ TEST_F(InstallTest, InstallsTheTreeShortcutsRegistryAndUninstaller) {
   EXPECT_NE(icon.find("Comment=Start Lumenmere\n"), std::string::npos) << icon;
 
   EXPECT_EQ(readRegistryString(HKEY_CURRENT_USER, "Software\\Tessolar\\Lumenmere", "installdir"), dir);
-  HKEY k = 0;
+  platform::HKEY k{};
   ASSERT_EQ(platform::RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Tessolar\\Lumenmere", 0, KEY_READ, &k),
             ERROR_SUCCESS);
   uint8_t version[8] = {};
@@ -232,7 +260,7 @@ TEST_F(InstallTest, UninstallRemovesExactlyWhatWasInstalled) {
   // The user adds a file to a directory the installation made.
   testenv::writeFile(dir + "/docs/mine.txt", "mine");
   // The screen saver made its own settings key below the product's.
-  HKEY k = 0;
+  platform::HKEY k{};
   ASSERT_EQ(platform::RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Tessolar\\Lumenmere\\Screen 1\\Deeper", &k),
             ERROR_SUCCESS);
   platform::RegCloseKey(k);

@@ -480,6 +480,21 @@ TEST(SetupInRealHomesTest, UninstallingOneOfTwoInstallationsLeavesTheOthersPlace
   EXPECT_EQ(h.registry().find("Lumenmere"), std::string::npos) << h.registry();
 }
 
+TEST(SetupInRealHomesTest, AnUnattendedInstallThatCantRecordItselfFails) {
+  FreshHome h("home-registry");
+  // A folder where the registry file should be: nothing can be recorded.
+  const std::string folder = h.root + "/registry-folder";
+  fs::create_directories(folder);
+  // Not made the default screen saver either, so that the registry is the
+  // one thing that fails.
+  const Outcome in = h.run({LM_INSTALLER_PATH, "--unattended", "--no-default", "--target", h.root + "/games"},
+                           {{"LUMENMERE_REGISTRY", folder}});
+  EXPECT_NE(in.code, 0) << in.err;
+  EXPECT_NE(in.err.find("could not record the key Software\\Tessolar\\Lumenmere in the registry"), std::string::npos)
+      << in.err;
+  EXPECT_NE(in.err.find(folder), std::string::npos) << in.err;
+}
+
 TEST(SetupInRealHomesTest, ARunLeavesNoRegistryLockFileBehind) {
   const FreshHome h("lock");
   const std::string dir = h.root + "/games/Lumenmere";

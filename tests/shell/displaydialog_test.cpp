@@ -247,7 +247,7 @@ TEST_F(DisplayDialogTest, ConfigureModeOpensTheMenuAndOkSavesEverything) {
   app->doConfig();
   EXPECT_TRUE(testenv::readFile(dir + "/Lumenmere.ini").empty());
   auto storedDisableHardware = []() -> std::optional<DWORD> {
-    HKEY key = 0;
+    platform::HKEY key{};
     if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Tessolar\\Lumenmere\\Screen 1", 0, KEY_READ, &key) != ERROR_SUCCESS)
       return std::nullopt;
     DWORD value = 0, size = sizeof value, type = 0;

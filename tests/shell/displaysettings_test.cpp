@@ -13,7 +13,7 @@ namespace {
 constexpr const char* kKey = "Software\\Tessolar\\Lumenmere";
 
 DWORD readDword(const std::string& key, const char* name) {
-  HKEY k = 0;
+  platform::HKEY k{};
   if (platform::RegOpenKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return 0xDEAD;
   DWORD value = 0, size = sizeof(value), type = 0;
   LONG r = platform::RegQueryValueExA(k, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
@@ -71,7 +71,7 @@ TEST(DisplaySettings, RoundTripThroughTheRegistryLayout) {
   EXPECT_EQ(readDword(screen1, "Format"), 23u);
   EXPECT_EQ(readDword(screen1, "Leave Black"), 0u);
   EXPECT_EQ(readDword(std::string(kKey) + "\\Screen 2", "Leave Black"), 1u);
-  HKEY k = 0;
+  platform::HKEY k{};
   ASSERT_EQ(platform::RegOpenKeyExA(HKEY_CURRENT_USER, screen1.c_str(), 0, KEY_READ, &k), ERROR_SUCCESS);
   BYTE id[32] = {};
   DWORD size = sizeof(id), type = 0;
@@ -111,7 +111,7 @@ TEST(DisplaySettings, AnotherCardKeepsLeaveBlackOnly) {
 TEST(DisplaySettings, ValuesWithoutAnIdentifierApply) {
   Rig rig;
   rig.addAdapter(0);
-  HKEY k = 0;
+  platform::HKEY k{};
   ASSERT_EQ(platform::RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Tessolar\\Lumenmere\\Screen 1", &k), ERROR_SUCCESS);
   DWORD width = 800;
   platform::RegSetValueExA(k, "Width", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&width), sizeof(width));
@@ -142,4 +142,40 @@ TEST(DisplaySettings, SavedWithTheSettingsThroughTheApplication) {
   app.reset();
   saveDisplaySettingsOfCurrentApp(kKey);
   EXPECT_EQ(readDword(std::string(kKey) + "\\Screen 1", "Leave Black"), 0xDEADu);
+}
+
+TEST(DisplaySettings, ARegistryThatCantBeWrittenIsReportedWhenTheSettingsAreSaved) {
+  Rig rig;
+  rig.addAdapter(0);
+  auto app = rig.makeApp("/c");
+  app->create(0);
+  choose(*app->adapters[0], 1, 0, 0, 0, 0);
+  // A folder where the registry file should be: every change is refused.
+  const char* before = std::getenv("LUMENMERE_REGISTRY");
+  const std::string saved = before ? before : "";
+  const std::string folder = testenv::freshDir("registry") + "/registry.reg";
+  ASSERT_TRUE(platform::makeDirectories(folder));
+  setenv("LUMENMERE_REGISTRY", folder.c_str(), 1);
+
+  const std::string problem = app->saveDisplaySettings(kKey);
+  EXPECT_NE(problem.find(folder + " cannot be read (not a regular file)"), std::string::npos) << problem;
+
+  // Saving the settings says so, and keeps the settings file all the same.
+  const std::string dir = testenv::freshDir("settings");
+  Config::setSettingsDirectory(dir);
+  Config::saveDisplaySettingsHook = saveDisplaySettingsOfCurrentApp;
+  Config config;
+  EXPECT_FALSE(config.save());
+  Config::saveDisplaySettingsHook = nullptr;
+  Config::resetDirectories();
+  EXPECT_EQ(config.saveProblem().rfind("The display settings could not be saved: " + problem, 0), 0u)
+      << config.saveProblem();
+  EXPECT_TRUE(platform::readRegularFile(platform::joinPath(dir, Config::kSettingsFileName)));
+
+  if (before)
+    setenv("LUMENMERE_REGISTRY", saved.c_str(), 1);
+  else
+    unsetenv("LUMENMERE_REGISTRY");
+  EXPECT_EQ(app->saveDisplaySettings(kKey), "");
+  EXPECT_EQ(readDword(std::string(kKey) + "\\Screen 1", "Leave Black"), 1u);
 }

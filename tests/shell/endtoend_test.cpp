@@ -320,7 +320,7 @@ void useSettings(Config& config) {
   const std::string dir = testenv::freshDir("settings");
   const std::vector<uint8_t> bytes = config.serialize();
   ASSERT_TRUE(testenv::writeFile(dir + "/" + Config::kSettingsFileName, std::string(bytes.begin(), bytes.end())));
-  HKEY key = 0;
+  platform::HKEY key{};
   ASSERT_EQ(platform::RegCreateKeyExA(HKEY_CURRENT_USER, Config::kProductKey, &key), ERROR_SUCCESS);
   platform::RegSetValueExA(key, "installdir", 0, REG_SZ, reinterpret_cast<const BYTE*>(dir.c_str()),
                            static_cast<DWORD>(dir.size() + 1));

@@ -626,7 +626,7 @@ class Win9xLibraries : public SystemLibraries {
 };
 
 void setPasswordFlag(DWORD value) {
-  HKEY key = 0;
+  platform::HKEY key{};
   ASSERT_EQ(platform::RegCreateKeyExA(HKEY_CURRENT_USER, "Control Panel\\Desktop", &key), ERROR_SUCCESS);
   platform::RegSetValueExA(key, "ScreenSaveUsePassword", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
                            sizeof(value));

@@ -109,7 +109,7 @@ class ConfigFileTest : public ::testing::Test {
     resetEngineFileOps();
     publishProcessPack(nullptr);
     processPack().close();
-    HKEY key;
+    platform::HKEY key;
     if (platform::RegOpenKeyExA(HKEY_CURRENT_USER, Config::kMakerKey, 0, KEY_READ, &key) == ERROR_SUCCESS) {
       platform::RegCloseKey(key);
       platform::RegDeleteTreeA(HKEY_CURRENT_USER, Config::kMakerKey);
@@ -396,7 +396,10 @@ TEST_F(ConfigFileTest, SaveThenLoadInProgramDirectory) {
   std::string keyPath;
   static std::string* seen;
   seen = &keyPath;
-  Config::saveDisplaySettingsHook = [](const char* key) { *seen = key; };
+  Config::saveDisplaySettingsHook = [](const char* key) {
+    *seen = key;
+    return std::string();
+  };
   Config a;
   fillAll(a);
   ASSERT_TRUE(a.save());
@@ -473,7 +476,7 @@ TEST_F(ConfigFileTest, LongListsAreSavedWhole) {
 
 TEST_F(ConfigFileTest, InstallDirReplacesTheProgramDirectory) {
   const std::string other = testenv::freshDir("installed");
-  HKEY key;
+  platform::HKEY key;
   ASSERT_EQ(platform::RegCreateKeyExA(HKEY_CURRENT_USER, Config::kProductKey, &key), ERROR_SUCCESS);
   ASSERT_EQ(platform::RegSetValueExA(key, "installdir", 0, REG_SZ, reinterpret_cast<const BYTE*>(other.c_str()),
                                      DWORD(other.size() + 1)),
@@ -510,7 +513,7 @@ TEST_F(ConfigFileTest, InstallDirReplacesTheProgramDirectory) {
 }
 
 TEST_F(ConfigFileTest, EmptyInstallDirIsIgnored) {
-  HKEY key;
+  platform::HKEY key;
   ASSERT_EQ(platform::RegCreateKeyExA(HKEY_CURRENT_USER, Config::kProductKey, &key), ERROR_SUCCESS);
   ASSERT_EQ(platform::RegSetValueExA(key, "installdir", 0, REG_SZ, reinterpret_cast<const BYTE*>(""), 1),
             ERROR_SUCCESS);

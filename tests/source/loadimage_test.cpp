@@ -421,26 +421,51 @@ TEST_F(LoadImageTest, ExtensionsAndFallbacks) {
 
   PixelBuffer px;
   int w = 0, h = 0, bits = 0;
-  ASSERT_EQ(loadImage(dir_ + "/a.BMP", px, w, h, &bits), 0);
+  ASSERT_TRUE(loadImage(dir_ + "/a.BMP", px, w, h, &bits).ok());
   EXPECT_EQ(bits, 8) << "a.BMP is a bitmap";
   EXPECT_EQ(px, rgb({0, 0, 0, 255, 255, 255}));
 
   bits = 0;
-  ASSERT_EQ(loadImage(dir_ + "/a.png", px, w, h, &bits), 0);
+  ASSERT_TRUE(loadImage(dir_ + "/a.png", px, w, h, &bits).ok());
   EXPECT_EQ(bits, 0) << "a.png reads a.jpg";
   EXPECT_EQ(w, 2);
   EXPECT_GT(px[0], 200);
   EXPECT_LT(px[2], 60);
 
-  ASSERT_EQ(loadImage(dir_ + "/long.bmp", px, w, h, &bits), 0);
+  ASSERT_TRUE(loadImage(dir_ + "/long.bmp", px, w, h, &bits).ok());
   EXPECT_EQ(w, 4) << "a long header falls back to .jpg";
-  ASSERT_EQ(loadImage(dir_ + "/missing.bmp", px, w, h, nullptr), -1);
+  ASSERT_FALSE(loadImage(dir_ + "/missing.bmp", px, w, h, nullptr).ok());
   EXPECT_TRUE(px.empty());
 
   bits = 0;
-  ASSERT_EQ(loadImage(dir_ + "/photo.tga", px, w, h, &bits), 0);
+  ASSERT_TRUE(loadImage(dir_ + "/photo.tga", px, w, h, &bits).ok());
   EXPECT_EQ(bits, 32) << "set for a TGA whatever happens";
   EXPECT_EQ(w, 5) << "an unreadable TGA falls back to .jpg";
+}
+
+TEST_F(LoadImageTest, NoPixelsComeWithTheReasonForEachFileTried) {
+  testenv::writeFile(dir_ + "/text.bmp", "plain text");
+  testenv::writeFile(dir_ + "/text.jpg", "plain text");
+  testenv::writeFile(dir_ + "/half.tga", std::string("\0\0\2", 3));
+  struct Case {
+    const char* name;
+    std::string problem;
+  };
+  const Case cases[] = {
+      {"/missing.bmp", dir_ + "/missing.bmp could not be read; " + dir_ + "/missing.jpg could not be read"},
+      {"/text.bmp",
+       dir_ + "/text.bmp is no bitmap that can be shown; " + dir_ + "/text.jpg is no JPEG picture that can be shown"},
+      {"/half.tga", dir_ + "/half.tga is no TGA picture that can be shown; " + dir_ + "/half.jpg could not be read"},
+      {"/missing.png", dir_ + "/missing.jpg could not be read"},
+  };
+  for (const Case& c : cases) {
+    PixelBuffer px;
+    int w = 0, h = 0;
+    const ImageLoad load = loadImage(dir_ + c.name, px, w, h);
+    EXPECT_FALSE(load.ok()) << c.name;
+    EXPECT_EQ(load.problem, c.problem) << c.name;
+    EXPECT_TRUE(px.empty()) << c.name;
+  }
 }
 
 TEST_F(LoadImageTest, DotInADirectoryNameOnly) {
@@ -449,7 +474,7 @@ TEST_F(LoadImageTest, DotInADirectoryNameOnly) {
   testenv::writeFile(dir_ + "/my.jpg", makeJpeg(7, 7, 3, std::vector<uint8_t>(147, 10)));
   PixelBuffer px;
   int w = 0, h = 0;
-  ASSERT_EQ(loadImage(dir_ + "/my.pics/photo", px, w, h), 0);
+  ASSERT_TRUE(loadImage(dir_ + "/my.pics/photo", px, w, h).ok());
   EXPECT_EQ(w, 3) << "the named file, read as JPEG, not a neighbour";
 }
 
@@ -463,7 +488,7 @@ TEST_F(LoadImageTest, Tga) {
   testenv::writeFile(dir_ + "/t.TGA", tga + pixels);
   PixelBuffer px;
   int w = 0, h = 0, bits = 0;
-  ASSERT_EQ(loadImage(dir_ + "/t.TGA", px, w, h, &bits), 0);
+  ASSERT_TRUE(loadImage(dir_ + "/t.TGA", px, w, h, &bits).ok());
   EXPECT_EQ(std::string(px.begin(), px.end()), pixels);
   EXPECT_EQ(w, 2);
   EXPECT_EQ(h, 2);
@@ -497,7 +522,7 @@ TEST_F(LoadImageTest, GreyJpegIsWidened) {
   testenv::writeFile(dir_ + "/grey.jpg", makeJpeg(3, 1, 1, {0, 128, 255}));
   PixelBuffer px;
   int w = 0, h = 0, bits = 0;
-  ASSERT_EQ(loadImage(dir_ + "/grey.jpg", px, w, h, &bits), 0);
+  ASSERT_TRUE(loadImage(dir_ + "/grey.jpg", px, w, h, &bits).ok());
   EXPECT_EQ(bits, 0);
   ASSERT_EQ(px.size(), 9u);
   for (int i = 0; i < 3; ++i) {
@@ -552,7 +577,7 @@ TEST_F(LoadImageTest, JpegLargerThanOnePieceAndDamaged) {
   testenv::writeFile(dir_ + "/text.jpg", "plain text");
   testenv::writeFile(dir_ + "/empty.jpg", "");
   for (const char* name : {"/corrupt.jpg", "/text.jpg", "/empty.jpg"}) {
-    EXPECT_EQ(loadImage(dir_ + name, px, w, h), -1) << name;
+    EXPECT_FALSE(loadImage(dir_ + name, px, w, h).ok()) << name;
     EXPECT_TRUE(px.empty());
   }
   // Cut short: the fake end-of-image marker ends it; whatever comes is whole.
@@ -585,7 +610,7 @@ PeakLoad loadInChild(const std::string& path) {
     getrusage(RUSAGE_SELF, &before);
     PixelBuffer px;
     int w = 0, h = 0;
-    const bool ok = loadImage(path, px, w, h) == 0;
+    const bool ok = loadImage(path, px, w, h).ok();
     getrusage(RUSAGE_SELF, &after);
     const long result[2] = {ok ? 1 : 0, after.ru_maxrss - before.ru_maxrss};
     _exit(write(fds[1], result, sizeof result) == sizeof result ? 0 : 1);

@@ -31,7 +31,10 @@ INT_PTR fakeDisplaySettings(HWND) {
   return 1;
 }
 int savedDisplaySettings = 0;
-void fakeSaveDisplaySettings(const char*) { ++savedDisplaySettings; }
+std::string fakeSaveDisplaySettings(const char*) {
+  ++savedDisplaySettings;
+  return {};
+}
 
 class SettingsProgramTest : public ::testing::Test {
  protected:

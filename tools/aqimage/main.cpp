@@ -16,8 +16,8 @@ int main(int argc, char** argv) {
   }
   PixelBuffer pixels;
   int width = 0, height = 0, bits = 0;
-  if (loadImage(argv[1], pixels, width, height, &bits) != 0) {
-    std::fprintf(stderr, "aqimage: no pixels from %s\n", argv[1]);
+  if (const ImageLoad load = loadImage(argv[1], pixels, width, height, &bits); !load.ok()) {
+    std::fprintf(stderr, "aqimage: no pixels from %s: %s\n", argv[1], load.problem.c_str());
     return 1;
   }
   std::printf("%d %d %d\n", width, height, bits);

@@ -1,0 +1,174 @@
+// The one writer of whole files: what it leaves behind when it succeeds,
+// fails or is given up.
+#include "platform/atomicfile.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "tests/common/testenv.h"
+
+namespace {
+
+std::vector<std::string> namesIn(const std::string& dir) {
+  std::vector<std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Holds the process's file size limit at `bytes` while it lives, so that a
+// write past it fails (EFBIG) as on a full disk.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &old_);
+    oldSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = old_;
+    limit.rlim_cur = bytes;
+    ok_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, oldSignal_);
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  rlimit old_{};
+  void (*oldSignal_)(int) = nullptr;
+  bool ok_ = false;
+};
+
+}  // namespace
+
+TEST(AtomicFile, CommitReplacesTheTargetWholeUnderARecognisableTemporaryName) {
+  const std::string dir = testenv::freshDir("atomic");
+  const std::string path = dir + "/boat.tga";
+  ASSERT_TRUE(testenv::writeFile(path, "old contents"));
+  {
+    platform::AtomicFile file(path);
+    ASSERT_TRUE(file.isOpen()) << file.error();
+    EXPECT_TRUE(platform::AtomicFile::isTemporaryName(file.temporaryName())) << file.temporaryName();
+    EXPECT_EQ(file.temporaryName().rfind(".boat.tga.part-", 0), 0u) << file.temporaryName();
+    ASSERT_TRUE(file.write("new ", 4));
+    ASSERT_TRUE(file.write("contents", 8));
+    ASSERT_TRUE(file.setMode(0640));
+    // Until the commit, readers see the old file.
+    EXPECT_EQ(testenv::readFile(path), "old contents");
+    ASSERT_TRUE(file.commit()) << file.error();
+  }
+  EXPECT_EQ(testenv::readFile(path), "new contents");
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(namesIn(dir), std::vector<std::string>{"boat.tga"});
+}
+
+TEST(AtomicFile, WhatFailsOrIsGivenUpLeavesTheOldFileWholeAndNoTemporary) {
+  struct Case {
+    const char* what;
+    bool (*run)(platform::AtomicFile&);
+  };
+  const Case cases[] = {
+      {"abandoned after a write", [](platform::AtomicFile& f) { return f.write("half", 4) && false; }},
+      {"abandoned explicitly",
+       [](platform::AtomicFile& f) {
+         f.write("half", 4);
+         f.abandon();
+         return f.commit();
+       }},
+      {"a failure the caller noticed",
+       [](platform::AtomicFile& f) {
+         f.write("half", 4);
+         f.fail(EIO);
+         return f.commit();
+       }},
+      {"a write past the file size limit",
+       [](platform::AtomicFile& f) {
+         FileSizeLimit limit(4096);
+         if (!limit.ok()) return true;  // reported below as a failed case
+         const std::string block(8192, 'x');
+         const bool wrote = f.write(block.data(), block.size());
+         return !wrote && f.error() == EFBIG ? f.commit() : true;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string dir = testenv::freshDir("atomic");
+    const std::string path = dir + "/settings.ini";
+    ASSERT_TRUE(testenv::writeFile(path, "the old file, whole"));
+    {
+      platform::AtomicFile file(path);
+      ASSERT_TRUE(file.isOpen());
+      EXPECT_FALSE(c.run(file));
+    }
+    EXPECT_EQ(testenv::readFile(path), "the old file, whole");
+    EXPECT_EQ(namesIn(dir), std::vector<std::string>{"settings.ini"});
+  }
+}
+
+TEST(AtomicFile, ARenameThatFailsKeepsTheTargetAndSaysWhy) {
+  // A folder with something in it can't be replaced by a file.
+  const std::string dir = testenv::freshDir("atomic");
+  const std::string path = dir + "/taken";
+  std::filesystem::create_directory(path);
+  ASSERT_TRUE(testenv::writeFile(path + "/inside", "keep"));
+  platform::AtomicFile file(path);
+  ASSERT_TRUE(file.write("x", 1));
+  EXPECT_FALSE(file.commit());
+  EXPECT_NE(file.error(), 0);
+  EXPECT_EQ(testenv::readFile(path + "/inside"), "keep");
+  EXPECT_EQ(namesIn(dir), std::vector<std::string>{"taken"});
+}
+
+TEST(AtomicFile, ALinkUnderTheTargetsNameIsReplacedNotWrittenThrough) {
+  const std::string dir = testenv::freshDir("atomic");
+  const std::string elsewhere = testenv::freshDir("elsewhere") + "/victim";
+  ASSERT_TRUE(testenv::writeFile(elsewhere, "keep"));
+  ASSERT_EQ(symlink(elsewhere.c_str(), (dir + "/out").c_str()), 0);
+  const platform::Directory d = platform::Directory::open(dir);
+  platform::AtomicFile file(d, "out");
+  ASSERT_TRUE(file.write("new", 3));
+  ASSERT_TRUE(file.commit());
+  EXPECT_EQ(testenv::readFile(dir + "/out"), "new");
+  EXPECT_EQ(testenv::readFile(elsewhere), "keep");
+  EXPECT_FALSE(platform::AtomicFile(d, "a/b").isOpen()) << "a name with a separator leads elsewhere";
+}
+
+TEST(AtomicFile, LeftoversOfADeadWriterGoThoseOfALiveOneStay) {
+  const std::string dir = testenv::freshDir("atomic");
+  ASSERT_TRUE(testenv::writeFile(dir + "/.reg.saving-Ab12Cd", "dead writer's"));
+  ASSERT_TRUE(testenv::writeFile(dir + "/.reg.part-Ab12Cd", "another tag"));
+  ASSERT_TRUE(testenv::writeFile(dir + "/.reg.saving-toolong", "not ours"));
+  ASSERT_EQ(mkfifo((dir + "/.reg.saving-Fifo00").c_str(), 0600), 0);
+  const platform::Directory d = platform::Directory::open(dir);
+  platform::AtomicFile live(d, "reg", "saving");
+  ASSERT_TRUE(live.isOpen());
+  platform::AtomicFile::removeLeftovers(d, "reg", "saving");
+  std::vector<std::string> expected{".reg.part-Ab12Cd", ".reg.saving-Fifo00", ".reg.saving-toolong",
+                                    live.temporaryName()};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(namesIn(dir), expected);
+}
+
+TEST(AtomicFile, TemporaryNamesAreTold) {
+  struct Case {
+    const char* name;
+    bool temporary;
+  };
+  for (const Case& c :
+       {Case{".boat.tga.part-ab12CD", true}, Case{".x.part-000000", true}, Case{"boat.tga.part-ab12cd", false},
+        Case{".boat.tga.part-ab12c", false}, Case{".boat.tga.part-ab12c!", false}, Case{"..part-ab12cd", false},
+        Case{".boat.tga.saving-ab12cd", false}})
+    EXPECT_EQ(platform::AtomicFile::isTemporaryName(c.name), c.temporary) << c.name;
+}
