@@ -148,7 +148,7 @@ TEST(DisplaySettings, ARegistryThatCantBeWrittenIsReportedWhenTheSettingsAreSave
   Rig rig;
   rig.addAdapter(0);
   auto app = rig.makeApp("/c");
-  app->create(0);
+  app->create({});
   choose(*app->adapters[0], 1, 0, 0, 0, 0);
   // A folder where the registry file should be: every change is refused.
   const char* before = std::getenv("LUMENMERE_REGISTRY");
