@@ -271,3 +271,53 @@ TEST_F(PixelTest, TheGlintComesOnlyWithTheSpecularBit) {
   EXPECT_GT(sums[1], sums[0] + 128 * 96 * 30);
   EXPECT_GT(brighter, 128 * 96 / 4);
 }
+
+TEST_F(PixelTest, TheTrianglesTheLitPassLeavesOutChangeNoPixel) {
+  OPEN_OR_SKIP(256, 192);
+  const std::string dir = testenv::freshDir("glintcull");
+  std::vector<uint8_t> rgb(256 * 192 * 3);
+  for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<uint8_t>((i * 37) >> 4);
+  makeScene(ConfigWater::ripple | ConfigWater::specular, {writeBitmap(dir, "busy.bmp", 256, 192, rgb)});
+  // The saver's default power with the light a little off the vertical, on
+  // rippled water: a glint with long soft edges, and most of the water dark.
+  LightState light;
+  light.fadeIn = 1.0f;
+  light.pitch = 80.0f;
+  light.update(device, 0.0f, 0, RGB(255, 255, 255), 35);
+  for (int i = 0; i < 6; ++i) {
+    scene->mouseDrop(40 + 35 * i, 30 + 25 * i, 0);
+    frame();
+  }
+  // The passes over the same water, then again with a second, black light:
+  // it adds nothing, but the lit pass then sends every triangle.
+  auto passes = [&] {
+    device->BeginScene();
+    drawFrame(device, *scene->surface());
+    drawPicture(device, *scene->surface(), *scene->lowerSet(), D3DTOP_SELECTARG1);
+    drawPicture(device, *scene->surface(), *scene->upperSet(), D3DTOP_MODULATE);
+    drawSpecular(device, *scene->surface(), *scene->lowerSet());
+    device->EndScene();
+    std::vector<DWORD> pixels;
+    UINT w = 0, h = 0;
+    EXPECT_EQ(device->readBackBuffer(&pixels, &w, &h), D3D_OK);
+    return pixels;
+  };
+  const std::vector<DWORD> culled = passes();
+  D3DLIGHT8 black{};
+  black.Type = D3DLIGHT_DIRECTIONAL;
+  black.Direction = D3DVECTOR(0.0f, -1.0f, 0.0f);
+  device->SetLight(1, &black);
+  device->LightEnable(1, TRUE);
+  const std::vector<DWORD> everything = passes();
+  ASSERT_EQ(culled.size(), everything.size());
+  int differing = 0;
+  for (size_t i = 0; i < culled.size(); ++i) differing += culled[i] != everything[i];
+  EXPECT_EQ(differing, 0);
+  // The glint is there to be kept.
+  device->LightEnable(1, FALSE);
+  device->LightEnable(0, FALSE);
+  const std::vector<DWORD> unlit = passes();
+  int lit = 0;
+  for (size_t i = 0; i < culled.size(); ++i) lit += culled[i] != unlit[i];
+  EXPECT_GT(lit, 100);
+}
