@@ -16,16 +16,17 @@
 //     integer pixel centres do;
 //   - per-vertex lighting in camera space with directional lights, material
 //     sources, ambient, and a local-viewer specular term of any power;
-//   - two texture stages with DISABLE, SELECTARG1/2, MODULATE(2X/4X), ADD,
-//     ADDSIGNED, SUBTRACT, ADDSMOOTH and the BLEND*ALPHA operations, the
-//     arguments DIFFUSE, CURRENT, TEXTURE, TFACTOR, SPECULAR and the
-//     COMPLEMENT / ALPHAREPLICATE modifiers; a stage with no texture samples
-//     opaque white; the specular colour is added after the last stage;
+//   - two texture stages with the operations the system uses (DISABLE,
+//     SELECTARG1, MODULATE), the arguments DIFFUSE, CURRENT, TEXTURE,
+//     TFACTOR, SPECULAR and the COMPLEMENT / ALPHAREPLICATE modifiers; a
+//     stage with no texture samples opaque white; the specular colour is
+//     added after the last stage;
 //   - Gouraud and flat shading (the first vertex's colours);
-//   - blending, alpha test, culling (CW / CCW as seen on screen), depth test
-//     when a depth buffer was asked for, filters and addressing per stage.
-// Not reproduced: fog, point and spot lights (treated as
-// absent), texture transforms, vertex blending, user clip planes.
+//   - blending, culling (CW / CCW as seen on screen), depth test when a
+//     depth buffer was asked for, filters and addressing per stage.
+// Not reproduced: the other texture operations and the alpha test (the
+// device refuses them), fog, point and spot lights (treated as absent),
+// texture transforms, vertex blending, user clip planes.
 #include <SDL2/SDL.h>
 #include <epoxy/gl.h>
 
@@ -36,6 +37,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -165,6 +167,8 @@ D3DCAPS8 openGLCaps(UINT adapter) {
   c.MaxTextureBlendStages = kStages;
   c.MaxActiveLights = kLights;
   c.PresentationIntervals = D3DPRESENT_INTERVAL_ONE | D3DPRESENT_INTERVAL_IMMEDIATE;
+  c.TextureOpCaps = D3DTEXOPCAPS_DISABLE | D3DTEXOPCAPS_SELECTARG1 | D3DTEXOPCAPS_MODULATE;
+  c.AlphaCmpCaps = D3DPCMPCAPS_ALWAYS;
   return c;
 }
 
@@ -307,7 +311,6 @@ out vec4 fragColour;
 uniform sampler2D uTex0;
 uniform sampler2D uTex1;
 uniform vec4 uTFactor;
-uniform float uAlphaRef;
 #ifdef FIXED_STATE
 const bool uHasTex[2] = bool[2](FIXED_HAS_TEX);
 const int uTexIndex[2] = int[2](FIXED_TEX_INDEX);
@@ -318,8 +321,6 @@ const int uAlphaOp[2] = int[2](FIXED_ALPHA_OP);
 const int uAlphaArg1[2] = int[2](FIXED_ALPHA_ARG1);
 const int uAlphaArg2[2] = int[2](FIXED_ALPHA_ARG2);
 const bool uSpecularEnable = FIXED_SPECULAR;
-const bool uAlphaTest = FIXED_ALPHA_TEST;
-const int uAlphaFunc = FIXED_ALPHA_FUNC;
 const bool uFlat = FIXED_FLAT;
 #else
 uniform bool uHasTex[2];
@@ -331,8 +332,6 @@ uniform int uAlphaOp[2];
 uniform int uAlphaArg1[2];
 uniform int uAlphaArg2[2];
 uniform bool uSpecularEnable;
-uniform bool uAlphaTest;
-uniform int uAlphaFunc;
 uniform bool uFlat;
 #endif
 vec4 vDiffuse;
@@ -352,37 +351,10 @@ vec4 argument(int a, vec4 current, vec4 tex) {
   return v;
 }
 
-vec4 operation(int op, vec4 a1, vec4 a2, vec4 current, vec4 tex) {
-  if (op == 2) return a1;
-  if (op == 3) return a2;
-  if (op == 4) return a1 * a2;
-  if (op == 5) return 2.0 * a1 * a2;
-  if (op == 6) return 4.0 * a1 * a2;
-  if (op == 7) return a1 + a2;
-  if (op == 8) return a1 + a2 - 0.5;
-  if (op == 9) return 2.0 * (a1 + a2 - 0.5);
-  if (op == 10) return a1 - a2;
-  if (op == 11) return a1 + a2 - a1 * a2;
-  if (op == 12) return mix(a2, a1, vDiffuse.a);
-  if (op == 13) return mix(a2, a1, tex.a);
-  if (op == 14) return mix(a2, a1, uTFactor.a);
-  if (op == 15) return a1 + a2 * (1.0 - tex.a);
-  if (op == 16) return mix(a2, a1, current.a);
-  return a1;
-}
+// MODULATE (4) or SELECTARG1 (2), the only others the device accepts.
+vec4 operation(int op, vec4 a1, vec4 a2) { return op == 4 ? a1 * a2 : a1; }
 
 vec2 coords(int index) { return index == 1 ? vTex1 : vTex0; }
-
-bool passes(float a) {
-  if (uAlphaFunc == 1) return false;
-  if (uAlphaFunc == 2) return a < uAlphaRef;
-  if (uAlphaFunc == 3) return a == uAlphaRef;
-  if (uAlphaFunc == 4) return a <= uAlphaRef;
-  if (uAlphaFunc == 5) return a > uAlphaRef;
-  if (uAlphaFunc == 6) return a != uAlphaRef;
-  if (uAlphaFunc == 7) return a >= uAlphaRef;
-  return true;
-}
 
 void main() {
   // Flat shading takes the first vertex's colours (the provoking vertex).
@@ -394,16 +366,14 @@ void main() {
   for (int i = 0; i < 2; ++i) {
     if (uColorOp[i] == 1) break;
     vec4 tex = i == 0 ? tex0 : tex1;
-    vec3 colour = operation(uColorOp[i], argument(uColorArg1[i], current, tex), argument(uColorArg2[i], current, tex),
-                            current, tex).rgb;
+    vec3 colour =
+        operation(uColorOp[i], argument(uColorArg1[i], current, tex), argument(uColorArg2[i], current, tex)).rgb;
     float alpha = current.a;
     if (uAlphaOp[i] != 1)
-      alpha = operation(uAlphaOp[i], argument(uAlphaArg1[i], current, tex), argument(uAlphaArg2[i], current, tex),
-                        current, tex).a;
+      alpha = operation(uAlphaOp[i], argument(uAlphaArg1[i], current, tex), argument(uAlphaArg2[i], current, tex)).a;
     current = clamp(vec4(colour, alpha), 0.0, 1.0);
   }
   if (uSpecularEnable) current.rgb = min(current.rgb + vSpecular.rgb, vec3(1.0));
-  if (uAlphaTest && !passes(current.a)) discard;
   fragColour = current;
 }
 )";
@@ -503,6 +473,16 @@ D3DMATRIX identity() {
 }
 
 class GLDevice;
+
+// Gives its device object's reference back when it goes.
+struct Releaser {
+  template <class T>
+  void operator()(T* object) const {
+    if (object) object->Release();
+  }
+};
+template <class T>
+using ReleasingPtr = std::unique_ptr<T, Releaser>;
 
 // A texture: a copy of every level in memory (so that system-memory
 // textures can be locked and copied) and, outside the system-memory pool,
@@ -808,6 +788,7 @@ class GLDevice : public Direct3DDevice8 {
 
   HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override {
     if (state >= 256) return D3DERR_INVALIDCALL;
+    if (state == D3DRS_ALPHATESTENABLE && value) return D3DERR_INVALIDCALL;  // not drawn
     renderStates_[state] = value;
     return D3D_OK;
   }
@@ -820,6 +801,10 @@ class GLDevice : public Direct3DDevice8 {
 
   HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) override {
     if (stage >= 8 || type >= 32) return D3DERR_INVALIDCALL;
+    // The shaders draw these operations only (the caps say so).
+    if ((type == D3DTSS_COLOROP || type == D3DTSS_ALPHAOP) && value != D3DTOP_DISABLE && value != D3DTOP_SELECTARG1 &&
+        value != D3DTOP_MODULATE)
+      return D3DERR_INVALIDCALL;
     stageStates_[stage][type] = value;
     return D3D_OK;
   }
@@ -859,20 +844,17 @@ class GLDevice : public Direct3DDevice8 {
     if (!texture || width == 0 || height == 0 || width > 8192 || height > 8192 || !glFormatOf(format, &gf) ||
         (usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL)) || pool > D3DPOOL_SYSTEMMEM)
       return D3DERR_INVALIDCALL;
-    auto* t = new GLTexture(this, width, height, levels, usage, format, pool);
+    // Owned here until it is handed out; a refusal on the way releases it.
+    // Not yet known to the device, it gives back only its own memory and
+    // OpenGL name.
+    ReleasingPtr<GLTexture> t(new GLTexture(this, width, height, levels, usage, format, pool));
     t->setLevelCount(t->GetLevelCount());
     if (pool != D3DPOOL_SYSTEMMEM) {
-      if (static_cast<size_t>(GetAvailableTextureMem()) < t->byteSize()) {
-        delete t;
-        return D3DERR_OUTOFVIDEOMEMORY;
-      }
-      if (!makeCurrent() || !t->createGL()) {
-        delete t;
-        return D3DERR_OUTOFVIDEOMEMORY;
-      }
+      if (static_cast<size_t>(GetAvailableTextureMem()) < t->byteSize()) return D3DERR_OUTOFVIDEOMEMORY;
+      if (!makeCurrent() || !t->createGL()) return D3DERR_OUTOFVIDEOMEMORY;
     }
-    textures_.insert(t);
-    *texture = t;
+    textures_.insert(t.get());
+    *texture = t.release();
     return D3D_OK;
   }
 
@@ -1052,29 +1034,13 @@ class GLDevice : public Direct3DDevice8 {
     int values;
   };
   static constexpr Switch kSwitches[] = {
-      {"FIXED_PRETRANSFORMED", true, 1},
-      {"FIXED_LIGHTING", true, 1},
-      {"FIXED_HAS_DIFFUSE", true, 1},
-      {"FIXED_HAS_SPECULAR", true, 1},
-      {"FIXED_COLOR_VERTEX", true, 1},
-      {"FIXED_LOCAL_VIEWER", true, 1},
-      {"FIXED_NORMALIZE", true, 1},
-      {"FIXED_SPECULAR", true, 1},
-      {"FIXED_DIFFUSE_SOURCE", false, 1},
-      {"FIXED_SPECULAR_SOURCE", false, 1},
-      {"FIXED_AMBIENT_SOURCE", false, 1},
-      {"FIXED_EMISSIVE_SOURCE", false, 1},
-      {"FIXED_HAS_TEX", true, 2},
-      {"FIXED_TEX_INDEX", false, 2},
-      {"FIXED_COLOR_OP", false, 2},
-      {"FIXED_COLOR_ARG1", false, 2},
-      {"FIXED_COLOR_ARG2", false, 2},
-      {"FIXED_ALPHA_OP", false, 2},
-      {"FIXED_ALPHA_ARG1", false, 2},
-      {"FIXED_ALPHA_ARG2", false, 2},
-      {"FIXED_ALPHA_TEST", true, 1},
-      {"FIXED_ALPHA_FUNC", false, 1},
-      {"FIXED_FLAT", true, 1},
+      {"FIXED_PRETRANSFORMED", true, 1},   {"FIXED_LIGHTING", true, 1},        {"FIXED_HAS_DIFFUSE", true, 1},
+      {"FIXED_HAS_SPECULAR", true, 1},     {"FIXED_COLOR_VERTEX", true, 1},    {"FIXED_LOCAL_VIEWER", true, 1},
+      {"FIXED_NORMALIZE", true, 1},        {"FIXED_SPECULAR", true, 1},        {"FIXED_DIFFUSE_SOURCE", false, 1},
+      {"FIXED_SPECULAR_SOURCE", false, 1}, {"FIXED_AMBIENT_SOURCE", false, 1}, {"FIXED_EMISSIVE_SOURCE", false, 1},
+      {"FIXED_HAS_TEX", true, 2},          {"FIXED_TEX_INDEX", false, 2},      {"FIXED_COLOR_OP", false, 2},
+      {"FIXED_COLOR_ARG1", false, 2},      {"FIXED_COLOR_ARG2", false, 2},     {"FIXED_ALPHA_OP", false, 2},
+      {"FIXED_ALPHA_ARG1", false, 2},      {"FIXED_ALPHA_ARG2", false, 2},     {"FIXED_FLAT", true, 1},
   };
   static constexpr size_t kSwitchValues = [] {
     size_t n = 0;
@@ -1113,8 +1079,6 @@ class GLDevice : public Direct3DDevice8 {
     stages(D3DTSS_ALPHAOP, ~0u);
     stages(D3DTSS_ALPHAARG1, ~0u);
     stages(D3DTSS_ALPHAARG2, ~0u);
-    put(rs(D3DRS_ALPHATESTENABLE) != 0);
-    put(rs(D3DRS_ALPHAFUNC));
     put(rs(D3DRS_SHADEMODE) == D3DSHADE_FLAT);
     assert(at == key.size());  // one value for each of kSwitches' places
     return key;
@@ -1353,9 +1317,6 @@ class GLDevice : public Direct3DDevice8 {
     colourOf(rs(D3DRS_TEXTUREFACTOR), factor);
     glUniform4fv(loc("uTFactor"), 1, factor);
     glUniform1i(loc("uFlat"), rs(D3DRS_SHADEMODE) == D3DSHADE_FLAT);
-    glUniform1i(loc("uAlphaTest"), rs(D3DRS_ALPHATESTENABLE) != 0);
-    glUniform1i(loc("uAlphaFunc"), static_cast<GLint>(rs(D3DRS_ALPHAFUNC)));
-    glUniform1f(loc("uAlphaRef"), static_cast<float>(rs(D3DRS_ALPHAREF) & 0xFF) / 255.0f);
   }
 
   // Blending, culling, depth, colour writes and fill mode.
