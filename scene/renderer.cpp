@@ -331,9 +331,63 @@ uint32_t mixColour(uint32_t a, uint32_t b, float f) {
 
 }  // namespace
 
+namespace {
+
+// Whether the upper picture, drawn next with the picture passes' states,
+// replaces what is under it wherever its alpha is full: source alpha 1
+// blends to the source exactly, so nothing drawn before shows through.
+// The states the picture passes do not set themselves must leave every
+// pixel of its triangles written in full.
+bool upperReplaces(Direct3DDevice8* device, const TileSet& lower, const TileSet& upper) {
+  if (!upper.hasPicture() || &upper == &lower) return false;
+  if (upper.format() != D3DFMT_A8R8G8B8 && upper.format() != D3DFMT_A4R4G4B4) return false;
+  // The same tiling: each lower tile's triangles lie exactly under the
+  // upper tile's, vertex for vertex, however the water folds.
+  if (upper.canvasWidth() != lower.canvasWidth() || upper.canvasHeight() != lower.canvasHeight() ||
+      upper.pictureRows() != lower.pictureRows() || upper.pictureCols() != lower.pictureCols() ||
+      upper.leftPad() != lower.leftPad() || upper.topPad() != lower.topPad())
+    return false;
+  DWORD z = 0, blendOp = 0, write = 0, fill = 0, secondStage = 0, coordinates = 0;
+  if (FAILED(device->GetRenderState(D3DRS_ZENABLE, &z)) || FAILED(device->GetRenderState(D3DRS_BLENDOP, &blendOp)) ||
+      FAILED(device->GetRenderState(D3DRS_COLORWRITEENABLE, &write)) ||
+      FAILED(device->GetRenderState(D3DRS_FILLMODE, &fill)) ||
+      FAILED(device->GetTextureStageState(1, D3DTSS_COLOROP, &secondStage)) ||
+      FAILED(device->GetTextureStageState(0, D3DTSS_TEXCOORDINDEX, &coordinates)))
+    return false;
+  return z == D3DZB_FALSE && blendOp == 1 /* add */ && (write & 0xF) == 0xF && fill == D3DFILL_SOLID &&
+         secondStage == D3DTOP_DISABLE && coordinates == 0;
+}
+
+// The texels of an upper tile whose alpha is full, and the texture
+// coordinates at which a filtered sample takes only those: from the
+// middle of the first to the middle of the last, less a little for the
+// sampler's rounding.
+struct OpaqueArea {
+  float u0, u1, v0, v1;
+};
+
+OpaqueArea opaqueArea(const TileSet& tiles, int row, int column) {
+  constexpr float kMargin = 0.125f;
+  // Margins outside the canvas and the outermost ring have no alpha.
+  const int x0 = std::max(column == 0 ? tiles.leftPad() : 0, 1);
+  const int x1 =
+      std::min(column + 1 == tiles.pictureCols() ? TileSet::kTileSize - tiles.rightPad() : TileSet::kTileSize, 255) - 1;
+  const int y0 = std::max(row == 0 ? tiles.topPad() : 0, 1);
+  const int y1 =
+      std::min(row + 1 == tiles.pictureRows() ? TileSet::kTileSize - tiles.bottomPad() : TileSet::kTileSize, 255) - 1;
+  return OpaqueArea{
+      (static_cast<float>(x0) + 0.5f + kMargin) / kTexels, (static_cast<float>(x1) + 0.5f - kMargin) / kTexels,
+      (static_cast<float>(y0) + 0.5f + kMargin) / kTexels, (static_cast<float>(y1) + 0.5f - kMargin) / kTexels};
+}
+
+}  // namespace
+
 void drawPicture(Direct3DDevice8* device, WaterSurface& surface, const TileSet& tiles, D3DTEXTUREOP alphaOp,
-                 FrameProfile* profile) {
+                 FrameProfile* profile, const TileSet* upper) {
   if (!device || surface.empty() || !tiles.hasPicture()) return;
+  // The lower picture under an upper one that will replace it: a triangle
+  // the upper picture covers in full, at the same corners, is not sent.
+  const bool hidden = alphaOp == D3DTOP_SELECTARG1 && upper != nullptr && upperReplaces(device, tiles, *upper);
   setPictureStates(device, surface, alphaOp);
   device->SetVertexShader(kPictureFvf);
 
@@ -363,16 +417,33 @@ void drawPicture(Direct3DDevice8* device, WaterSurface& surface, const TileSet& 
     if (showBuffer.size() < most) showBuffer.resize(most);
     shows = showBuffer.data();
   }
+  if (hidden) {
+    const size_t most = (static_cast<size_t>(surface.rows()) + 2) * (static_cast<size_t>(width) + 2);
+    if (showBuffer.size() < most) showBuffer.resize(most);
+    shows = showBuffer.data();
+  }
   auto showsWith = [complement](uint32_t colour) {
     const uint32_t alpha = colour >> 24;
     return static_cast<uint8_t>(complement ? alpha != 0xFF : alpha != 0);
   };
+  // Under the upper picture, a corner shows unless the upper picture's
+  // alpha is full there: the vertex alpha it takes (its complement when
+  // the fade runs back) and an opaque texture.
+  OpaqueArea opaque{};
+  auto showsUnder = [complement, &opaque](uint32_t colour, float u, float v) {
+    const uint32_t alpha = colour >> 24;
+    const bool full = complement ? alpha == 0 : alpha == 0xFF;
+    return static_cast<uint8_t>(!(full && u >= opaque.u0 && u <= opaque.u1 && v >= opaque.v0 && v <= opaque.v1));
+  };
+  auto judge = [&](uint32_t colour, float u, float v) { return hidden ? showsUnder(colour, u, v) : showsWith(colour); };
 
   for (int i = 0; i < tiles.pictureRows(); ++i) {
     for (int j = 0; j < tiles.pictureCols(); ++j) {
       device->SetTexture(0, tiles.tileTexture(i, j));
       const TileCoverage t = coverTile(surface, tiles, i, j, false);
       if (t.rowEnd - t.rowBegin < 2 || t.columnEnd - t.columnBegin < 2) continue;
+      // An upper tile with no texture is left to cover nothing.
+      if (hidden) opaque = upper->tileTexture(i, j) ? opaqueArea(*upper, i, j) : OpaqueArea{1.0f, 0.0f, 1.0f, 0.0f};
       UINT primitives = 0;
       int rows = 0, columns = 0;
       {
@@ -395,7 +466,7 @@ void drawPicture(Direct3DDevice8* device, WaterSurface& surface, const TileSet& 
             const float u = t.u0 + (static_cast<float>(column.node - t.columnBegin) + column.fraction) * t.du;
             const int node = row.node * width + column.node;
             if (row.fraction == 0.0f && column.fraction == 0.0f) {
-              if (shows) shows[at] = showsWith(blend[node].colour);
+              if (shows) shows[at] = judge(blend[node].colour, u, v);
               putVertex(vertices, at++,
                         PictureVertex{grid[node].x + delta, 0.0f, grid[node].z + delta, blend[node].colour, u, v});
               continue;
@@ -412,7 +483,7 @@ void drawPicture(Direct3DDevice8* device, WaterSurface& surface, const TileSet& 
             const uint32_t colour =
                 mixColour(mixColour(blend[node].colour, blend[node + right].colour, fc),
                           mixColour(blend[node + down].colour, blend[node + down + right].colour, fc), fr);
-            if (shows) shows[at] = showsWith(colour);
+            if (shows) shows[at] = judge(colour, u, v);
             putVertex(vertices, at++, PictureVertex{x + delta, 0.0f, z + delta, colour, u, v});
           }
         }

@@ -661,3 +661,120 @@ TEST(Light, PowerFadeInAndRandomColours) {
     EXPECT_FLOAT_EQ(l.Diffuse.g, 1.0f);
   }
 }
+
+namespace {
+
+// Whether the upper picture's texture is opaque at a texture coordinate:
+// both texels a filtered sample there takes along each axis.
+bool opaqueAt(const MemoryTexture& texture, float u, float v) {
+  const int x = static_cast<int>(std::floor(u * TileSet::kTileSize - 0.5f));
+  const int y = static_cast<int>(std::floor(v * TileSet::kTileSize - 0.5f));
+  for (int j = y; j <= y + 1; ++j)
+    for (int i = x; i <= x + 1; ++i) {
+      if (i < 0 || j < 0 || i >= TileSet::kTileSize || j >= TileSet::kTileSize) return false;
+      if ((texture.texel(static_cast<UINT>(i), static_cast<UINT>(j)) >> 24) != 0xFF) return false;
+    }
+  return true;
+}
+
+}  // namespace
+
+TEST(Renderer, TheLowerPassLeavesOutOnlyWhatTheUpperPictureCoversInFull) {
+  const std::string dir = testenv::freshDir("hidden");
+  const std::vector<std::string> same = twoPictures();
+  // A tall picture: another canvas and tiling than the wide ones.
+  const std::vector<std::string> shapes = {same[0], writeBitmap(dir, "tall.bmp", 30, 90, solid(30, 90, 30, 200, 30))};
+  for (bool sameShape : {true, false}) {
+    SceneRig rig(ConfigWater::ripple, sameShape ? same : shapes);
+    WaterSurface& surface = *rig.scene.surface();
+    RecordingDevice& d = rig.device;
+    for (int direction : {1, 2}) {
+      SCOPED_TRACE(std::string(sameShape ? "same shape, " : "other shapes, ") +
+                   (direction == 1 ? "falling" : "rising"));
+      // The fade the other way has run to its end and a new one begins:
+      // the upper picture covers everything, but where drops have started
+      // it and the ripples fold the water.
+      const D3DXVECTOR3 eye(0.0f, surface.widthUnits() * 0.5f, 0.0f);
+      if (surface.blendDirection() != direction) {
+        surface.drop(512, 384, 3);
+        bool ended = false;
+        for (int i = 0; i < 20000 && !ended; ++i) {
+          surface.step(eye, 1.0f / 30.0f);
+          ended = surface.startTransition() == 0;
+        }
+        ASSERT_TRUE(ended);
+      }
+      ASSERT_EQ(surface.blendDirection(), direction);
+      for (int i = 0; i < 4; ++i) surface.drop(300 + 90 * i, 200 + 60 * i, 3);
+      for (int i = 0; i < 15; ++i) surface.step(eye, 1.0f / 30.0f);
+
+      const TileSet& lower = *rig.scene.lowerSet();
+      const TileSet& upper = *rig.scene.upperSet();
+      ASSERT_TRUE(lower.hasPicture() && upper.hasPicture());
+      std::vector<std::vector<const D3DCall*>> draws(3);
+      std::vector<std::vector<std::array<uint32_t, 3>>> passes[3];
+      std::vector<std::vector<const MemoryTexture*>> textures(3);
+      // Everything, what goes out under the upper picture, the upper pass.
+      for (int pass = 0; pass < 3; ++pass) {
+        d.clearCalls();
+        d.BeginScene();
+        if (pass == 2)
+          drawPicture(&d, surface, upper, D3DTOP_MODULATE);
+        else
+          drawPicture(&d, surface, lower, D3DTOP_SELECTARG1, nullptr, pass == 1 ? &upper : nullptr);
+        d.EndScene();
+        draws[pass] = d.callsNamed("DrawIndexedPrimitiveUP");
+        passes[pass] = trianglesOf(draws[pass]);
+        for (const D3DCall* call : d.callsNamed("SetTexture"))
+          textures[pass].push_back(dynamic_cast<const MemoryTexture*>(call->texture));
+      }
+      if (!sameShape) {
+        EXPECT_EQ(passes[1], passes[0]) << "another tiling: everything is sent";
+        continue;
+      }
+      ASSERT_EQ(passes[0].size(), static_cast<size_t>(lower.pictureRows() * lower.pictureCols()));
+      ASSERT_EQ(draws[2].size(), passes[0].size());
+      ASSERT_EQ(textures[2].size(), passes[0].size());
+      std::vector<std::vector<std::array<uint32_t, 3>>> expectedKept(passes[0].size());
+      size_t leftOut = 0;
+      for (size_t t = 0; t < passes[0].size(); ++t) {
+        ASSERT_NE(textures[2][t], nullptr);
+        for (const auto& triangle : passes[0][t]) {
+          bool covered = true;
+          for (uint32_t i : triangle) {
+            const PictureVertex under = pictureVertex(*draws[0][t], i), over = pictureVertex(*draws[2][t], i);
+            // The upper triangle lies on the same corners.
+            ASSERT_EQ(under.x, over.x);
+            ASSERT_EQ(under.z, over.z);
+            const uint32_t alpha = over.diffuse >> 24;
+            covered =
+                covered && (direction == 1 ? alpha == 0xFF : alpha == 0) && opaqueAt(*textures[2][t], over.u, over.v);
+          }
+          if (!covered) expectedKept[t].push_back(triangle);
+        }
+        // Only covered triangles are left out, in the order they came.
+        size_t k = 0;
+        for (const auto& triangle : passes[1][t]) {
+          while (k < passes[0][t].size() && passes[0][t][k] != triangle) ++k;
+          ASSERT_LT(k, passes[0][t].size()) << "tile " << t << ": a triangle sent out of order or made up";
+          ++k;
+        }
+        for (const auto& triangle : expectedKept[t])
+          EXPECT_NE(std::find(passes[1][t].begin(), passes[1][t].end(), triangle), passes[1][t].end())
+              << "tile " << t << ": a triangle the upper picture does not cover in full was left out";
+        leftOut += passes[0][t].size() - passes[1][t].size();
+      }
+      EXPECT_GT(leftOut, countOf(passes[0]) / 2);
+
+      // A state under which the upper picture may not write every pixel:
+      // everything is sent.
+      d.SetRenderState(D3DRS_COLORWRITEENABLE, 0x7);
+      d.clearCalls();
+      d.BeginScene();
+      drawPicture(&d, surface, lower, D3DTOP_SELECTARG1, nullptr, &upper);
+      d.EndScene();
+      EXPECT_EQ(trianglesOf(d.callsNamed("DrawIndexedPrimitiveUP")), passes[0]);
+      d.SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
+    }
+  }
+}
