@@ -321,3 +321,64 @@ TEST_F(PixelTest, TheTrianglesTheLitPassLeavesOutChangeNoPixel) {
   for (size_t i = 0; i < culled.size(); ++i) lit += culled[i] != unlit[i];
   EXPECT_GT(lit, 100);
 }
+
+TEST_F(PixelTest, TheLowerTrianglesLeftOutUnderTheUpperPictureChangeNoPixel) {
+  OPEN_OR_SKIP(640, 400);
+  const std::string dir = testenv::freshDir("hiddenlower");
+  // Two busy pictures of the screen's size (one tiling, several tiles).
+  std::vector<uint8_t> first(640 * 400 * 3), second(640 * 400 * 3);
+  for (size_t i = 0; i < first.size(); ++i) {
+    first[i] = static_cast<uint8_t>((i * 37) >> 4);
+    second[i] = static_cast<uint8_t>(255 - ((i * 11) >> 3));
+  }
+  makeScene(ConfigWater::ripple,
+            {writeBitmap(dir, "first.bmp", 640, 400, first), writeBitmap(dir, "second.bmp", 640, 400, second)});
+  WaterSurface& surface = *scene->surface();
+  ASSERT_TRUE(scene->lowerSet()->hasPicture() && scene->upperSet()->hasPicture());
+  auto passes = [&](bool leaveOut, bool lower) {
+    device->BeginScene();
+    drawFrame(device, surface);
+    if (lower)
+      drawPicture(device, surface, *scene->lowerSet(), D3DTOP_SELECTARG1, nullptr,
+                  leaveOut ? scene->upperSet() : nullptr);
+    drawPicture(device, surface, *scene->upperSet(), D3DTOP_MODULATE);
+    device->EndScene();
+    std::vector<DWORD> pixels;
+    UINT w = 0, h = 0;
+    EXPECT_EQ(device->readBackBuffer(&pixels, &w, &h), D3D_OK);
+    return pixels;
+  };
+  const D3DXVECTOR3 eye(0.0f, surface.widthUnits() * 0.5f, 0.0f);
+  for (int direction : {1, 2}) {
+    SCOPED_TRACE(direction == 1 ? "falling" : "rising");
+    if (surface.blendDirection() != direction) {
+      // The fade runs to its end and the next one begins.
+      surface.drop(320, 200, 3);
+      bool ended = false;
+      for (int i = 0; i < 20000 && !ended; ++i) {
+        surface.step(eye, 1.0f / 30.0f);
+        ended = surface.startTransition() == 0;
+      }
+      ASSERT_TRUE(ended);
+    }
+    ASSERT_EQ(surface.blendDirection(), direction);
+    // Strong drops that fold the water and start the fade in places.
+    for (int i = 0; i < 8; ++i) {
+      for (int k = 0; k < 5; ++k) surface.drop(60 + 120 * k, 60 + 40 * i, 20);
+      surface.step(eye, 1.0f / 30.0f);
+    }
+    // Long enough for the fade to arrive where it began.
+    for (int i = 0; i < 40; ++i) surface.step(eye, 1.0f / 30.0f);
+    const std::vector<DWORD> leftOut = passes(true, true);
+    const std::vector<DWORD> everything = passes(false, true);
+    ASSERT_EQ(leftOut.size(), everything.size());
+    int differing = 0;
+    for (size_t i = 0; i < leftOut.size(); ++i) differing += leftOut[i] != everything[i];
+    EXPECT_EQ(differing, 0);
+    // The lower picture does show through where the fade has begun.
+    const std::vector<DWORD> noLower = passes(false, false);
+    int shown = 0;
+    for (size_t i = 0; i < leftOut.size(); ++i) shown += leftOut[i] != noLower[i];
+    EXPECT_GT(shown, 640 * 400 / 50);
+  }
+}
