@@ -360,14 +360,16 @@ bool upperReplaces(Direct3DDevice8* device, const TileSet& lower, const TileSet&
 
 // The texels of an upper tile whose alpha is full, and the texture
 // coordinates at which a filtered sample takes only those: from the
-// middle of the first to the middle of the last, less a little for the
-// sampler's rounding.
+// middle of the first to the middle of the last, less a margin.  An eighth
+// of a texel was not enough: along the screen's edge the software renderer
+// then still blended a little of the transparent ring into the picture, so
+// the margin is a texel and a half (the strips it keeps are narrow).
 struct OpaqueArea {
   float u0, u1, v0, v1;
 };
 
 OpaqueArea opaqueArea(const TileSet& tiles, int row, int column) {
-  constexpr float kMargin = 0.125f;
+  constexpr float kMargin = 1.5f;
   // Margins outside the canvas and the outermost ring have no alpha.
   const int x0 = std::max(column == 0 ? tiles.leftPad() : 0, 1);
   const int x1 =

@@ -323,16 +323,17 @@ TEST_F(PixelTest, TheTrianglesTheLitPassLeavesOutChangeNoPixel) {
 }
 
 TEST_F(PixelTest, TheLowerTrianglesLeftOutUnderTheUpperPictureChangeNoPixel) {
-  OPEN_OR_SKIP(640, 400);
+  OPEN_OR_SKIP(1024, 768);
   const std::string dir = testenv::freshDir("hiddenlower");
-  // Two busy pictures of the screen's size (one tiling, several tiles).
-  std::vector<uint8_t> first(640 * 400 * 3), second(640 * 400 * 3);
+  // Two busy pictures of one size, larger than the screen (one tiling,
+  // several tiles, the texture shrunk on the screen).
+  std::vector<uint8_t> first(1600 * 1000 * 3), second(1600 * 1000 * 3);
   for (size_t i = 0; i < first.size(); ++i) {
     first[i] = static_cast<uint8_t>((i * 37) >> 4);
     second[i] = static_cast<uint8_t>(255 - ((i * 11) >> 3));
   }
   makeScene(ConfigWater::ripple,
-            {writeBitmap(dir, "first.bmp", 640, 400, first), writeBitmap(dir, "second.bmp", 640, 400, second)});
+            {writeBitmap(dir, "first.bmp", 1600, 1000, first), writeBitmap(dir, "second.bmp", 1600, 1000, second)});
   WaterSurface& surface = *scene->surface();
   ASSERT_TRUE(scene->lowerSet()->hasPicture() && scene->upperSet()->hasPicture());
   auto passes = [&](bool leaveOut, bool lower) {
@@ -353,7 +354,7 @@ TEST_F(PixelTest, TheLowerTrianglesLeftOutUnderTheUpperPictureChangeNoPixel) {
     SCOPED_TRACE(direction == 1 ? "falling" : "rising");
     if (surface.blendDirection() != direction) {
       // The fade runs to its end and the next one begins.
-      surface.drop(320, 200, 3);
+      surface.drop(512, 384, 3);
       bool ended = false;
       for (int i = 0; i < 20000 && !ended; ++i) {
         surface.step(eye, 1.0f / 30.0f);
@@ -364,7 +365,7 @@ TEST_F(PixelTest, TheLowerTrianglesLeftOutUnderTheUpperPictureChangeNoPixel) {
     ASSERT_EQ(surface.blendDirection(), direction);
     // Strong drops that fold the water and start the fade in places.
     for (int i = 0; i < 8; ++i) {
-      for (int k = 0; k < 5; ++k) surface.drop(60 + 120 * k, 60 + 40 * i, 20);
+      for (int k = 0; k < 8; ++k) surface.drop(60 + 120 * k, 60 + 80 * i, 20);
       surface.step(eye, 1.0f / 30.0f);
     }
     // Long enough for the fade to arrive where it began.
@@ -379,6 +380,6 @@ TEST_F(PixelTest, TheLowerTrianglesLeftOutUnderTheUpperPictureChangeNoPixel) {
     const std::vector<DWORD> noLower = passes(false, false);
     int shown = 0;
     for (size_t i = 0; i < leftOut.size(); ++i) shown += leftOut[i] != noLower[i];
-    EXPECT_GT(shown, 640 * 400 / 50);
+    EXPECT_GT(shown, 1024 * 768 / 50);
   }
 }
