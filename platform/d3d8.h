@@ -9,7 +9,8 @@
 // Direct3D object.  By default that is the SDL / OpenGL 3.3 back end, whose
 // adapters are the SDL displays and whose HAL device renders with shaders
 // that reproduce the fixed-function pipeline for the states listed in
-// d3d8gl.cpp.  Tests install a ScriptedDirect3D8 (platform/testing/d3d8doubles.h)
+// platform/glshader.h (the object: gladapter.cpp; the device: gldevice.cpp).
+// Tests install a ScriptedDirect3D8 (platform/testing/d3d8doubles.h)
 // with setDirect3DFactory().
 //
 // Objects are reference counted as in COM: AddRef / Release, deleted when the
@@ -384,6 +385,7 @@ inline constexpr DWORD D3DPTADDRESSCAPS_WRAP = 0x00000001;
 inline constexpr DWORD D3DPTADDRESSCAPS_MIRROR = 0x00000002;
 inline constexpr DWORD D3DPTADDRESSCAPS_CLAMP = 0x00000004;
 inline constexpr DWORD D3DPTADDRESSCAPS_BORDER = 0x00000008;
+inline constexpr DWORD D3DPCMPCAPS_ALWAYS = 0x00000080;
 inline constexpr DWORD D3DTEXOPCAPS_DISABLE = 0x00000001;
 inline constexpr DWORD D3DTEXOPCAPS_SELECTARG1 = 0x00000002;
 inline constexpr DWORD D3DTEXOPCAPS_SELECTARG2 = 0x00000004;

@@ -51,14 +51,6 @@ struct D3DXVECTOR3 {
   bool operator!=(const D3DXVECTOR3& v) const { return !(*this == v); }
 };
 
-struct D3DXVECTOR4 {
-  float x = 0.0f, y = 0.0f, z = 0.0f, w = 0.0f;
-
-  D3DXVECTOR4() = default;
-  constexpr D3DXVECTOR4(float ax, float ay, float az, float aw) : x(ax), y(ay), z(az), w(aw) {}
-  bool operator==(const D3DXVECTOR4& v) const { return x == v.x && y == v.y && z == v.z && w == v.w; }
-};
-
 // 16 floats, row-major; the same 64 bytes Direct3D's device takes for a
 // transform.
 struct D3DXMATRIX {
@@ -81,8 +73,6 @@ struct D3DXMATRIX {
   float operator()(int row, int col) const { return m[row][col]; }
   operator float*() { return &m[0][0]; }
   operator const float*() const { return &m[0][0]; }
-  D3DXMATRIX operator*(const D3DXMATRIX& b) const;
-  D3DXMATRIX& operator*=(const D3DXMATRIX& b);
   bool operator==(const D3DXMATRIX& b) const;
   bool operator!=(const D3DXMATRIX& b) const { return !(*this == b); }
 };
@@ -91,29 +81,14 @@ static_assert(sizeof(D3DXVECTOR3) == 12, "a vector is 3 packed floats");
 
 // ---- 3-vectors ----------------------------------------------------------
 
-// x*x + y*y + z*z, summed left to right.
-float D3DXVec3LengthSq(const D3DXVECTOR3* v);
-// sqrt of D3DXVec3LengthSq.
+// sqrt(x*x + y*y + z*z), summed left to right.
 float D3DXVec3Length(const D3DXVECTOR3* v);
-// a.x*b.x + a.y*b.y + a.z*b.z, summed left to right.
-float D3DXVec3Dot(const D3DXVECTOR3* a, const D3DXVECTOR3* b);
 // (a.y*b.z - a.z*b.y, a.z*b.x - a.x*b.z, a.x*b.y - a.y*b.x).
 D3DXVECTOR3* D3DXVec3Cross(D3DXVECTOR3* out, const D3DXVECTOR3* a, const D3DXVECTOR3* b);
-D3DXVECTOR3* D3DXVec3Add(D3DXVECTOR3* out, const D3DXVECTOR3* a, const D3DXVECTOR3* b);
-D3DXVECTOR3* D3DXVec3Subtract(D3DXVECTOR3* out, const D3DXVECTOR3* a, const D3DXVECTOR3* b);
-D3DXVECTOR3* D3DXVec3Scale(D3DXVECTOR3* out, const D3DXVECTOR3* v, float s);
-// a + (b - a) * s per component.
-D3DXVECTOR3* D3DXVec3Lerp(D3DXVECTOR3* out, const D3DXVECTOR3* a, const D3DXVECTOR3* b, float s);
 // Each component divided by D3DXVec3Length.  A zero (or non-finite-length)
 // vector gives the zero vector rather than NaNs, so a resting boat or a flat
 // surface never poisons what is computed from it.
 D3DXVECTOR3* D3DXVec3Normalize(D3DXVECTOR3* out, const D3DXVECTOR3* v);
-// (x, y, z, 1) * M, divided by the resulting w (w of 0 leaves it undivided).
-D3DXVECTOR3* D3DXVec3TransformCoord(D3DXVECTOR3* out, const D3DXVECTOR3* v, const D3DXMATRIX* m);
-// (x, y, z, 0) * M: a direction, without translation.
-D3DXVECTOR3* D3DXVec3TransformNormal(D3DXVECTOR3* out, const D3DXVECTOR3* v, const D3DXMATRIX* m);
-// (x, y, z, 1) * M, with w.
-D3DXVECTOR4* D3DXVec3Transform(D3DXVECTOR4* out, const D3DXVECTOR3* v, const D3DXMATRIX* m);
 
 // The same normalization as D3DXVec3Normalize on plain floats, inline for
 // loops that run over every node of the water each frame.
@@ -122,30 +97,13 @@ inline void d3dxNormalize3(float x, float y, float z, float& ox, float& oy, floa
 // ---- 4x4 matrices -------------------------------------------------------
 
 D3DXMATRIX* D3DXMatrixIdentity(D3DXMATRIX* out);
-bool D3DXMatrixIsIdentity(const D3DXMATRIX* m);
-// out = a * b (a applied first); each element summed over k = 1..4 in order.
-D3DXMATRIX* D3DXMatrixMultiply(D3DXMATRIX* out, const D3DXMATRIX* a, const D3DXMATRIX* b);
-D3DXMATRIX* D3DXMatrixTranspose(D3DXMATRIX* out, const D3DXMATRIX* m);
 // The inverse, or nullptr (out untouched) when m is singular.  The
 // determinant is stored through determinant when that is not null.
 D3DXMATRIX* D3DXMatrixInverse(D3DXMATRIX* out, float* determinant, const D3DXMATRIX* m);
-float D3DXMatrixDeterminant(const D3DXMATRIX* m);
-D3DXMATRIX* D3DXMatrixTranslation(D3DXMATRIX* out, float x, float y, float z);
-D3DXMATRIX* D3DXMatrixScaling(D3DXMATRIX* out, float sx, float sy, float sz);
 // [1 0 0 0; 0 cos sin 0; 0 -sin cos 0; 0 0 0 1]
 D3DXMATRIX* D3DXMatrixRotationX(D3DXMATRIX* out, float angle);
-// [cos 0 -sin 0; 0 1 0 0; sin 0 cos 0; 0 0 0 1]
-D3DXMATRIX* D3DXMatrixRotationY(D3DXMATRIX* out, float angle);
-// [cos sin 0 0; -sin cos 0 0; 0 0 1 0; 0 0 0 1]
-D3DXMATRIX* D3DXMatrixRotationZ(D3DXMATRIX* out, float angle);
-// Right-handed view matrix looking from eye towards at.
-D3DXMATRIX* D3DXMatrixLookAtRH(D3DXMATRIX* out, const D3DXVECTOR3* eye, const D3DXVECTOR3* at, const D3DXVECTOR3* up);
 // [2zn/(r-l) 0 0 0; 0 2zn/(t-b) 0 0; (l+r)/(r-l) (t+b)/(t-b) zf/(zn-zf) -1; 0 0 zn*zf/(zn-zf) 0]
 D3DXMATRIX* D3DXMatrixPerspectiveOffCenterRH(D3DXMATRIX* out, float l, float r, float b, float t, float zn, float zf);
-// The symmetric case: width w and height h at the near plane.
-D3DXMATRIX* D3DXMatrixPerspectiveRH(D3DXMATRIX* out, float w, float h, float zn, float zf);
-// Vertical field of view fovy (radians) and aspect = width / height.
-D3DXMATRIX* D3DXMatrixPerspectiveFovRH(D3DXMATRIX* out, float fovy, float aspect, float zn, float zf);
 
 // ---- inline definitions -------------------------------------------------
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <vector>
 
 #include "platform/crtrand.h"
@@ -48,23 +49,124 @@ void putVertex(uint8_t* scratch, size_t index, const Vertex& vertex) {
 }
 
 // Two triangles per quad of a rows x columns grid, wound so that clockwise
-// culling keeps them.
-UINT buildGridIndices(uint16_t* indices, int rows, int columns) {
+// culling keeps them.  With `shows` (one flag per vertex), a triangle none
+// of whose corners shows is left out.
+UINT buildGridIndices(uint16_t* indices, int rows, int columns, const uint8_t* shows = nullptr) {
   size_t at = 0;
+  auto triangle = [&](uint16_t a, uint16_t b, uint16_t c) {
+    if (shows && !(shows[a] | shows[b] | shows[c])) return;
+    indices[at++] = a;
+    indices[at++] = b;
+    indices[at++] = c;
+  };
   for (int r = 0; r + 1 < rows; ++r) {
     for (int c = 0; c + 1 < columns; ++c) {
       const uint16_t k = static_cast<uint16_t>(r * columns + c);
       const uint16_t n = static_cast<uint16_t>(columns);
-      indices[at++] = k;
-      indices[at++] = static_cast<uint16_t>(k + n + 1);
-      indices[at++] = static_cast<uint16_t>(k + 1);
-      indices[at++] = k;
-      indices[at++] = static_cast<uint16_t>(k + n);
-      indices[at++] = static_cast<uint16_t>(k + n + 1);
+      triangle(k, static_cast<uint16_t>(k + n + 1), static_cast<uint16_t>(k + 1));
+      triangle(k, static_cast<uint16_t>(k + n), static_cast<uint16_t>(k + n + 1));
     }
   }
   return static_cast<UINT>(at / 3);
 }
+
+// The lit pass adds the light's specular term and nothing else (a black
+// material, no texture, additive blending).  With a high power that term is
+// zero on most of the water: a triangle whose three corners all stay below
+// a quarter of a colour step adds nothing to any pixel it covers (Gouraud
+// colours lie between the corners'), so it need not be sent.  The test
+// takes the light, material, transforms and states from the device, and
+// draws everything wherever they are not the ones it was worked out for.
+class GlintTest {
+ public:
+  explicit GlintTest(Direct3DDevice8* device) { cull_ = prepare(device); }
+
+  // False: every triangle is drawn.
+  bool culls() const { return cull_; }
+  // Whether the vertex at world position (x, y, z) with normal n may add
+  // something.
+  bool mayShow(float x, float y, float z, float nx, float ny, float nz) const {
+    D3DXVECTOR3 v = viewDirection_;
+    if (localViewer_) d3dxNormalize3(eye_.x - x, eye_.y - y, eye_.z - z, v.x, v.y, v.z);
+    D3DXVECTOR3 h;
+    d3dxNormalize3(toLight_.x + v.x, toLight_.y + v.y, toLight_.z + v.z, h.x, h.y, h.z);
+    if (normalize_) d3dxNormalize3(nx, ny, nz, nx, ny, nz);
+    return nx * h.x + ny * h.y + nz * h.z >= leastShowing_;
+  }
+
+ private:
+  // A quarter of a colour step (1/255), so that the shader's own rounding
+  // of the power cannot lift a culled corner to half a step.
+  static constexpr float kNegligible = 0.25f / 255.0f;
+
+  bool prepare(Direct3DDevice8* device) {
+    D3DMATERIAL8 material;
+    D3DMATRIX world, view;
+    DWORD lighting = 0, local = 0, normalize = 0, sourceBlend = 0, destBlend = 0, secondStage = 0;
+    if (FAILED(device->GetMaterial(&material)) || FAILED(device->GetTransform(D3DTS_WORLD, &world)) ||
+        FAILED(device->GetTransform(D3DTS_VIEW, &view)) || FAILED(device->GetRenderState(D3DRS_LIGHTING, &lighting)) ||
+        FAILED(device->GetRenderState(D3DRS_LOCALVIEWER, &local)) ||
+        FAILED(device->GetRenderState(D3DRS_NORMALIZENORMALS, &normalize)) ||
+        FAILED(device->GetTextureStageState(1, D3DTSS_COLOROP, &secondStage)) ||
+        FAILED(device->GetRenderState(D3DRS_SRCBLEND, &sourceBlend)) ||
+        FAILED(device->GetRenderState(D3DRS_DESTBLEND, &destBlend)))
+      return false;
+    if (!lighting || sourceBlend != D3DBLEND_ONE || destBlend != D3DBLEND_ONE || secondStage != D3DTOP_DISABLE)
+      return false;
+    // Every colour but the specular one black: the diffuse, ambient and
+    // emissive terms add nothing wherever their sources point, and the
+    // first stage multiplies that black by the (absent, white) texture.
+    auto black = [](const D3DCOLORVALUE& c) { return c.r == 0.0f && c.g == 0.0f && c.b == 0.0f; };
+    if (!black(material.Diffuse) || !black(material.Ambient) || !black(material.Emissive)) return false;
+    if (!(material.Power > 0.0f)) return false;
+    // One directional light.
+    int lit = -1;
+    for (DWORD i = 0; i < 8; ++i) {
+      BOOL on = FALSE;
+      if (SUCCEEDED(device->GetLightEnable(i, &on)) && on) {
+        if (lit >= 0) return false;
+        lit = static_cast<int>(i);
+      }
+    }
+    D3DLIGHT8 light;
+    if (lit < 0 || FAILED(device->GetLight(static_cast<DWORD>(lit), &light)) || light.Type != D3DLIGHT_DIRECTIONAL)
+      return false;
+    // The world is the identity and the view a rotation and a move, so that
+    // world space gives the angles of camera space.
+    for (int i = 0; i < 4; ++i)
+      for (int j = 0; j < 4; ++j)
+        if (world.m[i][j] != (i == j ? 1.0f : 0.0f)) return false;
+    const D3DMATRIX& v = view;
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) {
+        const float dot = v.m[i][0] * v.m[j][0] + v.m[i][1] * v.m[j][1] + v.m[i][2] * v.m[j][2];
+        if (std::fabs(dot - (i == j ? 1.0f : 0.0f)) > 1e-5f) return false;
+      }
+    float strongest = 0.0f;
+    const float specular[3] = {material.Specular.r * light.Specular.r, material.Specular.g * light.Specular.g,
+                               material.Specular.b * light.Specular.b};
+    for (float s : specular) strongest = std::max(strongest, s);
+    // With no specular colour at all nothing shows.
+    leastShowing_ = strongest > 0.0f ? std::pow(kNegligible / strongest, 1.0f / material.Power)
+                                     : std::numeric_limits<float>::infinity();
+    const float length = std::sqrt(light.Direction.x * light.Direction.x + light.Direction.y * light.Direction.y +
+                                   light.Direction.z * light.Direction.z);
+    if (!(length > 0.0f)) return false;
+    toLight_ = D3DXVECTOR3(-light.Direction.x / length, -light.Direction.y / length, -light.Direction.z / length);
+    // Camera space's +z (the far viewer) and the eye, in world space.
+    viewDirection_ = D3DXVECTOR3(v._13, v._23, v._33);
+    for (int i = 0; i < 3; ++i) (&eye_.x)[i] = -(v._41 * v.m[i][0] + v._42 * v.m[i][1] + v._43 * v.m[i][2]);
+    localViewer_ = local != 0;
+    normalize_ = normalize != 0;
+    return true;
+  }
+
+  bool cull_ = false;
+  bool localViewer_ = true;
+  bool normalize_ = false;
+  float leastShowing_ = 0.0f;
+  D3DXVECTOR3 toLight_, viewDirection_, eye_;
+};
 
 // The states the picture passes and the lit pass share.
 void setPictureStates(Direct3DDevice8* device, const WaterSurface& surface, D3DTEXTUREOP alphaOp) {
@@ -229,9 +331,65 @@ uint32_t mixColour(uint32_t a, uint32_t b, float f) {
 
 }  // namespace
 
+namespace {
+
+// Whether the upper picture, drawn next with the picture passes' states,
+// replaces what is under it wherever its alpha is full: source alpha 1
+// blends to the source exactly, so nothing drawn before shows through.
+// The states the picture passes do not set themselves must leave every
+// pixel of its triangles written in full.
+bool upperReplaces(Direct3DDevice8* device, const TileSet& lower, const TileSet& upper) {
+  if (!upper.hasPicture() || &upper == &lower) return false;
+  if (upper.format() != D3DFMT_A8R8G8B8 && upper.format() != D3DFMT_A4R4G4B4) return false;
+  // The same tiling: each lower tile's triangles lie exactly under the
+  // upper tile's, vertex for vertex, however the water folds.
+  if (upper.canvasWidth() != lower.canvasWidth() || upper.canvasHeight() != lower.canvasHeight() ||
+      upper.pictureRows() != lower.pictureRows() || upper.pictureCols() != lower.pictureCols() ||
+      upper.leftPad() != lower.leftPad() || upper.topPad() != lower.topPad())
+    return false;
+  DWORD z = 0, blendOp = 0, write = 0, fill = 0, secondStage = 0, coordinates = 0;
+  if (FAILED(device->GetRenderState(D3DRS_ZENABLE, &z)) || FAILED(device->GetRenderState(D3DRS_BLENDOP, &blendOp)) ||
+      FAILED(device->GetRenderState(D3DRS_COLORWRITEENABLE, &write)) ||
+      FAILED(device->GetRenderState(D3DRS_FILLMODE, &fill)) ||
+      FAILED(device->GetTextureStageState(1, D3DTSS_COLOROP, &secondStage)) ||
+      FAILED(device->GetTextureStageState(0, D3DTSS_TEXCOORDINDEX, &coordinates)))
+    return false;
+  return z == D3DZB_FALSE && blendOp == 1 /* add */ && (write & 0xF) == 0xF && fill == D3DFILL_SOLID &&
+         secondStage == D3DTOP_DISABLE && coordinates == 0;
+}
+
+// The texels of an upper tile whose alpha is full, and the texture
+// coordinates at which a filtered sample takes only those: from the
+// middle of the first to the middle of the last, less a margin.  An eighth
+// of a texel was not enough: along the screen's edge the software renderer
+// then still blended a little of the transparent ring into the picture, so
+// the margin is a texel and a half (the strips it keeps are narrow).
+struct OpaqueArea {
+  float u0, u1, v0, v1;
+};
+
+OpaqueArea opaqueArea(const TileSet& tiles, int row, int column) {
+  constexpr float kMargin = 1.5f;
+  // Margins outside the canvas and the outermost ring have no alpha.
+  const int x0 = std::max(column == 0 ? tiles.leftPad() : 0, 1);
+  const int x1 =
+      std::min(column + 1 == tiles.pictureCols() ? TileSet::kTileSize - tiles.rightPad() : TileSet::kTileSize, 255) - 1;
+  const int y0 = std::max(row == 0 ? tiles.topPad() : 0, 1);
+  const int y1 =
+      std::min(row + 1 == tiles.pictureRows() ? TileSet::kTileSize - tiles.bottomPad() : TileSet::kTileSize, 255) - 1;
+  return OpaqueArea{
+      (static_cast<float>(x0) + 0.5f + kMargin) / kTexels, (static_cast<float>(x1) + 0.5f - kMargin) / kTexels,
+      (static_cast<float>(y0) + 0.5f + kMargin) / kTexels, (static_cast<float>(y1) + 0.5f - kMargin) / kTexels};
+}
+
+}  // namespace
+
 void drawPicture(Direct3DDevice8* device, WaterSurface& surface, const TileSet& tiles, D3DTEXTUREOP alphaOp,
-                 FrameProfile* profile) {
+                 FrameProfile* profile, const TileSet* upper) {
   if (!device || surface.empty() || !tiles.hasPicture()) return;
+  // The lower picture under an upper one that will replace it: a triangle
+  // the upper picture covers in full, at the same corners, is not sent.
+  const bool hidden = alphaOp == D3DTOP_SELECTARG1 && upper != nullptr && upperReplaces(device, tiles, *upper);
   setPictureStates(device, surface, alphaOp);
   device->SetVertexShader(kPictureFvf);
 
@@ -250,12 +408,44 @@ void drawPicture(Direct3DDevice8* device, WaterSurface& surface, const TileSet& 
   if (columnBuffer.size() < static_cast<size_t>(width) + 2) columnBuffer.resize(width + 2);
   GridLine* rowLines = rowBuffer.data();
   GridLine* columnLines = columnBuffer.data();
+  // The upper picture shows only where the blend lets it: a triangle whose
+  // three corners have no alpha there adds nothing (source alpha 0 leaves
+  // the frame as it is), so it is not sent.
+  static thread_local std::vector<uint8_t> showBuffer;
+  uint8_t* shows = nullptr;
+  const bool complement = surface.blendDirection() == 2;
+  if (alphaOp == D3DTOP_MODULATE) {
+    const size_t most = (static_cast<size_t>(surface.rows()) + 2) * (static_cast<size_t>(width) + 2);
+    if (showBuffer.size() < most) showBuffer.resize(most);
+    shows = showBuffer.data();
+  }
+  if (hidden) {
+    const size_t most = (static_cast<size_t>(surface.rows()) + 2) * (static_cast<size_t>(width) + 2);
+    if (showBuffer.size() < most) showBuffer.resize(most);
+    shows = showBuffer.data();
+  }
+  auto showsWith = [complement](uint32_t colour) {
+    const uint32_t alpha = colour >> 24;
+    return static_cast<uint8_t>(complement ? alpha != 0xFF : alpha != 0);
+  };
+  // Under the upper picture, a corner shows unless the upper picture's
+  // alpha is full there: the vertex alpha it takes (its complement when
+  // the fade runs back) and an opaque texture.
+  OpaqueArea opaque{};
+  auto showsUnder = [complement, &opaque](uint32_t colour, float u, float v) {
+    const uint32_t alpha = colour >> 24;
+    const bool full = complement ? alpha == 0 : alpha == 0xFF;
+    return static_cast<uint8_t>(!(full && u >= opaque.u0 && u <= opaque.u1 && v >= opaque.v0 && v <= opaque.v1));
+  };
+  auto judge = [&](uint32_t colour, float u, float v) { return hidden ? showsUnder(colour, u, v) : showsWith(colour); };
 
   for (int i = 0; i < tiles.pictureRows(); ++i) {
     for (int j = 0; j < tiles.pictureCols(); ++j) {
       device->SetTexture(0, tiles.tileTexture(i, j));
       const TileCoverage t = coverTile(surface, tiles, i, j, false);
       if (t.rowEnd - t.rowBegin < 2 || t.columnEnd - t.columnBegin < 2) continue;
+      // An upper tile with no texture is left to cover nothing.
+      if (hidden) opaque = upper->tileTexture(i, j) ? opaqueArea(*upper, i, j) : OpaqueArea{1.0f, 0.0f, 1.0f, 0.0f};
       UINT primitives = 0;
       int rows = 0, columns = 0;
       {
@@ -278,6 +468,7 @@ void drawPicture(Direct3DDevice8* device, WaterSurface& surface, const TileSet& 
             const float u = t.u0 + (static_cast<float>(column.node - t.columnBegin) + column.fraction) * t.du;
             const int node = row.node * width + column.node;
             if (row.fraction == 0.0f && column.fraction == 0.0f) {
+              if (shows) shows[at] = judge(blend[node].colour, u, v);
               putVertex(vertices, at++,
                         PictureVertex{grid[node].x + delta, 0.0f, grid[node].z + delta, blend[node].colour, u, v});
               continue;
@@ -294,13 +485,15 @@ void drawPicture(Direct3DDevice8* device, WaterSurface& surface, const TileSet& 
             const uint32_t colour =
                 mixColour(mixColour(blend[node].colour, blend[node + right].colour, fc),
                           mixColour(blend[node + down].colour, blend[node + down + right].colour, fc), fr);
+            if (shows) shows[at] = judge(colour, u, v);
             putVertex(vertices, at++, PictureVertex{x + delta, 0.0f, z + delta, colour, u, v});
           }
         }
-        primitives = buildGridIndices(indices, rows, columns);
+        primitives = buildGridIndices(indices, rows, columns, shows);
       }
-      device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, static_cast<UINT>(rows * columns), primitives, indices,
-                                     D3DFMT_INDEX16, vertices, sizeof(PictureVertex));
+      if (primitives > 0)
+        device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, static_cast<UINT>(rows * columns), primitives, indices,
+                                       D3DFMT_INDEX16, vertices, sizeof(PictureVertex));
     }
   }
 }
@@ -319,6 +512,12 @@ void drawSpecular(Direct3DDevice8* device, WaterSurface& surface, const TileSet&
   const SurfaceVertex* grid = surface.vertices();
   SurfaceVertex* vertices = surface.vertexScratch();
   uint16_t* indices = surface.indexScratch();
+
+  const GlintTest glint(device);
+  static thread_local std::vector<uint8_t> showBuffer;
+  if (glint.culls() && showBuffer.size() < static_cast<size_t>(surface.rows()) * width)
+    showBuffer.resize(static_cast<size_t>(surface.rows()) * width);
+  uint8_t* shows = glint.culls() ? showBuffer.data() : nullptr;
 
   // Running counts over the whole picture: neighbouring tiles share one
   // row or column, counted once.
@@ -355,12 +554,14 @@ void drawSpecular(Direct3DDevice8* device, WaterSurface& surface, const TileSet&
             out.diffuse = kBlack;
             out.u = u;
             out.v = v;
+            if (shows) shows[at - 1] = glint.mayShow(out.x, out.y, out.z, out.nx, out.ny, out.nz);
           }
         }
-        primitives = buildGridIndices(indices, rows, columns);
+        primitives = buildGridIndices(indices, rows, columns, shows);
       }
-      device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, static_cast<UINT>(rows * columns), primitives, indices,
-                                     D3DFMT_INDEX16, vertices, sizeof(SurfaceVertex));
+      if (primitives > 0)
+        device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, static_cast<UINT>(rows * columns), primitives, indices,
+                                       D3DFMT_INDEX16, vertices, sizeof(SurfaceVertex));
       columnStart += columns - 1;
     }
     rowStart += std::max(rowsOfThisTileRow - 1, 0);

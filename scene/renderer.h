@@ -70,8 +70,10 @@ TileCoverage coverTile(const WaterSurface& surface, const TileSet& tiles, int ro
 void drawFrame(Direct3DDevice8* device, WaterSurface& surface, FrameProfile* profile = nullptr);
 // One picture pass: alphaOp is D3DTOP_SELECTARG1 for the lower picture,
 // D3DTOP_MODULATE for the upper one (its alpha follows the blend field).
+// With `upper`, the upper picture the next pass draws: the lower pass leaves
+// out what that pass will replace in full.
 void drawPicture(Direct3DDevice8* device, WaterSurface& surface, const TileSet& tiles, D3DTEXTUREOP alphaOp,
-                 FrameProfile* profile = nullptr);
+                 FrameProfile* profile = nullptr, const TileSet* upper = nullptr);
 // The lit pass: the light's specular term added to the frame; the tile set
 // gives only its tiling.
 void drawSpecular(Direct3DDevice8* device, WaterSurface& surface, const TileSet& tiles,

@@ -119,7 +119,7 @@ void WaterScene::drawScene(float dt) {
   // would paint over the last frame (a boat would leave a trail of boats).
   if (!lowerSet_->hasPicture()) device_->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_XRGB(0, 0, 0), 1.0f, 0);
   drawFrame(device_, *surface_, profile);
-  drawPicture(device_, *surface_, *lowerSet_, D3DTOP_SELECTARG1, profile);
+  drawPicture(device_, *surface_, *lowerSet_, D3DTOP_SELECTARG1, profile, upperSet_.get());
   drawPicture(device_, *surface_, *upperSet_, D3DTOP_MODULATE, profile);
   if (settings_.waterFlags & ConfigWater::specular) drawSpecular(device_, *surface_, *lowerSet_, profile);
   if (boat_) boat_->draw(device_);

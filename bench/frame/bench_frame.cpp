@@ -9,7 +9,9 @@
 // The floor: on the same device, in the same run, frames of three
 // full-screen textured passes (one opaque, one alpha-blended, one
 // additive) and a Present, the least any frame drawn as those three passes
-// can cost.  floor_ms is its median, ratio the saver frame's median over it.
+// can cost.  floor_ms is its median, ratio the saver frame's median over it;
+// cpu_ratio is the same ratio in processor time of the whole process (the
+// driver's threads included), the steadier figure on a busy machine.
 //
 //   SDL_VIDEODRIVER=offscreen LIBGL_ALWAYS_SOFTWARE=1 build/bench/bench_frame
 #include <benchmark/benchmark.h>
@@ -18,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -69,6 +72,20 @@ struct ScreenVertex {
 };
 constexpr DWORD kScreenFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 
+// Processor time of the whole process (the driver's rasteriser threads
+// included) in milliseconds: on a machine shared with other work it moves
+// far less than the wall time does.
+double processMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
+// Medians of one kind of frame: wall and processor time.
+struct Medians {
+  double wallMs = 0.0, processMs = 0.0;
+};
+
 double medianOf(std::vector<double> values) {
   if (values.empty()) return 0.0;
   std::sort(values.begin(), values.end());
@@ -77,15 +94,15 @@ double medianOf(std::vector<double> values) {
 
 // The floor's frames on the saver's device: three full-screen passes of a
 // 256 x 256 texture stretched over the screen (as the picture tiles are
-// stretched), opaque, alpha-blended, additive, then Present.  The median
-// wall time of `frames` frames in milliseconds; 0 when the device refuses.
-double floorMedianMs(Direct3DDevice8* device, int width, int height, int frames) {
+// stretched), opaque, alpha-blended, additive, then Present.  The medians
+// of `frames` frames in milliseconds; 0 when the device refuses.
+Medians floorMedians(Direct3DDevice8* device, int width, int height, int frames) {
   Direct3DTexture8* staging = nullptr;
   Direct3DTexture8* texture = nullptr;
   if (FAILED(device->CreateTexture(256, 256, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &staging)) ||
       FAILED(device->CreateTexture(256, 256, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture))) {
     if (staging) staging->Release();
-    return 0.0;
+    return Medians{};
   }
   D3DLOCKED_RECT locked;
   if (SUCCEEDED(staging->LockRect(0, &locked, nullptr, 0))) {
@@ -121,9 +138,10 @@ double floorMedianMs(Direct3DDevice8* device, int width, int height, int frames)
   device->SetTexture(0, texture);
   device->SetVertexShader(kScreenFvf);
 
-  std::vector<double> times;
+  std::vector<double> times, processTimes;
   for (int f = 0; f < frames + 3; ++f) {
     const auto start = std::chrono::steady_clock::now();
+    const double processStart = processMs();
     device->BeginScene();
     device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
     device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, indices, D3DFMT_INDEX16, quad, sizeof(ScreenVertex));
@@ -137,11 +155,14 @@ double floorMedianMs(Direct3DDevice8* device, int width, int height, int frames)
     device->EndScene();
     device->Present(nullptr, nullptr, {}, nullptr);
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    if (f >= 3) times.push_back(ms);  // the first frames warm the driver up
+    if (f >= 3) {  // the first frames warm the driver up
+      times.push_back(ms);
+      processTimes.push_back(processMs() - processStart);
+    }
   }
   device->SetTexture(0, nullptr);
   texture->Release();
-  return medianOf(times);
+  return Medians{medianOf(times), medianOf(processTimes)};
 }
 
 void frameBenchmark(benchmark::State& state, int width, int height) {
@@ -186,25 +207,32 @@ void frameBenchmark(benchmark::State& state, int width, int height) {
         saver.present();
       }
       double cpu = 0.0;
-      std::vector<double> times;
+      std::vector<double> times, processTimes;
       for (auto _ : state) {
         profile.clear();
         const auto start = std::chrono::steady_clock::now();
+        const double processStart = processMs();
         saver.renderFrame(1.0 / 30.0);
         saver.present();
         times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        processTimes.push_back(processMs() - processStart);
         cpu += profile.updateSeconds + profile.buildSeconds;
       }
       state.counters["cpu_ms"] =
           benchmark::Counter(cpu * 1000.0 / static_cast<double>(state.iterations()), benchmark::Counter::kDefaults);
       // The floor on the same device and size, measured right after.
-      const double floor = floorMedianMs(saver.device(), width, height, 40);
-      const double frame = medianOf(times);
+      const Medians floor = floorMedians(saver.device(), width, height, 40);
+      const double frame = medianOf(times), frameProcess = medianOf(processTimes);
+      const double ratio = floor.wallMs > 0.0 ? frame / floor.wallMs : 0.0;
+      const double processRatio = floor.processMs > 0.0 ? frameProcess / floor.processMs : 0.0;
       state.counters["frame_median_ms"] = benchmark::Counter(frame);
-      state.counters["floor_ms"] = benchmark::Counter(floor);
-      state.counters["ratio"] = benchmark::Counter(floor > 0.0 ? frame / floor : 0.0);
-      std::printf("%dx%d: frame median %.1f ms, floor (3 full-screen passes) %.1f ms, ratio %.2f\n", width, height,
-                  frame, floor, floor > 0.0 ? frame / floor : 0.0);
+      state.counters["floor_ms"] = benchmark::Counter(floor.wallMs);
+      state.counters["ratio"] = benchmark::Counter(ratio);
+      state.counters["cpu_ratio"] = benchmark::Counter(processRatio);
+      std::printf(
+          "%dx%d: frame median %.1f ms, floor (3 full-screen passes) %.1f ms, ratio %.2f; "
+          "processor time %.1f ms against %.1f ms, ratio %.2f\n",
+          width, height, frame, floor.wallMs, ratio, frameProcess, floor.processMs, processRatio);
     }
   }
   Config::publish(nullptr);

@@ -171,9 +171,9 @@ TEST_F(RenderTest, TextureStageOperationsMatchHandWorkedValues) {
       // SELECTARG1 of the texture: the texel as it is.
       {"select texture", D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_SELECTARG1, D3DTA_TEXTURE,
        D3DTA_CURRENT, 128, 64, 128, 192},
-      // SELECTARG2 of CURRENT: stage 0's current is the diffuse colour.
-      {"select current", D3DTOP_SELECTARG2, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_SELECTARG2, D3DTA_TEXTURE,
-       D3DTA_CURRENT, 96, 255, 128, 32},
+      // CURRENT: stage 0's current is the diffuse colour.
+      {"select current", D3DTOP_SELECTARG1, D3DTA_CURRENT, D3DTA_TEXTURE, D3DTOP_SELECTARG1, D3DTA_CURRENT,
+       D3DTA_TEXTURE, 96, 255, 128, 32},
       // MODULATE: 64*255/255 = 64, 128*128/255 = 64.25, 192*32/255 = 24.09;
       // alpha 128*96/255 = 48.19.
       {"modulate", D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, 48, 64,
@@ -220,6 +220,27 @@ TEST_F(RenderTest, TextureStageOperationsMatchHandWorkedValues) {
   releaseTextures();
 }
 
+TEST_F(RenderTest, TheDeviceRefusesTheOperationsItDoesNotDraw) {
+  D3DCAPS8 caps;
+  ASSERT_EQ(dev->GetDeviceCaps(&caps), D3D_OK);
+  EXPECT_EQ(caps.TextureOpCaps, D3DTEXOPCAPS_DISABLE | D3DTEXOPCAPS_SELECTARG1 | D3DTEXOPCAPS_MODULATE);
+  EXPECT_EQ(caps.AlphaCmpCaps, D3DPCMPCAPS_ALWAYS);
+  for (D3DTEXTURESTAGESTATETYPE type : {D3DTSS_COLOROP, D3DTSS_ALPHAOP}) {
+    for (DWORD op : {DWORD{D3DTOP_DISABLE}, DWORD{D3DTOP_SELECTARG1}, DWORD{D3DTOP_MODULATE}})
+      EXPECT_EQ(dev->SetTextureStageState(1, type, op), D3D_OK) << type << " " << op;
+    // Refused, the stage keeps what it had.
+    for (DWORD op :
+         {DWORD{D3DTOP_SELECTARG2}, DWORD{D3DTOP_ADD}, DWORD{D3DTOP_BLENDCURRENTALPHA}, DWORD{0}, DWORD{17}}) {
+      EXPECT_EQ(dev->SetTextureStageState(1, type, op), D3DERR_INVALIDCALL) << type << " " << op;
+      DWORD value = 0;
+      ASSERT_EQ(dev->GetTextureStageState(1, type, &value), D3D_OK);
+      EXPECT_EQ(value, DWORD{D3DTOP_MODULATE});
+    }
+  }
+  EXPECT_EQ(dev->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE), D3DERR_INVALIDCALL);
+  EXPECT_EQ(dev->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE), D3D_OK);
+}
+
 TEST_F(RenderTest, StageOneModulatesTheFirstStagesResult) {
   // Stage 0 selects the texture (R 64), stage 1 modulates CURRENT with the
   // diffuse colour (R 255, G 128, B 32): 64, 128*128/255 = 64.25, 192*32/255.
@@ -232,8 +253,8 @@ TEST_F(RenderTest, StageOneModulatesTheFirstStagesResult) {
   dev->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
   dev->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_CURRENT);
   dev->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-  dev->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
-  dev->SetTextureStageState(1, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+  dev->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+  dev->SetTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
   dev->BeginScene();
   fullQuad(0x60FF8020);
   dev->EndScene();
@@ -310,7 +331,8 @@ TEST_F(RenderTest, PixelCentresAreIntegerScreenCoordinates) {
   // pixel (i, j) is covered when the point (i, j) is inside.
   unlit();
   clear(0xFF000000);
-  dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+  dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
   dev->BeginScene();
   quad(4, 4, 8, 8, 0xFFFFFFFF);
   quad(10.5f, 10.5f, 12.5f, 12.5f, 0xFFFFFFFF);
@@ -332,7 +354,8 @@ TEST_F(RenderTest, CullingRemovesTrianglesByTheirOrderOnScreen) {
     clear(0xFF000000);
     dev->SetRenderState(D3DRS_LIGHTING, FALSE);
     dev->SetRenderState(D3DRS_CULLMODE, cull);
-    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
     V142 v[6] = {{ndcX(0, W), ndcY(0, H), 0.5f, 0xFFFF0000, 0, 0},   {ndcX(14, W), ndcY(0, H), 0.5f, 0xFFFF0000, 0, 0},
                  {ndcX(0, W), ndcY(14, H), 0.5f, 0xFFFF0000, 0, 0},  {ndcX(18, W), ndcY(0, H), 0.5f, 0xFF00FF00, 0, 0},
                  {ndcX(18, W), ndcY(14, H), 0.5f, 0xFF00FF00, 0, 0}, {ndcX(32, W), ndcY(0, H), 0.5f, 0xFF00FF00, 0, 0}};
@@ -373,8 +396,10 @@ TEST_F(RenderTest, BlendFactorsCombineSourceAndDestination) {
   for (const Case& c : cases) {
     unlit();
     clear(c.background);
-    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
-    dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    dev->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
     dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
     dev->SetRenderState(D3DRS_SRCBLEND, c.src);
     dev->SetRenderState(D3DRS_DESTBLEND, c.dst);
@@ -485,8 +510,10 @@ TEST_F(RenderTest, DiffuseLightingFollowsTheNormalAndTheMaterialSource) {
   dev->LightEnable(0, TRUE);
   dev->SetRenderState(D3DRS_LIGHTING, TRUE);
   dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-  dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
-  dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+  dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+  dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+  dev->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
   V152 v[4] = {{-1.2f, 1.2f, 0.5f, 0, 0, 1, 0x80FFFFFF, 0, 0},
                {1.2f, 1.2f, 0.5f, 0, 0, 1, 0x80FFFFFF, 0, 0},
                {1.2f, -1.2f, 0.5f, 0, 0, 1, 0x80FFFFFF, 0, 0},
@@ -639,7 +666,8 @@ TEST_F(RenderTest, FullScreenDeviceTakesTheModeAndRendersAtItsSize) {
 TEST_F(RenderTest, FlatShadingTakesTheFirstVertexColour) {
   unlit();
   clear(0xFF000000);
-  dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+  dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
   V142 v[3] = {{ndcX(0, W), ndcY(0, H), 0.5f, 0xFF102030, 0, 0},
                {ndcX(32, W), ndcY(0, H), 0.5f, 0xFFFFFFFF, 0, 0},
                {ndcX(0, W), ndcY(32, H), 0.5f, 0xFF808080, 0, 0}};

@@ -273,3 +273,115 @@ TEST_F(PixelTest, TheGlintComesOnlyWithTheSpecularBit) {
   EXPECT_GT(sums[1], sums[0] + 128 * 96 * 30);
   EXPECT_GT(brighter, 128 * 96 / 4);
 }
+
+TEST_F(PixelTest, TheTrianglesTheLitPassLeavesOutChangeNoPixel) {
+  OPEN_OR_SKIP(256, 192);
+  const std::string dir = testenv::freshDir("glintcull");
+  std::vector<uint8_t> rgb(256 * 192 * 3);
+  for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<uint8_t>((i * 37) >> 4);
+  makeScene(ConfigWater::ripple | ConfigWater::specular, {writeBitmap(dir, "busy.bmp", 256, 192, rgb)});
+  // The saver's default power with the light a little off the vertical, on
+  // rippled water: a glint with long soft edges, and most of the water dark.
+  LightState light;
+  light.fadeIn = 1.0f;
+  light.pitch = 80.0f;
+  light.update(device, 0.0f, 0, RGB(255, 255, 255), 35);
+  for (int i = 0; i < 6; ++i) {
+    scene->mouseDrop(40 + 35 * i, 30 + 25 * i, 0);
+    frame();
+  }
+  // The passes over the same water, then again with a second, black light:
+  // it adds nothing, but the lit pass then sends every triangle.
+  auto passes = [&] {
+    device->BeginScene();
+    drawFrame(device, *scene->surface());
+    drawPicture(device, *scene->surface(), *scene->lowerSet(), D3DTOP_SELECTARG1);
+    drawPicture(device, *scene->surface(), *scene->upperSet(), D3DTOP_MODULATE);
+    drawSpecular(device, *scene->surface(), *scene->lowerSet());
+    device->EndScene();
+    std::vector<DWORD> pixels;
+    UINT w = 0, h = 0;
+    EXPECT_EQ(device->readBackBuffer(&pixels, &w, &h), D3D_OK);
+    return pixels;
+  };
+  const std::vector<DWORD> culled = passes();
+  D3DLIGHT8 black{};
+  black.Type = D3DLIGHT_DIRECTIONAL;
+  black.Direction = D3DVECTOR(0.0f, -1.0f, 0.0f);
+  device->SetLight(1, &black);
+  device->LightEnable(1, TRUE);
+  const std::vector<DWORD> everything = passes();
+  ASSERT_EQ(culled.size(), everything.size());
+  int differing = 0;
+  for (size_t i = 0; i < culled.size(); ++i) differing += culled[i] != everything[i];
+  EXPECT_EQ(differing, 0);
+  // The glint is there to be kept.
+  device->LightEnable(1, FALSE);
+  device->LightEnable(0, FALSE);
+  const std::vector<DWORD> unlit = passes();
+  int lit = 0;
+  for (size_t i = 0; i < culled.size(); ++i) lit += culled[i] != unlit[i];
+  EXPECT_GT(lit, 100);
+}
+
+TEST_F(PixelTest, TheLowerTrianglesLeftOutUnderTheUpperPictureChangeNoPixel) {
+  OPEN_OR_SKIP(1024, 768);
+  const std::string dir = testenv::freshDir("hiddenlower");
+  // Two busy pictures of one size, larger than the screen (one tiling,
+  // several tiles, the texture shrunk on the screen).
+  std::vector<uint8_t> first(1600 * 1000 * 3), second(1600 * 1000 * 3);
+  for (size_t i = 0; i < first.size(); ++i) {
+    first[i] = static_cast<uint8_t>((i * 37) >> 4);
+    second[i] = static_cast<uint8_t>(255 - ((i * 11) >> 3));
+  }
+  makeScene(ConfigWater::ripple,
+            {writeBitmap(dir, "first.bmp", 1600, 1000, first), writeBitmap(dir, "second.bmp", 1600, 1000, second)});
+  WaterSurface& surface = *scene->surface();
+  ASSERT_TRUE(scene->lowerSet()->hasPicture() && scene->upperSet()->hasPicture());
+  auto passes = [&](bool leaveOut, bool lower) {
+    device->BeginScene();
+    drawFrame(device, surface);
+    if (lower)
+      drawPicture(device, surface, *scene->lowerSet(), D3DTOP_SELECTARG1, nullptr,
+                  leaveOut ? scene->upperSet() : nullptr);
+    drawPicture(device, surface, *scene->upperSet(), D3DTOP_MODULATE);
+    device->EndScene();
+    std::vector<DWORD> pixels;
+    UINT w = 0, h = 0;
+    EXPECT_EQ(device->readBackBuffer(&pixels, &w, &h), D3D_OK);
+    return pixels;
+  };
+  const D3DXVECTOR3 eye(0.0f, surface.widthUnits() * 0.5f, 0.0f);
+  for (int direction : {1, 2}) {
+    SCOPED_TRACE(direction == 1 ? "falling" : "rising");
+    if (surface.blendDirection() != direction) {
+      // The fade runs to its end and the next one begins.
+      surface.drop(512, 384, 3);
+      bool ended = false;
+      for (int i = 0; i < 20000 && !ended; ++i) {
+        surface.step(eye, 1.0f / 30.0f);
+        ended = surface.startTransition() == 0;
+      }
+      ASSERT_TRUE(ended);
+    }
+    ASSERT_EQ(surface.blendDirection(), direction);
+    // Strong drops that fold the water and start the fade in places.
+    for (int i = 0; i < 8; ++i) {
+      for (int k = 0; k < 8; ++k) surface.drop(60 + 120 * k, 60 + 80 * i, 20);
+      surface.step(eye, 1.0f / 30.0f);
+    }
+    // Long enough for the fade to arrive where it began.
+    for (int i = 0; i < 40; ++i) surface.step(eye, 1.0f / 30.0f);
+    const std::vector<DWORD> leftOut = passes(true, true);
+    const std::vector<DWORD> everything = passes(false, true);
+    ASSERT_EQ(leftOut.size(), everything.size());
+    int differing = 0;
+    for (size_t i = 0; i < leftOut.size(); ++i) differing += leftOut[i] != everything[i];
+    EXPECT_EQ(differing, 0);
+    // The lower picture does show through where the fade has begun.
+    const std::vector<DWORD> noLower = passes(false, false);
+    int shown = 0;
+    for (size_t i = 0; i < leftOut.size(); ++i) shown += leftOut[i] != noLower[i];
+    EXPECT_GT(shown, 1024 * 768 / 50);
+  }
+}

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -77,6 +78,9 @@ TEST(Renderer, FrameThenPicturesThenSpecularThenBoatThenWorldReset) {
     d.BeginScene();
     rig.scene.drawScene(1.0f / 30.0f);
     d.EndScene();
+    // What a pass reads back from the device changes nothing on it: the
+    // order checked here is that of the calls that set and draw.
+    std::erase_if(d.calls, [](const D3DCall& call) { return call.name.rfind("Get", 0) == 0; });
 
     // Transforms first: projection, world, view.
     ASSERT_GE(d.calls.size(), 4u);
@@ -182,6 +186,121 @@ TEST(Renderer, UpperPassTakesTheComplementOfTheBlendRunningBack) {
     EXPECT_EQ(d.textureStageState(0, D3DTSS_ALPHAOP), static_cast<DWORD>(c.op));
     EXPECT_EQ(d.textureStageState(0, D3DTSS_ALPHAARG2), c.alphaArg2) << "direction " << c.direction << " op " << c.op;
   }
+}
+
+// Triangles sent by a pass's draws, as index triples of each draw.
+std::vector<std::vector<std::array<uint32_t, 3>>> trianglesOf(const std::vector<const D3DCall*>& draws) {
+  std::vector<std::vector<std::array<uint32_t, 3>>> out;
+  for (const D3DCall* call : draws) {
+    out.emplace_back();
+    for (size_t i = 0; i + 2 < call->indices.size(); i += 3)
+      out.back().push_back({call->indices[i], call->indices[i + 1], call->indices[i + 2]});
+  }
+  return out;
+}
+
+size_t countOf(const std::vector<std::vector<std::array<uint32_t, 3>>>& triangles) {
+  size_t n = 0;
+  for (const auto& t : triangles) n += t.size();
+  return n;
+}
+
+TEST(Renderer, TheUpperPassLeavesOutOnlyTrianglesWithNoAlphaAtAnyCorner) {
+  SceneRig rig(ConfigWater::ripple, twoPictures());
+  WaterSurface& surface = *rig.scene.surface();
+  const TileSet& tiles = *rig.scene.lowerSet();
+  RecordingDevice& d = rig.device;
+  for (int direction : {1, 2}) {
+    SCOPED_TRACE(direction == 1 ? "falling" : "rising");
+    if (surface.blendDirection() != direction) {
+      finishCrossFade(surface);
+      ASSERT_EQ(surface.startTransition(), 0);
+    }
+    // A block where the blend has arrived (still spreading, so that its
+    // colours follow): no alpha there for the upper picture (falling:
+    // alpha 0; rising: alpha 1, taken as its complement).
+    const float arrived = direction == 1 ? 0.0f : 1.0f;
+    for (int r = 10; r < 30; ++r)
+      for (int c = 20; c < 60; ++c) surface.setBlend(r * surface.cols() + c, arrived, static_cast<uint32_t>(direction));
+    surface.step(D3DXVECTOR3(0.0f, surface.widthUnits() * 0.5f, 0.0f), 0.001f);
+
+    // Drawn over the same tiles, the lower pass sends every triangle; the
+    // upper one those with a corner that shows.
+    std::vector<std::vector<std::array<uint32_t, 3>>> passes[2];
+    std::vector<std::vector<const D3DCall*>> draws(2);
+    for (int upper = 0; upper < 2; ++upper) {
+      d.clearCalls();
+      d.BeginScene();
+      drawPicture(&d, surface, tiles, upper ? D3DTOP_MODULATE : D3DTOP_SELECTARG1);
+      d.EndScene();
+      draws[upper] = d.callsNamed("DrawIndexedPrimitiveUP");
+      passes[upper] = trianglesOf(draws[upper]);
+    }
+    ASSERT_EQ(passes[0].size(), static_cast<size_t>(tiles.pictureRows() * tiles.pictureCols()));
+    ASSERT_EQ(passes[1].size(), passes[0].size()) << "every tile keeps a corner that shows";
+    size_t leftOut = 0;
+    for (size_t t = 0; t < passes[0].size(); ++t) {
+      std::vector<std::array<uint32_t, 3>> showing;
+      for (const auto& triangle : passes[0][t]) {
+        bool shows = false;
+        for (uint32_t i : triangle) {
+          const uint32_t alpha = pictureVertex(*draws[1][t], i).diffuse >> 24;
+          shows = shows || (direction == 1 ? alpha != 0 : alpha != 0xFF);
+        }
+        if (shows)
+          showing.push_back(triangle);
+        else
+          ++leftOut;
+      }
+      EXPECT_EQ(passes[1][t], showing) << "tile " << t;
+    }
+    EXPECT_GT(leftOut, 500u);
+    EXPECT_EQ(countOf(passes[1]) + leftOut, countOf(passes[0]));
+  }
+}
+
+TEST(Renderer, TheLitPassLeavesOutTheWaterTheGlintMisses) {
+  SceneRig rig(ConfigWater::ripple | ConfigWater::specular, twoPictures());
+  WaterSurface& surface = *rig.scene.surface();
+  const TileSet& tiles = *rig.scene.lowerSet();
+  RecordingDevice& d = rig.device;
+  size_t full = 0;
+  for (int i = 0; i < tiles.pictureRows(); ++i)
+    for (int j = 0; j < tiles.pictureCols(); ++j) {
+      const TileCoverage t = coverTile(surface, tiles, i, j, true);
+      full +=
+          2u * static_cast<size_t>(t.rowEnd - t.rowBegin - 1) * static_cast<size_t>(t.columnEnd - t.columnBegin - 1);
+    }
+  auto sent = [&] {
+    d.clearCalls();
+    d.BeginScene();
+    drawSpecular(&d, surface, tiles);
+    d.EndScene();
+    size_t n = 0;
+    for (const D3DCall* call : d.callsNamed("DrawIndexedPrimitiveUP")) n += call->args[3];
+    return n;
+  };
+  // No light set: nothing to judge the glint by, everything is sent.
+  EXPECT_EQ(sent(), full);
+  // The light straight above at the saver's default power: the glint
+  // covers the middle of the calm water and nothing else.
+  LightState light;
+  light.fadeIn = 1.0f;
+  light.update(&d, 0.0f, 0, RGB(255, 255, 255), 35);
+  const size_t glint = sent();
+  EXPECT_GT(glint, 0u);
+  EXPECT_LT(glint, full / 4);
+  // A second light, even a black one, is not what the test is made for.
+  D3DLIGHT8 black{};
+  black.Type = D3DLIGHT_DIRECTIONAL;
+  black.Direction = D3DVECTOR(0.0f, -1.0f, 0.0f);
+  d.SetLight(1, &black);
+  d.LightEnable(1, TRUE);
+  EXPECT_EQ(sent(), full);
+  d.LightEnable(1, FALSE);
+  // No specular colour at all: nothing is sent.
+  light.update(&d, 0.0f, 0, RGB(0, 0, 0), 35);
+  EXPECT_EQ(sent(), 0u);
 }
 
 TEST(Renderer, NoPicturesDrawOnlyTheFrameAndTheBoat) {
@@ -540,5 +659,122 @@ TEST(Light, PowerFadeInAndRandomColours) {
     EXPECT_NEAR(l.Direction.y, -std::sin(65.0f * 0.017453292f), 1e-5f);
     EXPECT_FLOAT_EQ(l.Specular.r, 1.0f);
     EXPECT_FLOAT_EQ(l.Diffuse.g, 1.0f);
+  }
+}
+
+namespace {
+
+// Whether the upper picture's texture is opaque at a texture coordinate:
+// both texels a filtered sample there takes along each axis.
+bool opaqueAt(const MemoryTexture& texture, float u, float v) {
+  const int x = static_cast<int>(std::floor(u * TileSet::kTileSize - 0.5f));
+  const int y = static_cast<int>(std::floor(v * TileSet::kTileSize - 0.5f));
+  for (int j = y; j <= y + 1; ++j)
+    for (int i = x; i <= x + 1; ++i) {
+      if (i < 0 || j < 0 || i >= TileSet::kTileSize || j >= TileSet::kTileSize) return false;
+      if ((texture.texel(static_cast<UINT>(i), static_cast<UINT>(j)) >> 24) != 0xFF) return false;
+    }
+  return true;
+}
+
+}  // namespace
+
+TEST(Renderer, TheLowerPassLeavesOutOnlyWhatTheUpperPictureCoversInFull) {
+  const std::string dir = testenv::freshDir("hidden");
+  const std::vector<std::string> same = twoPictures();
+  // A tall picture: another canvas and tiling than the wide ones.
+  const std::vector<std::string> shapes = {same[0], writeBitmap(dir, "tall.bmp", 30, 90, solid(30, 90, 30, 200, 30))};
+  for (bool sameShape : {true, false}) {
+    SceneRig rig(ConfigWater::ripple, sameShape ? same : shapes);
+    WaterSurface& surface = *rig.scene.surface();
+    RecordingDevice& d = rig.device;
+    for (int direction : {1, 2}) {
+      SCOPED_TRACE(std::string(sameShape ? "same shape, " : "other shapes, ") +
+                   (direction == 1 ? "falling" : "rising"));
+      // The fade the other way has run to its end and a new one begins:
+      // the upper picture covers everything, but where drops have started
+      // it and the ripples fold the water.
+      const D3DXVECTOR3 eye(0.0f, surface.widthUnits() * 0.5f, 0.0f);
+      if (surface.blendDirection() != direction) {
+        surface.drop(512, 384, 3);
+        bool ended = false;
+        for (int i = 0; i < 20000 && !ended; ++i) {
+          surface.step(eye, 1.0f / 30.0f);
+          ended = surface.startTransition() == 0;
+        }
+        ASSERT_TRUE(ended);
+      }
+      ASSERT_EQ(surface.blendDirection(), direction);
+      for (int i = 0; i < 4; ++i) surface.drop(300 + 90 * i, 200 + 60 * i, 3);
+      for (int i = 0; i < 15; ++i) surface.step(eye, 1.0f / 30.0f);
+
+      const TileSet& lower = *rig.scene.lowerSet();
+      const TileSet& upper = *rig.scene.upperSet();
+      ASSERT_TRUE(lower.hasPicture() && upper.hasPicture());
+      std::vector<std::vector<const D3DCall*>> draws(3);
+      std::vector<std::vector<std::array<uint32_t, 3>>> passes[3];
+      std::vector<std::vector<const MemoryTexture*>> textures(3);
+      // Everything, what goes out under the upper picture, the upper pass.
+      for (int pass = 0; pass < 3; ++pass) {
+        d.clearCalls();
+        d.BeginScene();
+        if (pass == 2)
+          drawPicture(&d, surface, upper, D3DTOP_MODULATE);
+        else
+          drawPicture(&d, surface, lower, D3DTOP_SELECTARG1, nullptr, pass == 1 ? &upper : nullptr);
+        d.EndScene();
+        draws[pass] = d.callsNamed("DrawIndexedPrimitiveUP");
+        passes[pass] = trianglesOf(draws[pass]);
+        for (const D3DCall* call : d.callsNamed("SetTexture"))
+          textures[pass].push_back(dynamic_cast<const MemoryTexture*>(call->texture));
+      }
+      if (!sameShape) {
+        EXPECT_EQ(passes[1], passes[0]) << "another tiling: everything is sent";
+        continue;
+      }
+      ASSERT_EQ(passes[0].size(), static_cast<size_t>(lower.pictureRows() * lower.pictureCols()));
+      ASSERT_EQ(draws[2].size(), passes[0].size());
+      ASSERT_EQ(textures[2].size(), passes[0].size());
+      std::vector<std::vector<std::array<uint32_t, 3>>> expectedKept(passes[0].size());
+      size_t leftOut = 0;
+      for (size_t t = 0; t < passes[0].size(); ++t) {
+        ASSERT_NE(textures[2][t], nullptr);
+        for (const auto& triangle : passes[0][t]) {
+          bool covered = true;
+          for (uint32_t i : triangle) {
+            const PictureVertex under = pictureVertex(*draws[0][t], i), over = pictureVertex(*draws[2][t], i);
+            // The upper triangle lies on the same corners.
+            ASSERT_EQ(under.x, over.x);
+            ASSERT_EQ(under.z, over.z);
+            const uint32_t alpha = over.diffuse >> 24;
+            covered =
+                covered && (direction == 1 ? alpha == 0xFF : alpha == 0) && opaqueAt(*textures[2][t], over.u, over.v);
+          }
+          if (!covered) expectedKept[t].push_back(triangle);
+        }
+        // Only covered triangles are left out, in the order they came.
+        size_t k = 0;
+        for (const auto& triangle : passes[1][t]) {
+          while (k < passes[0][t].size() && passes[0][t][k] != triangle) ++k;
+          ASSERT_LT(k, passes[0][t].size()) << "tile " << t << ": a triangle sent out of order or made up";
+          ++k;
+        }
+        for (const auto& triangle : expectedKept[t])
+          EXPECT_NE(std::find(passes[1][t].begin(), passes[1][t].end(), triangle), passes[1][t].end())
+              << "tile " << t << ": a triangle the upper picture does not cover in full was left out";
+        leftOut += passes[0][t].size() - passes[1][t].size();
+      }
+      EXPECT_GT(leftOut, countOf(passes[0]) / 2);
+
+      // A state under which the upper picture may not write every pixel:
+      // everything is sent.
+      d.SetRenderState(D3DRS_COLORWRITEENABLE, 0x7);
+      d.clearCalls();
+      d.BeginScene();
+      drawPicture(&d, surface, lower, D3DTOP_SELECTARG1, nullptr, &upper);
+      d.EndScene();
+      EXPECT_EQ(trianglesOf(d.callsNamed("DrawIndexedPrimitiveUP")), passes[0]);
+      d.SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
+    }
   }
 }

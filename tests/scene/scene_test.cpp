@@ -547,12 +547,17 @@ TEST(SceneLife, WindowSizeMakesTheSurface) {
   EXPECT_EQ(scene.surface()->rows(), 45 + 3);
   // The camera sees exactly the surface's width at the water plane.
   const Camera& c = scene.camera();
-  D3DXVECTOR3 edge(30.0f, 0.0f, 0.0f), projected;
-  D3DXMATRIX viewProjection;
-  D3DXMatrixMultiply(&viewProjection, &c.view, &c.projection);
-  D3DXVec3TransformCoord(&projected, &edge, &viewProjection);
-  EXPECT_NEAR(projected.x, 1.0f, 1e-5f);
-  D3DXVECTOR3 top(0.0f, 0.0f, -22.5f);
-  D3DXVec3TransformCoord(&projected, &top, &viewProjection);
-  EXPECT_NEAR(projected.y, 1.0f, 1e-5f);  // -z is up on the screen
+  // A point of the water plane through the view and the projection, in
+  // normalised device coordinates.
+  auto project = [&](float x, float z) {
+    float camera[4], clip[4];
+    for (int j = 0; j < 4; ++j) camera[j] = x * c.view.m[0][j] + z * c.view.m[2][j] + c.view.m[3][j];
+    for (int j = 0; j < 4; ++j) {
+      clip[j] = 0.0f;
+      for (int k = 0; k < 4; ++k) clip[j] += camera[k] * c.projection.m[k][j];
+    }
+    return D3DXVECTOR3(clip[0] / clip[3], clip[1] / clip[3], clip[2] / clip[3]);
+  };
+  EXPECT_NEAR(project(30.0f, 0.0f).x, 1.0f, 1e-5f);
+  EXPECT_NEAR(project(0.0f, -22.5f).y, 1.0f, 1e-5f);  // -z is up on the screen
 }

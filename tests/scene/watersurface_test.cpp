@@ -76,7 +76,7 @@ struct ReferenceSurface {
         D3DXVECTOR3 p(x, height[n], z);
         D3DXVECTOR3 e = eye - p;
         D3DXVec3Normalize(&e, &e);
-        int index = static_cast<int>(255 * D3DXVec3Dot(&e, &normal));
+        int index = static_cast<int>(255 * (e.x * normal.x + e.y * normal.y + e.z * normal.z));
         const RefractionEntry& ab = table.entry(index);
         D3DXVECTOR3 ray = (normal * ab.a + e) * ab.b;
         float b = 2 * (ray.x * p.x + ray.y * (p.y - 2000) + ray.z * p.z);

@@ -1,32 +1,13 @@
-// Direct3D 8 on OpenGL 3.3 core (through libepoxy) and SDL.
-//
-// Adapters are the SDL displays.  The HAL device is an OpenGL context on the
-// device window; it renders into a frame buffer object the size of the back
+// The HAL device of Direct3D 8 on OpenGL: an OpenGL context on the device
+// window; it renders into a frame buffer object the size of the back
 // buffer, which Present copies to the window.  The frame buffer object holds
 // the picture in Direct3D's row order (row 0 is the top), which is also what
-// readBackBuffer returns.
-//
-// The shaders reproduce the fixed-function pipeline for the states this
-// system uses:
-//   - transforms: Direct3D's row-vector matrices are uploaded unchanged
-//     (GLSL's M * v is Direct3D's v * M); clip-space z from 0..w is mapped to
-//     OpenGL's -w..w, y is flipped so that screen space points down, and every
-//     vertex moves half a pixel right and down so that OpenGL's sampling at
-//     pixel centres (i + 0.5) covers and interpolates exactly as Direct3D's
-//     integer pixel centres do;
-//   - per-vertex lighting in camera space with directional lights, material
-//     sources, ambient, and a local-viewer specular term of any power;
-//   - two texture stages with DISABLE, SELECTARG1/2, MODULATE(2X/4X), ADD,
-//     ADDSIGNED, SUBTRACT, ADDSMOOTH and the BLEND*ALPHA operations, the
-//     arguments DIFFUSE, CURRENT, TEXTURE, TFACTOR, SPECULAR and the
-//     COMPLEMENT / ALPHAREPLICATE modifiers; a stage with no texture samples
-//     opaque white; the specular colour is added after the last stage;
-//   - Gouraud and flat shading (the first vertex's colours);
-//   - blending, alpha test, culling (CW / CCW as seen on screen), depth test
-//     when a depth buffer was asked for, filters and addressing per stage.
-// Not reproduced: fog, point and spot lights (treated as
-// absent), texture transforms, vertex blending, user clip planes.
-#include <SDL2/SDL.h>
+// readBackBuffer returns.  It keeps the states, lights and transforms and
+// sets them on OpenGL for each draw: blending, culling (CW / CCW as seen on
+// screen), depth test when a depth buffer was asked for, filters and
+// addressing per stage; the shaders (glshader.h) do the rest.
+#include "platform/gldevice.h"
+
 #include <epoxy/gl.h>
 
 #include <algorithm>
@@ -36,393 +17,20 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 
-#include "platform/d3d8.h"
-#include "platform/memorytexture.h"
-#include "platform/sdlbackend.h"
+#include "platform/glformats.h"
+#include "platform/glshader.h"
+#include "platform/gltexture.h"
 
-namespace platform {
+namespace platform::gl {
 
 namespace {
 
-constexpr int kStages = 2;
-constexpr int kLights = 8;
 constexpr UINT kTextureBudget = 512u * 1024u * 1024u;
-
-// ---- formats ------------------------------------------------------------------------
-
-D3DFORMAT formatOfSdl(Uint32 f) {
-  switch (f) {
-    case SDL_PIXELFORMAT_ARGB8888:
-    case SDL_PIXELFORMAT_ABGR8888:
-    case SDL_PIXELFORMAT_RGBA8888:
-    case SDL_PIXELFORMAT_BGRA8888: return D3DFMT_A8R8G8B8;
-    case SDL_PIXELFORMAT_RGB24:
-    case SDL_PIXELFORMAT_BGR24: return D3DFMT_R8G8B8;
-    case SDL_PIXELFORMAT_RGB565:
-    case SDL_PIXELFORMAT_BGR565: return D3DFMT_R5G6B5;
-    case SDL_PIXELFORMAT_RGB555:
-    case SDL_PIXELFORMAT_BGR555: return D3DFMT_X1R5G5B5;
-    case SDL_PIXELFORMAT_ARGB1555:
-    case SDL_PIXELFORMAT_ABGR1555: return D3DFMT_A1R5G5B5;
-    case SDL_PIXELFORMAT_ARGB4444: return D3DFMT_A4R4G4B4;
-    default:
-      // Everything else a desktop runs in is 24-bit colour in 32-bit words.
-      return SDL_BITSPERPIXEL(f) == 16 ? D3DFMT_R5G6B5 : D3DFMT_X8R8G8B8;
-  }
-}
-
-Uint32 sdlOfFormat(D3DFORMAT f) {
-  switch (f) {
-    case D3DFMT_A8R8G8B8: return SDL_PIXELFORMAT_ARGB8888;
-    case D3DFMT_R8G8B8: return SDL_PIXELFORMAT_RGB24;
-    case D3DFMT_R5G6B5: return SDL_PIXELFORMAT_RGB565;
-    case D3DFMT_X1R5G5B5: return SDL_PIXELFORMAT_RGB555;
-    case D3DFMT_A1R5G5B5: return SDL_PIXELFORMAT_ARGB1555;
-    default: return SDL_PIXELFORMAT_RGB888;
-  }
-}
-
-struct GLFormat {
-  GLenum format = 0, type = 0;
-  bool alphaOne = false;  // the format has no alpha: it samples as 1
-  bool alphaOnly = false;
-};
-
-bool glFormatOf(D3DFORMAT f, GLFormat* out) {
-  switch (f) {
-    case D3DFMT_A8R8G8B8: *out = {GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, false, false}; return true;
-    case D3DFMT_X8R8G8B8: *out = {GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, true, false}; return true;
-    case D3DFMT_R8G8B8: *out = {GL_BGR, GL_UNSIGNED_BYTE, true, false}; return true;
-    case D3DFMT_A4R4G4B4: *out = {GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV, false, false}; return true;
-    case D3DFMT_X4R4G4B4: *out = {GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV, true, false}; return true;
-    case D3DFMT_A1R5G5B5: *out = {GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, false, false}; return true;
-    case D3DFMT_X1R5G5B5: *out = {GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, true, false}; return true;
-    case D3DFMT_R5G6B5: *out = {GL_RGB, GL_UNSIGNED_SHORT_5_6_5, true, false}; return true;
-    case D3DFMT_A8: *out = {GL_RED, GL_UNSIGNED_BYTE, false, true}; return true;
-    default: return false;
-  }
-}
-
-// ---- adapters ---------------------------------------------------------------------
-
-// A stable identifier per display: two FNV-1a hashes of what names it.
-GUID adapterGuid(int index) {
-  const char* driver = SDL_GetCurrentVideoDriver();
-  const char* name = SDL_GetDisplayName(index);
-  std::string key = std::string("lumenmere-adapter:") + (driver ? driver : "") + ":" + (name ? name : "") + ":" +
-                    std::to_string(index);
-  uint64_t h1 = 0xcbf29ce484222325ull, h2 = 0x84222325cbf29ce4ull;
-  for (unsigned char c : key) {
-    h1 = (h1 ^ c) * 0x100000001b3ull;
-    h2 = (h2 ^ (c + 0x5Bu)) * 0x100000001b3ull;
-  }
-  GUID g;
-  g.Data1 = static_cast<DWORD>(h1 >> 32);
-  g.Data2 = static_cast<WORD>(h1 >> 16);
-  g.Data3 = static_cast<WORD>(h1);
-  for (int i = 0; i < 8; ++i) g.Data4[i] = static_cast<BYTE>(h2 >> (56 - 8 * i));
-  return g;
-}
-
-std::vector<D3DDISPLAYMODE> adapterModes(int index) {
-  std::vector<D3DDISPLAYMODE> modes;
-  int count = SDL_GetNumDisplayModes(index);
-  for (int i = 0; i < count; ++i) {
-    SDL_DisplayMode m;
-    if (SDL_GetDisplayMode(index, i, &m) != 0 || m.w <= 0 || m.h <= 0) continue;
-    D3DDISPLAYMODE d;
-    d.Width = static_cast<UINT>(m.w);
-    d.Height = static_cast<UINT>(m.h);
-    d.RefreshRate = static_cast<UINT>(m.refresh_rate);
-    d.Format = formatOfSdl(m.format);
-    bool seen = std::any_of(modes.begin(), modes.end(), [&](const D3DDISPLAYMODE& o) {
-      return o.Width == d.Width && o.Height == d.Height && o.RefreshRate == d.RefreshRate && o.Format == d.Format;
-    });
-    if (!seen) modes.push_back(d);
-  }
-  // The desktop's own mode is always usable, even where the driver lists
-  // no modes (the headless one).
-  SDL_DisplayMode m;
-  if (SDL_GetDesktopDisplayMode(index, &m) == 0 && m.w > 0 && m.h > 0) {
-    D3DDISPLAYMODE d{static_cast<UINT>(m.w), static_cast<UINT>(m.h), static_cast<UINT>(m.refresh_rate),
-                     formatOfSdl(m.format)};
-    bool seen = std::any_of(modes.begin(), modes.end(), [&](const D3DDISPLAYMODE& o) {
-      return o.Width == d.Width && o.Height == d.Height && o.Format == d.Format;
-    });
-    if (!seen) modes.push_back(d);
-  }
-  return modes;
-}
-
-D3DCAPS8 openGLCaps(UINT adapter) {
-  D3DCAPS8 c = hardwareCaps();
-  c.AdapterOrdinal = adapter;
-  c.MaxSimultaneousTextures = kStages;
-  c.MaxTextureBlendStages = kStages;
-  c.MaxActiveLights = kLights;
-  c.PresentationIntervals = D3DPRESENT_INTERVAL_ONE | D3DPRESENT_INTERVAL_IMMEDIATE;
-  return c;
-}
-
-// ---- shaders ------------------------------------------------------------------------
-
-const char* kVertexShader = R"(
-layout(location = 0) in vec4 aPos;
-layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec4 aDiffuse;
-layout(location = 3) in vec4 aSpecular;
-layout(location = 4) in vec2 aTex0;
-layout(location = 5) in vec2 aTex1;
-
-uniform mat4 uWorldView;
-uniform mat4 uProj;
-uniform mat3 uNormalMatrix;
-uniform vec4 uViewport;      // x, y, width, height in pixels
-#ifdef FIXED_STATE
-const bool uPretransformed = FIXED_PRETRANSFORMED;
-const bool uLighting = FIXED_LIGHTING;
-const bool uHasDiffuse = FIXED_HAS_DIFFUSE;
-const bool uHasSpecular = FIXED_HAS_SPECULAR;
-const bool uColorVertex = FIXED_COLOR_VERTEX;
-const bool uLocalViewer = FIXED_LOCAL_VIEWER;
-const bool uNormalize = FIXED_NORMALIZE;
-const bool uSpecularEnable = FIXED_SPECULAR;
-const int uDiffuseSource = FIXED_DIFFUSE_SOURCE;
-const int uSpecularSource = FIXED_SPECULAR_SOURCE;
-const int uAmbientSource = FIXED_AMBIENT_SOURCE;
-const int uEmissiveSource = FIXED_EMISSIVE_SOURCE;
-#else
-uniform bool uPretransformed;
-uniform bool uLighting;
-uniform bool uHasDiffuse;
-uniform bool uHasSpecular;
-uniform bool uColorVertex;
-uniform bool uLocalViewer;
-uniform bool uNormalize;
-uniform bool uSpecularEnable;
-uniform int uDiffuseSource;
-uniform int uSpecularSource;
-uniform int uAmbientSource;
-uniform int uEmissiveSource;
-#endif
-uniform vec4 uMatDiffuse;
-uniform vec4 uMatAmbient;
-uniform vec4 uMatSpecular;
-uniform vec4 uMatEmissive;
-uniform float uMatPower;
-uniform vec4 uAmbient;
-uniform int uLightCount;
-uniform vec3 uLightDir[8];   // towards the light, camera space, unit length
-uniform vec4 uLightDiffuse[8];
-uniform vec4 uLightSpecular[8];
-uniform vec4 uLightAmbient[8];
-
-out vec4 vGouraudDiffuse;
-out vec4 vGouraudSpecular;
-flat out vec4 vFlatDiffuse;
-flat out vec4 vFlatSpecular;
-out vec2 vTex0;
-out vec2 vTex1;
-
-vec4 vDiffuse;
-vec4 vSpecular;
-
-vec4 source(int which, vec4 material) {
-  if (uColorVertex) {
-    if (which == 1 && uHasDiffuse) return aDiffuse;
-    if (which == 2 && uHasSpecular) return aSpecular;
-  }
-  return material;
-}
-
-void main() {
-  vec4 clip;
-  if (uPretransformed) {
-    float w = aPos.w != 0.0 ? 1.0 / aPos.w : 1.0;
-    vec2 ndc = vec2((aPos.x - uViewport.x) / uViewport.z * 2.0 - 1.0, 1.0 - (aPos.y - uViewport.y) / uViewport.w * 2.0);
-    clip = vec4(ndc * w, aPos.z * w, w);
-    vDiffuse = uHasDiffuse ? aDiffuse : vec4(1.0);
-    vSpecular = uHasSpecular ? aSpecular : vec4(0.0);
-  } else {
-    vec4 cameraPos = uWorldView * vec4(aPos.xyz, 1.0);
-    clip = uProj * cameraPos;
-    if (uLighting) {
-      vec4 md = source(uDiffuseSource, uMatDiffuse);
-      vec4 ma = source(uAmbientSource, uMatAmbient);
-      vec4 ms = source(uSpecularSource, uMatSpecular);
-      vec4 me = source(uEmissiveSource, uMatEmissive);
-      vec3 n = uNormalMatrix * aNormal;
-      if (uNormalize) n = normalize(n);
-      vec3 v = uLocalViewer ? normalize(-cameraPos.xyz) : vec3(0.0, 0.0, 1.0);
-      vec3 diffuse = me.rgb + ma.rgb * uAmbient.rgb;
-      vec3 specular = vec3(0.0);
-      for (int i = 0; i < uLightCount; ++i) {
-        vec3 l = uLightDir[i];
-        float nl = dot(n, l);
-        diffuse += ma.rgb * uLightAmbient[i].rgb;
-        if (nl > 0.0) {
-          diffuse += md.rgb * uLightDiffuse[i].rgb * nl;
-          if (uSpecularEnable) {
-            float nh = dot(n, normalize(l + v));
-            float s = nh > 0.0 ? pow(nh, uMatPower) : (uMatPower <= 0.0 ? 1.0 : 0.0);
-            specular += ms.rgb * uLightSpecular[i].rgb * s;
-          }
-        }
-      }
-      vDiffuse = vec4(clamp(diffuse, 0.0, 1.0), clamp(md.a, 0.0, 1.0));
-      vSpecular = vec4(clamp(specular, 0.0, 1.0), clamp(ms.a, 0.0, 1.0));
-    } else {
-      vDiffuse = uHasDiffuse ? aDiffuse : vec4(1.0);
-      vSpecular = uHasSpecular ? aSpecular : vec4(0.0);
-    }
-  }
-  vGouraudDiffuse = vDiffuse;
-  vGouraudSpecular = vSpecular;
-  vFlatDiffuse = vDiffuse;
-  vFlatSpecular = vSpecular;
-  vTex0 = aTex0;
-  vTex1 = aTex1;
-  // Direct3D to OpenGL: screen y points down, pixel centres lie half a
-  // pixel further right and down, and visible z runs 0..w.
-  clip.y = -clip.y;
-  clip.xy += clip.w * vec2(1.0 / uViewport.z, 1.0 / uViewport.w);
-  clip.z = 2.0 * clip.z - clip.w;
-  gl_Position = clip;
-}
-)";
-
-const char* kFragmentShader = R"(
-in vec4 vGouraudDiffuse;
-in vec4 vGouraudSpecular;
-flat in vec4 vFlatDiffuse;
-flat in vec4 vFlatSpecular;
-in vec2 vTex0;
-in vec2 vTex1;
-out vec4 fragColour;
-
-uniform sampler2D uTex0;
-uniform sampler2D uTex1;
-uniform vec4 uTFactor;
-uniform float uAlphaRef;
-#ifdef FIXED_STATE
-const bool uHasTex[2] = bool[2](FIXED_HAS_TEX);
-const int uTexIndex[2] = int[2](FIXED_TEX_INDEX);
-const int uColorOp[2] = int[2](FIXED_COLOR_OP);
-const int uColorArg1[2] = int[2](FIXED_COLOR_ARG1);
-const int uColorArg2[2] = int[2](FIXED_COLOR_ARG2);
-const int uAlphaOp[2] = int[2](FIXED_ALPHA_OP);
-const int uAlphaArg1[2] = int[2](FIXED_ALPHA_ARG1);
-const int uAlphaArg2[2] = int[2](FIXED_ALPHA_ARG2);
-const bool uSpecularEnable = FIXED_SPECULAR;
-const bool uAlphaTest = FIXED_ALPHA_TEST;
-const int uAlphaFunc = FIXED_ALPHA_FUNC;
-const bool uFlat = FIXED_FLAT;
-#else
-uniform bool uHasTex[2];
-uniform int uTexIndex[2];
-uniform int uColorOp[2];
-uniform int uColorArg1[2];
-uniform int uColorArg2[2];
-uniform int uAlphaOp[2];
-uniform int uAlphaArg1[2];
-uniform int uAlphaArg2[2];
-uniform bool uSpecularEnable;
-uniform bool uAlphaTest;
-uniform int uAlphaFunc;
-uniform bool uFlat;
-#endif
-vec4 vDiffuse;
-vec4 vSpecular;
-
-vec4 argument(int a, vec4 current, vec4 tex) {
-  int which = a & 15;
-  vec4 v;
-  if (which == 0) v = vDiffuse;
-  else if (which == 1) v = current;
-  else if (which == 2) v = tex;
-  else if (which == 3) v = uTFactor;
-  else if (which == 4) v = vSpecular;
-  else v = vec4(0.0);
-  if ((a & 16) != 0) v = vec4(1.0) - v;
-  if ((a & 32) != 0) v = vec4(v.a);
-  return v;
-}
-
-vec4 operation(int op, vec4 a1, vec4 a2, vec4 current, vec4 tex) {
-  if (op == 2) return a1;
-  if (op == 3) return a2;
-  if (op == 4) return a1 * a2;
-  if (op == 5) return 2.0 * a1 * a2;
-  if (op == 6) return 4.0 * a1 * a2;
-  if (op == 7) return a1 + a2;
-  if (op == 8) return a1 + a2 - 0.5;
-  if (op == 9) return 2.0 * (a1 + a2 - 0.5);
-  if (op == 10) return a1 - a2;
-  if (op == 11) return a1 + a2 - a1 * a2;
-  if (op == 12) return mix(a2, a1, vDiffuse.a);
-  if (op == 13) return mix(a2, a1, tex.a);
-  if (op == 14) return mix(a2, a1, uTFactor.a);
-  if (op == 15) return a1 + a2 * (1.0 - tex.a);
-  if (op == 16) return mix(a2, a1, current.a);
-  return a1;
-}
-
-vec2 coords(int index) { return index == 1 ? vTex1 : vTex0; }
-
-bool passes(float a) {
-  if (uAlphaFunc == 1) return false;
-  if (uAlphaFunc == 2) return a < uAlphaRef;
-  if (uAlphaFunc == 3) return a == uAlphaRef;
-  if (uAlphaFunc == 4) return a <= uAlphaRef;
-  if (uAlphaFunc == 5) return a > uAlphaRef;
-  if (uAlphaFunc == 6) return a != uAlphaRef;
-  if (uAlphaFunc == 7) return a >= uAlphaRef;
-  return true;
-}
-
-void main() {
-  // Flat shading takes the first vertex's colours (the provoking vertex).
-  vDiffuse = uFlat ? vFlatDiffuse : vGouraudDiffuse;
-  vSpecular = uFlat ? vFlatSpecular : vGouraudSpecular;
-  vec4 tex0 = uHasTex[0] ? texture(uTex0, coords(uTexIndex[0])) : vec4(1.0);
-  vec4 tex1 = uHasTex[1] ? texture(uTex1, coords(uTexIndex[1])) : vec4(1.0);
-  vec4 current = vDiffuse;
-  for (int i = 0; i < 2; ++i) {
-    if (uColorOp[i] == 1) break;
-    vec4 tex = i == 0 ? tex0 : tex1;
-    vec3 colour = operation(uColorOp[i], argument(uColorArg1[i], current, tex), argument(uColorArg2[i], current, tex),
-                            current, tex).rgb;
-    float alpha = current.a;
-    if (uAlphaOp[i] != 1)
-      alpha = operation(uAlphaOp[i], argument(uAlphaArg1[i], current, tex), argument(uAlphaArg2[i], current, tex),
-                        current, tex).a;
-    current = clamp(vec4(colour, alpha), 0.0, 1.0);
-  }
-  if (uSpecularEnable) current.rgb = min(current.rgb + vSpecular.rgb, vec3(1.0));
-  if (uAlphaTest && !passes(current.a)) discard;
-  fragColour = current;
-}
-)";
-
-GLuint compile(GLenum kind, const char* source) {
-  GLuint shader = glCreateShader(kind);
-  glShaderSource(shader, 1, &source, nullptr);
-  glCompileShader(shader);
-  GLint ok = 0;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[2048];
-    glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-    std::fprintf(stderr, "aquaveil: shader: %s\n", log);
-    glDeleteShader(shader);
-    return 0;
-  }
-  return shader;
-}
 
 GLenum blendFactor(DWORD b, bool source) {
   switch (b) {
@@ -502,45 +110,17 @@ D3DMATRIX identity() {
   return m;
 }
 
-class GLDevice;
-
-// A texture: a copy of every level in memory (so that system-memory
-// textures can be locked and copied) and, outside the system-memory pool,
-// an OpenGL texture.
-class GLTexture : public MemoryTexture {
- public:
-  GLTexture(GLDevice* device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool)
-      : MemoryTexture(width, height, levels, usage, format, pool), device_(device) {
-    lockableDefaultPool = (usage & D3DUSAGE_DYNAMIC) != 0;
+// Gives its device object's reference back when it goes.
+struct Releaser {
+  template <class T>
+  void operator()(T* object) const {
+    if (object) object->Release();
   }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override;
-  HRESULT UnlockRect(UINT level) override;
-
-  bool createGL();
-  void uploadAll();
-  void upload(UINT level);
-  GLuint name() const { return name_; }
-  void deviceGone() {
-    device_ = nullptr;
-    name_ = 0;
-  }
-  size_t byteSize() const {
-    size_t n = 0;
-    for (UINT i = 0; i < GetLevelCountConst(); ++i) n += bytes(i).size();
-    return n;
-  }
-  UINT GetLevelCountConst() const { return levelCount_; }
-  void setLevelCount(UINT n) { levelCount_ = n; }
-
- private:
-  GLDevice* device_;
-  GLuint name_ = 0;
-  ULONG refs_ = 1;
-  UINT levelCount_ = 1;
 };
+template <class T>
+using ReleasingPtr = std::unique_ptr<T, Releaser>;
 
-class GLDevice : public Direct3DDevice8 {
+class GLDevice : public Direct3DDevice8, public TextureHost {
  public:
   GLDevice(UINT adapter, SDL_Window* window, DWORD behaviour)
       : adapter_(adapter), window_(window), windowId_(SDL_GetWindowID(window)) {
@@ -597,13 +177,13 @@ class GLDevice : public Direct3DDevice8 {
   // parent went away); from then on the device is lost for good.
   bool windowAlive() const { return SDL_GetWindowFromID(windowId_) == window_; }
 
-  bool makeCurrent() {
+  bool makeCurrent() override {
     if (!windowAlive()) return false;
     if (SDL_GL_GetCurrentContext() != context_) SDL_GL_MakeCurrent(window_, context_);
     return true;
   }
 
-  void forget(GLTexture* t) { textures_.erase(t); }
+  void forget(GLTexture* t) override { textures_.erase(t); }
 
   // ---- IUnknown ----
   ULONG AddRef() override { return ++refs_; }
@@ -808,6 +388,7 @@ class GLDevice : public Direct3DDevice8 {
 
   HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override {
     if (state >= 256) return D3DERR_INVALIDCALL;
+    if (state == D3DRS_ALPHATESTENABLE && value) return D3DERR_INVALIDCALL;  // not drawn
     renderStates_[state] = value;
     return D3D_OK;
   }
@@ -820,6 +401,10 @@ class GLDevice : public Direct3DDevice8 {
 
   HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) override {
     if (stage >= 8 || type >= 32) return D3DERR_INVALIDCALL;
+    // The shaders draw these operations only (the caps say so).
+    if ((type == D3DTSS_COLOROP || type == D3DTSS_ALPHAOP) && value != D3DTOP_DISABLE && value != D3DTOP_SELECTARG1 &&
+        value != D3DTOP_MODULATE)
+      return D3DERR_INVALIDCALL;
     stageStates_[stage][type] = value;
     return D3D_OK;
   }
@@ -859,20 +444,17 @@ class GLDevice : public Direct3DDevice8 {
     if (!texture || width == 0 || height == 0 || width > 8192 || height > 8192 || !glFormatOf(format, &gf) ||
         (usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL)) || pool > D3DPOOL_SYSTEMMEM)
       return D3DERR_INVALIDCALL;
-    auto* t = new GLTexture(this, width, height, levels, usage, format, pool);
+    // Owned here until it is handed out; a refusal on the way releases it.
+    // Not yet known to the device, it gives back only its own memory and
+    // OpenGL name.
+    ReleasingPtr<GLTexture> t(new GLTexture(this, width, height, levels, usage, format, pool));
     t->setLevelCount(t->GetLevelCount());
     if (pool != D3DPOOL_SYSTEMMEM) {
-      if (static_cast<size_t>(GetAvailableTextureMem()) < t->byteSize()) {
-        delete t;
-        return D3DERR_OUTOFVIDEOMEMORY;
-      }
-      if (!makeCurrent() || !t->createGL()) {
-        delete t;
-        return D3DERR_OUTOFVIDEOMEMORY;
-      }
+      if (static_cast<size_t>(GetAvailableTextureMem()) < t->byteSize()) return D3DERR_OUTOFVIDEOMEMORY;
+      if (!makeCurrent() || !t->createGL()) return D3DERR_OUTOFVIDEOMEMORY;
     }
-    textures_.insert(t);
-    *texture = t;
+    textures_.insert(t.get());
+    *texture = t.release();
     return D3D_OK;
   }
 
@@ -1037,52 +619,6 @@ class GLDevice : public Direct3DDevice8 {
     return l;
   }
 
-  // A program with its uniforms' places.
-  struct Program {
-    GLuint id = 0;
-    // Keyed by the name's address: every call site passes its own literal.
-    std::map<const char*, GLint> locations;
-  };
-
-  // The fixed-function switches a specialised program has as constants:
-  // their values in the order of kSwitches, two for a per-stage switch.
-  struct Switch {
-    const char* name;  // the shader's FIXED_ macro
-    bool boolean;
-    int values;
-  };
-  static constexpr Switch kSwitches[] = {
-      {"FIXED_PRETRANSFORMED", true, 1},
-      {"FIXED_LIGHTING", true, 1},
-      {"FIXED_HAS_DIFFUSE", true, 1},
-      {"FIXED_HAS_SPECULAR", true, 1},
-      {"FIXED_COLOR_VERTEX", true, 1},
-      {"FIXED_LOCAL_VIEWER", true, 1},
-      {"FIXED_NORMALIZE", true, 1},
-      {"FIXED_SPECULAR", true, 1},
-      {"FIXED_DIFFUSE_SOURCE", false, 1},
-      {"FIXED_SPECULAR_SOURCE", false, 1},
-      {"FIXED_AMBIENT_SOURCE", false, 1},
-      {"FIXED_EMISSIVE_SOURCE", false, 1},
-      {"FIXED_HAS_TEX", true, 2},
-      {"FIXED_TEX_INDEX", false, 2},
-      {"FIXED_COLOR_OP", false, 2},
-      {"FIXED_COLOR_ARG1", false, 2},
-      {"FIXED_COLOR_ARG2", false, 2},
-      {"FIXED_ALPHA_OP", false, 2},
-      {"FIXED_ALPHA_ARG1", false, 2},
-      {"FIXED_ALPHA_ARG2", false, 2},
-      {"FIXED_ALPHA_TEST", true, 1},
-      {"FIXED_ALPHA_FUNC", false, 1},
-      {"FIXED_FLAT", true, 1},
-  };
-  static constexpr size_t kSwitchValues = [] {
-    size_t n = 0;
-    for (const Switch& s : kSwitches) n += static_cast<size_t>(s.values);
-    return n;
-  }();
-  using ProgramKey = std::array<uint32_t, kSwitchValues>;
-
   // This draw's switches.
   ProgramKey programKey(const VertexLayout& v) const {
     ProgramKey key{};
@@ -1113,60 +649,9 @@ class GLDevice : public Direct3DDevice8 {
     stages(D3DTSS_ALPHAOP, ~0u);
     stages(D3DTSS_ALPHAARG1, ~0u);
     stages(D3DTSS_ALPHAARG2, ~0u);
-    put(rs(D3DRS_ALPHATESTENABLE) != 0);
-    put(rs(D3DRS_ALPHAFUNC));
     put(rs(D3DRS_SHADEMODE) == D3DSHADE_FLAT);
     assert(at == key.size());  // one value for each of kSwitches' places
     return key;
-  }
-
-  // The #defines that turn the switches of `key` into constants.
-  static std::string specialisation(const ProgramKey& key) {
-    std::string h = "#define FIXED_STATE 1\n";
-    size_t at = 0;
-    for (const Switch& s : kSwitches) {
-      h += std::string("#define ") + s.name + " ";
-      for (int i = 0; i < s.values; ++i, ++at) {
-        if (i > 0) h += ", ";
-        h += s.boolean ? (key[at] ? "true" : "false") : std::to_string(static_cast<int32_t>(key[at]));
-      }
-      h += "\n";
-    }
-    return h;
-  }
-
-  // A program built from the shaders after `header` (empty: the general
-  // program, every switch a uniform); id 0 when it does not build.
-  static Program buildProgram(const std::string& header) {
-    const std::string vsText = "#version 330 core\n" + header + kVertexShader;
-    const std::string fsText = "#version 330 core\n" + header + kFragmentShader;
-    GLuint vs = compile(GL_VERTEX_SHADER, vsText.c_str()), fs = compile(GL_FRAGMENT_SHADER, fsText.c_str());
-    if (!vs || !fs) {
-      if (vs) glDeleteShader(vs);
-      if (fs) glDeleteShader(fs);
-      return Program{};
-    }
-    GLuint id = glCreateProgram();
-    glAttachShader(id, vs);
-    glAttachShader(id, fs);
-    glLinkProgram(id);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(id, GL_LINK_STATUS, &ok);
-    if (!ok) {
-      char log[2048];
-      glGetProgramInfoLog(id, sizeof log, nullptr, log);
-      std::fprintf(stderr, "aquaveil: shader program: %s\n", log);
-      glDeleteProgram(id);
-      return Program{};
-    }
-    glUseProgram(id);
-    glUniform1i(glGetUniformLocation(id, "uTex0"), 0);
-    glUniform1i(glGetUniformLocation(id, "uTex1"), 1);
-    Program program;
-    program.id = id;
-    return program;
   }
 
   // Makes the program for this draw's fixed-function switches current,
@@ -1353,9 +838,6 @@ class GLDevice : public Direct3DDevice8 {
     colourOf(rs(D3DRS_TEXTUREFACTOR), factor);
     glUniform4fv(loc("uTFactor"), 1, factor);
     glUniform1i(loc("uFlat"), rs(D3DRS_SHADEMODE) == D3DSHADE_FLAT);
-    glUniform1i(loc("uAlphaTest"), rs(D3DRS_ALPHATESTENABLE) != 0);
-    glUniform1i(loc("uAlphaFunc"), static_cast<GLint>(rs(D3DRS_ALPHAFUNC)));
-    glUniform1f(loc("uAlphaRef"), static_cast<float>(rs(D3DRS_ALPHAREF) & 0xFF) / 255.0f);
   }
 
   // Blending, culling, depth, colour writes and fill mode.
@@ -1469,197 +951,30 @@ class GLDevice : public Direct3DDevice8 {
   std::set<GLTexture*> textures_;
 };
 
-ULONG GLTexture::Release() {
-  if (refs_ == 0) return 0;
-  if (--refs_ > 0) return refs_;
-  if (device_) {
-    device_->forget(this);
-    if (name_ && device_->makeCurrent()) glDeleteTextures(1, &name_);
-  }
-  delete this;
-  return 0;
-}
-
-HRESULT GLTexture::UnlockRect(UINT level) {
-  HRESULT hr = MemoryTexture::UnlockRect(level);
-  if (SUCCEEDED(hr) && pool() != D3DPOOL_SYSTEMMEM && device_ && name_ && device_->makeCurrent()) {
-    upload(level);
-  }
-  return hr;
-}
-
-bool GLTexture::createGL() {
-  GLFormat gf;
-  if (!glFormatOf(format(), &gf)) return false;
-  glGenTextures(1, &name_);
-  glBindTexture(GL_TEXTURE_2D, name_);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(GetLevelCount()) - 1);
-  if (gf.alphaOne) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
-  if (gf.alphaOnly) {
-    GLint swizzle[4] = {GL_ZERO, GL_ZERO, GL_ZERO, GL_RED};
-    glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
-  }
-  GLenum internal = gf.alphaOnly ? GL_R8 : GL_RGBA8;
-  for (UINT i = 0; i < GetLevelCount(); ++i)
-    glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), static_cast<GLint>(internal), static_cast<GLsizei>(width(i)),
-                 static_cast<GLsizei>(height(i)), 0, gf.format, gf.type, bytes(i).data());
-  bool ok = glGetError() == GL_NO_ERROR;
-  glBindTexture(GL_TEXTURE_2D, 0);
-  return ok;
-}
-
-void GLTexture::upload(UINT level) {
-  GLFormat gf;
-  if (!name_ || !glFormatOf(format(), &gf)) return;
-  glBindTexture(GL_TEXTURE_2D, name_);
-  glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), 0, 0, static_cast<GLsizei>(width(level)),
-                  static_cast<GLsizei>(height(level)), gf.format, gf.type, bytes(level).data());
-  glBindTexture(GL_TEXTURE_2D, 0);
-}
-
-void GLTexture::uploadAll() {
-  for (UINT i = 0; i < GetLevelCount(); ++i) upload(i);
-}
-
-// ---- the Direct3D object ------------------------------------------------------------
-
-class GLDirect3D8 : public Direct3D8 {
- public:
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    if (refs_ == 0) return 0;
-    if (--refs_ > 0) return refs_;
-    delete this;
-    return 0;
-  }
-
-  UINT GetAdapterCount() override {
-    int n = SDL_GetNumVideoDisplays();
-    return n > 0 ? static_cast<UINT>(n) : 0;
-  }
-
-  HRESULT GetAdapterIdentifier(UINT adapter, DWORD, D3DADAPTER_IDENTIFIER8* id) override {
-    if (!id || adapter >= GetAdapterCount()) return D3DERR_INVALIDCALL;
-    *id = D3DADAPTER_IDENTIFIER8{};
-    const char* driver = SDL_GetCurrentVideoDriver();
-    const char* name = SDL_GetDisplayName(static_cast<int>(adapter));
-    std::snprintf(id->Driver, sizeof id->Driver, "OpenGL 3.3 on SDL %s", driver ? driver : "");
-    std::snprintf(id->Description, sizeof id->Description, "%s", name && *name ? name : "Display");
-    id->DeviceIdentifier = adapterGuid(static_cast<int>(adapter));
-    return D3D_OK;
-  }
-
-  UINT GetAdapterModeCount(UINT adapter) override {
-    if (adapter >= GetAdapterCount()) return 0;
-    return static_cast<UINT>(adapterModes(static_cast<int>(adapter)).size());
-  }
-
-  HRESULT EnumAdapterModes(UINT adapter, UINT mode, D3DDISPLAYMODE* out) override {
-    if (!out || adapter >= GetAdapterCount()) return D3DERR_INVALIDCALL;
-    std::vector<D3DDISPLAYMODE> modes = adapterModes(static_cast<int>(adapter));
-    if (mode >= modes.size()) return D3DERR_INVALIDCALL;
-    *out = modes[mode];
-    return D3D_OK;
-  }
-
-  HRESULT GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* out) override {
-    SDL_DisplayMode m;
-    if (!out || adapter >= GetAdapterCount() || SDL_GetDesktopDisplayMode(static_cast<int>(adapter), &m) != 0)
-      return D3DERR_INVALIDCALL;
-    *out = D3DDISPLAYMODE{static_cast<UINT>(m.w), static_cast<UINT>(m.h), static_cast<UINT>(m.refresh_rate),
-                          formatOfSdl(m.format)};
-    return D3D_OK;
-  }
-
-  HRESULT CheckDeviceType(UINT adapter, D3DDEVTYPE type, D3DFORMAT display, D3DFORMAT back, BOOL windowed) override {
-    if (adapter >= GetAdapterCount()) return D3DERR_INVALIDCALL;
-    if (type != D3DDEVTYPE_HAL) return D3DERR_NOTAVAILABLE;
-    if (windowed) {
-      D3DDISPLAYMODE desktop;
-      if (FAILED(GetAdapterDisplayMode(adapter, &desktop))) return D3DERR_INVALIDCALL;
-      return display == desktop.Format && windowedBackBuffer(back) ? D3D_OK : D3DERR_NOTAVAILABLE;
-    }
-    std::vector<D3DDISPLAYMODE> modes = adapterModes(static_cast<int>(adapter));
-    bool listed = std::any_of(modes.begin(), modes.end(), [&](const D3DDISPLAYMODE& m) { return m.Format == display; });
-    return listed && (back == display || isAlphaForm(display, back)) ? D3D_OK : D3DERR_NOTAVAILABLE;
-  }
-
-  HRESULT CheckDeviceFormat(UINT adapter, D3DDEVTYPE type, D3DFORMAT, DWORD usage, D3DRESOURCETYPE resourceType,
-                            D3DFORMAT checkFormat) override {
-    if (adapter >= GetAdapterCount()) return D3DERR_INVALIDCALL;
-    GLFormat gf;
-    if (type != D3DDEVTYPE_HAL || resourceType != D3DRTYPE_TEXTURE || !glFormatOf(checkFormat, &gf) ||
-        (usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL)))
-      return D3DERR_NOTAVAILABLE;
-    return D3D_OK;
-  }
-
-  HRESULT GetDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS8* caps) override {
-    if (!caps || adapter >= GetAdapterCount()) return D3DERR_INVALIDCALL;
-    if (type != D3DDEVTYPE_HAL) return D3DERR_NOTAVAILABLE;
-    *caps = openGLCaps(adapter);
-    return D3D_OK;
-  }
-
-  HMONITOR GetAdapterMonitor(UINT adapter) override {
-    return adapter < GetAdapterCount() ? sdlMonitorOfDisplay(static_cast<int>(adapter)) : HMONITOR{};
-  }
-
-  HRESULT CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD behaviour, D3DPRESENT_PARAMETERS* params,
-                       Direct3DDevice8** device) override {
-    if (device) *device = nullptr;
-    if (!device || !params || adapter >= GetAdapterCount()) return D3DERR_INVALIDCALL;
-    if (type != D3DDEVTYPE_HAL) return D3DERR_NOTAVAILABLE;
-    DWORD processing = behaviour & (D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_HARDWARE_VERTEXPROCESSING |
-                                    D3DCREATE_MIXED_VERTEXPROCESSING);
-    if (processing != D3DCREATE_SOFTWARE_VERTEXPROCESSING && processing != D3DCREATE_HARDWARE_VERTEXPROCESSING &&
-        processing != D3DCREATE_MIXED_VERTEXPROCESSING)
-      return D3DERR_INVALIDCALL;
-    if (params->BackBufferCount > 3 || params->MultiSampleType != D3DMULTISAMPLE_NONE) return D3DERR_INVALIDCALL;
-    HWND windowHandle = !isNull(params->hDeviceWindow) ? params->hDeviceWindow : focusWindow;
-    SDL_Window* window = sdlWindowOf(windowHandle);
-    if (!window) return D3DERR_INVALIDCALL;
-    if (params->Windowed) {
-      D3DDISPLAYMODE desktop;
-      GetAdapterDisplayMode(adapter, &desktop);
-      D3DFORMAT back = params->BackBufferFormat == D3DFMT_UNKNOWN ? desktop.Format : params->BackBufferFormat;
-      if (FAILED(CheckDeviceType(adapter, type, desktop.Format, back, TRUE))) return D3DERR_INVALIDCALL;
-    } else if (FAILED(CheckDeviceType(adapter, type, params->BackBufferFormat, params->BackBufferFormat, FALSE))) {
-      return D3DERR_INVALIDCALL;
-    }
-    auto* d = new GLDevice(adapter, window, behaviour);
-    HRESULT hr = d->initialise(*params);
-    if (FAILED(hr)) {
-      d->Release();
-      return hr;
-    }
-    *device = d;
-    return D3D_OK;
-  }
-
- private:
-  ULONG refs_ = 1;
-};
-
 }  // namespace
 
-namespace {
-std::string& failureReason() {
-  static std::string reason;
-  return reason;
+D3DCAPS8 openGLCaps(UINT adapter) {
+  D3DCAPS8 c = hardwareCaps();
+  c.AdapterOrdinal = adapter;
+  c.MaxSimultaneousTextures = kStages;
+  c.MaxTextureBlendStages = kStages;
+  c.MaxActiveLights = kLights;
+  c.PresentationIntervals = D3DPRESENT_INTERVAL_ONE | D3DPRESENT_INTERVAL_IMMEDIATE;
+  c.TextureOpCaps = D3DTEXOPCAPS_DISABLE | D3DTEXOPCAPS_SELECTARG1 | D3DTEXOPCAPS_MODULATE;
+  c.AlphaCmpCaps = D3DPCMPCAPS_ALWAYS;
+  return c;
 }
-}  // namespace
 
-Direct3D8* createOpenGLDirect3D8() {
-  if (!ensureSdlVideo()) {
-    // SDL's own words, kept from the first failure.
-    if (failureReason().empty()) failureReason() = std::string("no display: ") + SDL_GetError();
-    return nullptr;
+HRESULT createDevice(UINT adapter, SDL_Window* window, DWORD behaviour, const D3DPRESENT_PARAMETERS& params,
+                     Direct3DDevice8** device) {
+  auto* d = new GLDevice(adapter, window, behaviour);
+  HRESULT hr = d->initialise(params);
+  if (FAILED(hr)) {
+    d->Release();
+    return hr;
   }
-  return new GLDirect3D8;
+  *device = d;
+  return D3D_OK;
 }
 
-const char* direct3DFailureReason() { return failureReason().c_str(); }
-
-}  // namespace platform
+}  // namespace platform::gl
