@@ -275,6 +275,14 @@ int main(int argc, char** argv) {
   if (tty) std::printf("\n");
   restoreTerminal();
   c.reset();  // quits the engine
+  // The list can end between a song's error and the next turn of the loop:
+  // what the engine said last is still to be shown.
+  {
+    std::lock_guard<std::mutex> lock(heard.m);
+    for (auto& e : heard.errors) std::printf("aqplay: %s\n", e.c_str());
+    heard.errors.clear();
+  }
+  std::fflush(stdout);
 
   if (!capturePath.empty()) {
     std::vector<uint8_t> pcm = platform::soundCaptureTake();
