@@ -13,30 +13,8 @@ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLM_WER
   -DCMAKE_TOOLCHAIN_FILE="$here/cmake/toolchain-mingw-i686.cmake" >/dev/null
 cmake --build "$build" -j"$(nproc)"
 
-scratch="$(mktemp -d /tmp/lumenmere-wine-XXXXXX)"
-export WINEPREFIX="$scratch/prefix"
-export HOME="$scratch/home"
-mkdir -p "$HOME" "$WINEPREFIX"
-# No menu entries or file associations in the user's desktop, no Mono or
-# Gecko installers (they make creating the prefix slow), no debug chatter.
-export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
-export WINEDEBUG="${WINEDEBUG:--all}"
-# Console programs only: no window, so no display.
-unset DISPLAY WAYLAND_DISPLAY
-
-wineserver_started=no
-finish() {
-  if [ "$wineserver_started" = yes ]; then wineserver -k 2>/dev/null || true; fi
-  rm -rf "$scratch"
-}
-trap finish EXIT
-
-# One wineserver for the whole run, and the prefix made before ctest starts:
-# wine's background services started by the first program would otherwise
-# hold ctest's output pipe open until they time out.
-wineserver -p
-wineserver_started=yes
-wine cmd /c exit >/dev/null 2>&1 || true
+. "$here/scripts/wine-prefix.sh"
+lm_wine_private_prefix
 
 log="$scratch/ctest.log"
 set +e

@@ -12,14 +12,8 @@ for p in "$linux" "$windows"; do
   [ -x "$p" ] || [ -f "$p" ] || { echo "windows-compare-decoder: $p missing" >&2; exit 2; }
 done
 
-scratch="$(mktemp -d /tmp/lumenmere-wine-XXXXXX)"
-export WINEPREFIX="$scratch/prefix" HOME="$scratch/home"
-export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d" WINEDEBUG=-all
-unset DISPLAY WAYLAND_DISPLAY
-mkdir -p "$WINEPREFIX" "$HOME"
-trap 'wineserver -k 2>/dev/null || true; rm -rf "$scratch"' EXIT
-wineserver -p
-wine cmd /c exit >/dev/null 2>&1 || true
+. "$here/scripts/wine-prefix.sh"
+lm_wine_private_prefix
 
 streams=("$here"/tests/data/mpegaudio/*.bit)
 [ -d "$here/../shared/testdata/mpeg" ] && streams+=("$here"/../shared/testdata/mpeg/*.bit)

@@ -356,13 +356,7 @@ TEST_F(PixelTest, TheLowerTrianglesLeftOutUnderTheUpperPictureChangeNoPixel) {
     SCOPED_TRACE(direction == 1 ? "falling" : "rising");
     if (surface.blendDirection() != direction) {
       // The fade runs to its end and the next one begins.
-      surface.drop(512, 384, 3);
-      bool ended = false;
-      for (int i = 0; i < 20000 && !ended; ++i) {
-        surface.step(eye, 1.0f / 30.0f);
-        ended = surface.startTransition() == 0;
-      }
-      ASSERT_TRUE(ended);
+      ASSERT_TRUE(runCrossFadeToItsEnd(surface, eye));
     }
     ASSERT_EQ(surface.blendDirection(), direction);
     // Strong drops that fold the water and start the fade in places.

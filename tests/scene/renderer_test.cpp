@@ -696,13 +696,7 @@ TEST(Renderer, TheLowerPassLeavesOutOnlyWhatTheUpperPictureCoversInFull) {
       // it and the ripples fold the water.
       const D3DXVECTOR3 eye(0.0f, surface.widthUnits() * 0.5f, 0.0f);
       if (surface.blendDirection() != direction) {
-        surface.drop(512, 384, 3);
-        bool ended = false;
-        for (int i = 0; i < 20000 && !ended; ++i) {
-          surface.step(eye, 1.0f / 30.0f);
-          ended = surface.startTransition() == 0;
-        }
-        ASSERT_TRUE(ended);
+        ASSERT_TRUE(runCrossFadeToItsEnd(surface, eye));
       }
       ASSERT_EQ(surface.blendDirection(), direction);
       for (int i = 0; i < 4; ++i) surface.drop(300 + 90 * i, 200 + 60 * i, 3);

@@ -102,6 +102,18 @@ inline void finishCrossFade(WaterSurface& surface) {
   surface.step(D3DXVECTOR3(0.0f, surface.widthUnits() * 0.5f, 0.0f), 0.001f);
 }
 
+// Lets the cross-fade that runs spread from a drop in the middle of a
+// 1024x768 screen to its end, until the next one begins; false if it never
+// ended.
+inline bool runCrossFadeToItsEnd(WaterSurface& surface, const D3DXVECTOR3& eye) {
+  surface.drop(512, 384, 3);
+  for (int i = 0; i < 20000; ++i) {
+    surface.step(eye, 1.0f / 30.0f);
+    if (surface.startTransition() == 0) return true;
+  }
+  return false;
+}
+
 inline ConfigWater waterSettings(uint32_t flags, int surfaceSize = 120) {
   ConfigWater w;
   w.waterFlags = flags;
