@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <cstring>
@@ -303,6 +305,8 @@ TEST(PackReader, StartUpOpensTheProgramElsePackDat) {
   EXPECT_EQ(p.path(), "pack.dat");
 }
 
+// Named pipes in the file system and fork are POSIX's.
+#ifndef _WIN32
 TEST(PackReader, SpecialFilesAreNeverWaitedOn) {
   const std::string dir = testenv::freshDir("fifo");
   const std::string fifo = dir + "/pipe.dat";
@@ -325,3 +329,4 @@ TEST(PackReader, SpecialFilesAreNeverWaitedOn) {
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
+#endif

@@ -1,7 +1,9 @@
 // A standalone copy is written whole or not at all, says what stopped it,
 // reports its progress, and stops when asked.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -93,6 +95,8 @@ TEST_F(StandaloneBuildTest, SaysWhatCouldNotBeWritten) {
   EXPECT_TRUE(leftovers().empty());
 }
 
+// A full disk is made with a file size limit, which Windows lacks.
+#ifndef _WIN32
 TEST_F(StandaloneBuildTest, NoRoomForTheFileLeavesNoHalfCopy) {
   // Files may grow to 1 MB here: the container (1.2 MB of pictures) can't.
   testenv::writeFile(dir + "/copy.exe", "an older copy");
@@ -114,5 +118,6 @@ TEST_F(StandaloneBuildTest, NoRoomForTheFileLeavesNoHalfCopy) {
   EXPECT_EQ(testenv::readFile(dir + "/copy.exe"), "an older copy");  // untouched
   EXPECT_EQ(leftovers(), std::vector<std::string>{"copy.exe"});
 }
+#endif
 
 }  // namespace

@@ -1,15 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "pack/fileops.h"
 #include "pack/pack.h"
 #include "pack/packstream.h"
 #include "pack/standalone.h"
+#include "platform/dirfiles.h"
 #include "platform/files.h"
 #include "tests/common/testenv.h"
 #include "tests/pack/packbytes.h"
@@ -19,8 +18,8 @@ using namespace packtest;
 namespace {
 
 bool exists(const std::string& path) {
-  struct stat st {};
-  return lstat(path.c_str(), &st) == 0;
+  std::error_code ec;
+  return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
 }
 
 // Publishes a Pack for one test and takes it back afterwards.
@@ -81,7 +80,20 @@ TEST(PackStream, BehavesLikeTheCLibraryOverAMember) {
           EXPECT_EQ(got.substr(0, n), want.substr(0, n));
           break;
         }
-        case kSeek: EXPECT_EQ(s->seek(step.a, step.b) == 0, std::fseek(reference, step.a, step.b) == 0); break;
+        case kSeek: {
+          const long before = std::ftell(reference);
+          const bool refused = std::fseek(reference, step.a, step.b) != 0;
+          EXPECT_EQ(s->seek(step.a, step.b) == 0, !refused);
+#ifdef _WIN32
+          // Windows' C library loses its place on a refused seek (it then
+          // tells where its read-ahead ended), and so does a disk stream,
+          // which is that library's; a member stream keeps its own.
+          if (refused && s == member) std::fseek(reference, before, SEEK_SET);
+#else
+          (void)before;
+#endif
+          break;
+        }
         case kTell: EXPECT_EQ(s->tell(), std::ftell(reference)); break;
       }
     }
@@ -160,9 +172,13 @@ TEST(Standalone, CopyHoldsTheProgramThenItsOwnContainer) {
   EXPECT_EQ(written, copy.size());
   ASSERT_GT(copy.size(), program.size());
   EXPECT_EQ(copy.substr(0, program.size()), program);
-  struct stat st {};
-  ASSERT_EQ(stat(out.c_str(), &st), 0);
-  EXPECT_NE(st.st_mode & S_IXUSR, 0u);
+#ifndef _WIN32
+  // (Windows runs a file by its name, not by a mode bit.)
+  std::error_code ec;
+  const auto perms = std::filesystem::status(out, ec).permissions();
+  ASSERT_FALSE(ec);
+  EXPECT_NE(perms & std::filesystem::perms::owner_exec, std::filesystem::perms::none);
+#endif
   EXPECT_FALSE(exists(dir + "/test.pck"));
   EXPECT_FALSE(exists(dir + "/newpacktemp!"));
 
@@ -229,8 +245,17 @@ TEST(Standalone, AFailedBuildLeavesNothingBehind) {
 
 namespace {
 
-testenv::CommandRun runTool(const std::string& args) {
-  return testenv::runCommand(std::string(LM_AQPACK_PATH) + " " + args + " 2>/dev/null");
+// The tool's output with its lines ended by '\n' (a Windows console
+// program writes text with "\r\n").
+testenv::CommandRun runTool(const std::vector<std::string>& args, testenv::Errors errors = testenv::Errors::discarded) {
+  testenv::CommandRun r = testenv::runProgram(LM_AQPACK_PATH, args, "", errors);
+#ifdef _WIN32
+  std::string out;
+  for (size_t i = 0; i < r.out.size(); ++i)
+    if (!(r.out[i] == '\r' && i + 1 < r.out.size() && r.out[i + 1] == '\n')) out += r.out[i];
+  r.out = out;
+#endif
+  return r;
 }
 
 }  // namespace
@@ -252,43 +277,43 @@ TEST(Aqpack, ListsTheHeaderAndEveryEntry) {
   b.offset = 3;
   std::string file = "xyz" + header(999, 2, 11, 12, 1) + entry(a) + entry(b) + "abc";
   ASSERT_TRUE(testenv::writeFile(dir + "/c.pck", file));
-  const testenv::CommandRun r = runTool("list " + dir + "/c.pck");
+  const testenv::CommandRun r = runTool({"list", dir + "/c.pck"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out,
             "offset=3 total=999 count=2 reserved=11,12,1\n"
             "0\t0\t0\t3\t2\t4\t5\t6\t77\ta.txt\n"
             "1\t1\t3\t0\t0\t0\t0\t0\t0\tsub dir\n");
   ASSERT_TRUE(testenv::writeFile(dir + "/plain", "no container"));
-  EXPECT_EQ(runTool("list " + dir + "/plain").status, 1);
-  EXPECT_EQ(runTool("list " + dir + "/absent").status, 1);
+  EXPECT_EQ(runTool({"list", dir + "/plain"}).status, 1);
+  EXPECT_EQ(runTool({"list", dir + "/absent"}).status, 1);
 }
 
 TEST(Aqpack, PacksAndUnpacksTrees) {
   const std::string dir = testenv::freshDir("aqtree");
   ASSERT_TRUE(platform::makeDirectories(dir + "/Tree/sub"));
   ASSERT_TRUE(testenv::writeFile(dir + "/Tree/sub/f.txt", "inside"));
-  ASSERT_EQ(runTool("tree " + dir + "/Tree " + dir + "/t.pck").status, 0);
+  ASSERT_EQ(runTool({"tree", dir + "/Tree", dir + "/t.pck"}).status, 0);
   ASSERT_TRUE(platform::makeDirectories(dir + "/out"));
-  const testenv::CommandRun r = runTool("extract " + dir + "/t.pck " + dir + "/out");
+  const testenv::CommandRun r = runTool({"extract", dir + "/t.pck", dir + "/out"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "Makedir:" + dir + "/out/Tree\nMakedir:" + dir + "/out/Tree/sub\nCopyfile:" + dir +
-                       "/out/Tree/sub/f.txt\n");
+  const std::string out = platform::resolvedPath(dir + "/out");
+  EXPECT_EQ(r.out, "Makedir:" + out + "/Tree\nMakedir:" + out + "/Tree/sub\nCopyfile:" + out + "/Tree/sub/f.txt\n");
   EXPECT_EQ(testenv::readFile(dir + "/out/Tree/sub/f.txt"), "inside");
 
-  ASSERT_EQ(runTool("flat " + dir + "/f.pck " + dir + "/Tree/sub/f.txt").status, 0);
+  ASSERT_EQ(runTool({"flat", dir + "/f.pck", dir + "/Tree/sub/f.txt"}).status, 0);
   Pack p;
   ASSERT_EQ(p.open(dir + "/f.pck"), 1);
   EXPECT_EQ(p.readRange(0), "inside");
-  EXPECT_EQ(runTool("flat " + dir + "/g.pck " + dir + "/nothing.txt").status, 1);
+  EXPECT_EQ(runTool({"flat", dir + "/g.pck", dir + "/nothing.txt"}).status, 1);
 }
 
 TEST(Aqpack, ExtractionFailsWhenAnythingIsNotExtracted) {
   const std::string dir = testenv::freshDir("aqfail");
   ASSERT_TRUE(platform::makeDirectories(dir + "/Tree"));
   ASSERT_TRUE(testenv::writeFile(dir + "/Tree/f.txt", "inside"));
-  ASSERT_EQ(runTool("tree " + dir + "/Tree " + dir + "/t.pck").status, 0);
+  ASSERT_EQ(runTool({"tree", dir + "/Tree", dir + "/t.pck"}).status, 0);
   // The target is missing.
-  EXPECT_EQ(runTool("extract " + dir + "/t.pck " + dir + "/missing").status, 1);
+  EXPECT_EQ(runTool({"extract", dir + "/t.pck", dir + "/missing"}).status, 1);
   // A name was refused: what was extracted stays, and the run fails.
   RawEntry root;
   root.name = "root";
@@ -304,17 +329,15 @@ TEST(Aqpack, ExtractionFailsWhenAnythingIsNotExtracted) {
   ASSERT_TRUE(
       testenv::writeFile(dir + "/h.pck", header(0, 3, 0, 0, 0) + entry(root) + entry(bad) + entry(good) + "ab"));
   ASSERT_TRUE(platform::makeDirectories(dir + "/out"));
-  const std::string errPath = dir + "/stderr.txt";
-  const int status = std::system(
-      (std::string(LM_AQPACK_PATH) + " extract " + dir + "/h.pck " + dir + "/out 2>" + errPath + " >/dev/null")
-          .c_str());
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+  const testenv::CommandRun run = runTool({"extract", dir + "/h.pck", dir + "/out"}, testenv::Errors::withOutput);
+  EXPECT_EQ(run.status, 1);
   EXPECT_EQ(testenv::readFile(dir + "/out/root/good"), "b");
-  const std::string said = testenv::readFile(errPath);
-  EXPECT_NE(said.find(dir + "/out/root/..: unsafe file name refused"), std::string::npos) << said;
+  const std::string& said = run.out;
+  EXPECT_NE(said.find(platform::resolvedPath(dir + "/out") + "/root/..: unsafe file name refused"), std::string::npos)
+      << said;
   // The walk stops on an inconsistent directory.
   good.next = 7;
   ASSERT_TRUE(
       testenv::writeFile(dir + "/i.pck", header(0, 3, 0, 0, 0) + entry(root) + entry(bad) + entry(good) + "ab"));
-  EXPECT_EQ(runTool("extract " + dir + "/i.pck " + dir + "/out").status, 1);
+  EXPECT_EQ(runTool({"extract", dir + "/i.pck", dir + "/out"}).status, 1);
 }

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-
-#include <sys/stat.h>
-#include <unistd.h>
+#ifndef _WIN32
+#include <unistd.h>  // symlink
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -12,6 +12,7 @@
 
 #include "pack/pack.h"
 #include "pack/packwriter.h"
+#include "platform/dirfiles.h"
 #include "platform/files.h"
 #include "tests/common/testenv.h"
 #include "tests/pack/packbytes.h"
@@ -21,8 +22,16 @@ using namespace packtest;
 namespace {
 
 bool exists(const std::string& path) {
-  struct stat st {};
-  return lstat(path.c_str(), &st) == 0;
+  std::error_code ec;
+  return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+}
+
+// A second name for `from`'s file; false (with the reason printed) on failure.
+bool hardLink(const std::string& from, const std::string& to) {
+  std::error_code ec;
+  std::filesystem::create_hard_link(from, to, ec);
+  if (ec) std::fprintf(stderr, "link %s: %s\n", to.c_str(), ec.message().c_str());
+  return !ec;
 }
 
 // Every path below `dir` (relative, '/'-separated) with its bytes; a
@@ -33,11 +42,12 @@ void snapshot(const std::string& dir, const std::string& prefix, std::map<std::s
   for (const auto& item : items) {
     const std::string rel = prefix.empty() ? item.name : prefix + "/" + item.name;
     const std::string full = dir + "/" + item.name;
-    struct stat st {};
-    ASSERT_EQ(lstat(full.c_str(), &st), 0);
-    if (S_ISLNK(st.st_mode)) {
+    std::error_code ec;
+    const std::filesystem::file_status st = std::filesystem::symlink_status(full, ec);
+    ASSERT_FALSE(ec) << full;
+    if (std::filesystem::is_symlink(st)) {
       out[rel] = "<link>";
-    } else if (S_ISDIR(st.st_mode)) {
+    } else if (std::filesystem::is_directory(st)) {
       out[rel] = "<dir>";
       snapshot(full, rel, out);
     } else {
@@ -201,10 +211,13 @@ TEST(PackTree, NestedTreeRoundTripsWithLogAndProgress) {
   EXPECT_EQ(snapshot(target + "/Product"), before);
   EXPECT_EQ(written, 8u + 2 * 0x40000 + 1000 + 0x40000 + 777);
 
-  // One line per entry, in entry (walk) order, with absolute paths.
+  // One line per entry, in entry (walk) order, with absolute paths (the
+  // target's own as the system spells it: with backslashes on Windows).
+  const std::string absTarget = platform::resolvedPath(target);
+  ASSERT_FALSE(absTarget.empty());
   std::vector<std::string> expected;
   for (size_t i = 0; i < e.size(); ++i)
-    expected.push_back((e[i].kind == 1 || i == 0 ? "Makedir:" : "Copyfile:") + target + "/" + entryPath(e, i));
+    expected.push_back((e[i].kind == 1 || i == 0 ? "Makedir:" : "Copyfile:") + absTarget + "/" + entryPath(e, i));
   EXPECT_EQ(lines, expected);
   ASSERT_FALSE(progress.empty());
   EXPECT_EQ(progress.back(), 1.0);
@@ -313,12 +326,15 @@ TEST(PackTree, ExtractMemberCopiesTheFirstEntryOfThatName) {
   // A target that is a link to another file is replaced, never written
   // through: the other file keeps its bytes.
   ASSERT_TRUE(testenv::writeFile(dir + "/elsewhere", "keep"));
-  ASSERT_EQ(::link((dir + "/elsewhere").c_str(), (dir + "/hard.scr").c_str()), 0);
-  ASSERT_EQ(::symlink((dir + "/elsewhere").c_str(), (dir + "/soft.scr").c_str()), 0);
+  ASSERT_TRUE(hardLink(dir + "/elsewhere", dir + "/hard.scr"));
   EXPECT_EQ(p.extractMember("product.exe", dir + "/hard.scr"), 1);
-  EXPECT_EQ(p.extractMember("product.exe", dir + "/soft.scr"), 1);
   EXPECT_EQ(testenv::readFile(dir + "/hard.scr"), bytes);
+#ifndef _WIN32
+  // (Symbolic links on Windows need a privilege a user rarely holds.)
+  ASSERT_EQ(::symlink((dir + "/elsewhere").c_str(), (dir + "/soft.scr").c_str()), 0);
+  EXPECT_EQ(p.extractMember("product.exe", dir + "/soft.scr"), 1);
   EXPECT_EQ(testenv::readFile(dir + "/soft.scr"), bytes);
+#endif
   EXPECT_EQ(testenv::readFile(dir + "/elsewhere"), "keep");
   // A copy that fails leaves neither a part nor the old file behind.
   ASSERT_TRUE(testenv::writeFile(dir + "/old.out", "old"));
@@ -408,6 +424,9 @@ TEST(PackTree, HostileContainersStayInsideTheTarget) {
   }
 }
 
+// Symbolic links on Windows need a privilege a user rarely holds: there is
+// nothing of theirs to follow.
+#ifndef _WIN32
 TEST(PackTree, ExtractionNeverFollowsSymbolicLinks) {
   const std::string base = testenv::freshDir("links");
   const std::string target = base + "/target";
@@ -432,6 +451,7 @@ TEST(PackTree, ExtractionNeverFollowsSymbolicLinks) {
   EXPECT_EQ(snapshot(outside), (std::map<std::string, std::string>{{"victim", "untouched"}}));
   EXPECT_EQ(testenv::readFile(target + "/root/fine"), "L!");
 }
+#endif
 
 TEST(PackWriter, HoldsTenThousandMembersAndRefusesMore) {
   // 10,000 entries is what the writers reserve and what the reader's one
@@ -458,7 +478,7 @@ TEST(PackTree, AHardLinkInTheTargetIsReplacedNeverWrittenThrough) {
   const std::string target = base + "/target";
   ASSERT_TRUE(platform::makeDirectories(target + "/root"));
   ASSERT_TRUE(testenv::writeFile(base + "/victim", "untouched"));
-  ASSERT_EQ(link((base + "/victim").c_str(), (target + "/root/file").c_str()), 0);
+  ASSERT_TRUE(hardLink(base + "/victim", target + "/root/file"));
   const std::vector<RawEntry> entries = {fileEntry("root", 0, 0, 0, 0), fileEntry("file", 0, 0, 0, 5)};
   ASSERT_TRUE(testenv::writeFile(base + "/c.pck", container(entries, "EVIL!")));
   Pack p;
@@ -493,7 +513,9 @@ TEST(PackTree, WhatIsNotExtractedIsReportedAndNoNameForgesALogLine) {
   ASSERT_EQ(problems.size(), 2u);
   EXPECT_NE(problems[0].find("a\\x0aMakedir:/etc"), std::string::npos) << problems[0];
   for (const std::string& line : lines) EXPECT_EQ(line.find('\n'), std::string::npos) << line;
-  EXPECT_EQ(lines, (std::vector<std::string>{"Makedir:" + target + "/root", "Copyfile:" + target + "/root/good"}));
+  const std::string absTarget = platform::resolvedPath(target);
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{"Makedir:" + absTarget + "/root", "Copyfile:" + absTarget + "/root/good"}));
   EXPECT_EQ(snapshot(target), (std::map<std::string, std::string>{{"root", "<dir>"}, {"root/good", "zz"}}));
 
   // The writers refuse such names in the first place.
@@ -502,9 +524,12 @@ TEST(PackTree, WhatIsNotExtractedIsReportedAndNoNameForgesALogLine) {
   EXPECT_FALSE(w.add("dir/a\nMakedir:x", "12", 2));
   EXPECT_TRUE(w.add("dir/fine", "12", 2));
   ASSERT_TRUE(w.finish());
+#ifndef _WIN32
+  // (Windows allows no control character in a file name.)
   ASSERT_TRUE(platform::makeDirectories(base + "/tree/sub"));
   ASSERT_TRUE(testenv::writeFile(base + "/tree/sub/bad\x1b[2Jname", "x"));
   PackTreeWriter tw;
   EXPECT_FALSE(tw.build(base + "/tree"));
   EXPECT_NE(tw.error().find("bad\\x1b[2Jname"), std::string::npos) << tw.error();
+#endif
 }

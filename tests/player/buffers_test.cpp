@@ -14,6 +14,7 @@
 #include "player/playercontext.h"
 #include "player/pullbuffer.h"
 #include "tests/common/testenv.h"
+#include "tests/player/logtext.h"
 
 namespace {
 
@@ -136,7 +137,7 @@ TEST(PullBufferTest, TooSmallTailIsAnErrorWithItsLogLine) {
   put(none, "EF");
   EXPECT_EQ(none.beginRead(p, 6), kError_InvalidParam);  // would run off the end
   log.close();
-  EXPECT_EQ(testenv::readFile(path), "Error: Overflow buffer is too small!! \nNeeded 2 but had only 0 for overflow.\n");
+  EXPECT_EQ(logtest::readLog(path), "Error: Overflow buffer is too small!! \nNeeded 2 but had only 0 for overflow.\n");
 }
 
 TEST(PullBufferTest, ResizeOnlyBeforeTheFirstRead) {
@@ -158,7 +159,7 @@ TEST(PullBufferTest, ResizeOnlyBeforeTheFirstRead) {
   EXPECT_EQ(b.size(), 32u);
   EXPECT_EQ(take(b, 27), "56789ABCDEFGHIJKLMNOPQRSTUV");
   log.close();
-  EXPECT_EQ(testenv::readFile(path),
+  EXPECT_EQ(logtest::readLog(path),
             "Error: Pullbuffer: Not resized. Too many bytes in buffer.\n"
             "Error: Pullbuffer: Not resized. The buffer has been read.\n");
 }

@@ -19,6 +19,7 @@
 #include "player/preferences.h"
 #include "player/pullbuffer.h"
 #include "tests/common/testenv.h"
+#include "tests/player/logtext.h"
 #include "tests/player/testsink.h"
 
 namespace {
@@ -415,7 +416,7 @@ TEST_F(DecoderStageTest, Id3v24TagIsPassedBySyncSearch) {
   log.close();
   EXPECT_TRUE(r.ended);
   EXPECT_TRUE(r.pcm == joined(coreDecode(song_)));
-  EXPECT_NE(testenv::readFile(path).find("Decode: Skipped 300 bytes in advance frame.\n"), std::string::npos);
+  EXPECT_NE(logtest::readLog(path).find("Decode: Skipped 300 bytes in advance frame.\n"), std::string::npos);
 }
 
 TEST_F(DecoderStageTest, CorruptFrameIsSkippedOnceAndDecodingGoesOn) {
@@ -444,7 +445,7 @@ TEST_F(DecoderStageTest, CorruptFrameIsSkippedOnceAndDecodingGoesOn) {
   // Everything before the bad frame is as the core alone decodes it.
   std::vector<std::string> core = coreDecode(song_);
   EXPECT_TRUE(r.pcm.substr(0, k * 4608) == joined(core).substr(0, k * 4608));
-  std::string text = testenv::readFile(logPath);
+  std::string text = logtest::readLog(logPath);
   size_t first = text.find("Skipped ");
   ASSERT_NE(first, std::string::npos);
   EXPECT_EQ(text.find("Skipped ", first + 1), std::string::npos);

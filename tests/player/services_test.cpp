@@ -1,12 +1,15 @@
 // Errors, log, preferences and the thread wrappers of the music engine.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
-#include <unistd.h>
+#endif
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "platform/files.h"
 #include "platform/registry.h"
@@ -15,6 +18,7 @@
 #include "player/preferences.h"
 #include "player/thread.h"
 #include "tests/common/testenv.h"
+#include "tests/player/logtext.h"
 
 namespace {
 
@@ -46,8 +50,9 @@ class PreferencesTest : public ::testing::Test {
     MemoryPreferences::instance().clear();
     platform::RegDeleteTreeA(HKEY_CURRENT_USER, "SOFTWARE\\Tessolar\\Lumenmere\\Mp3player");
     saved_ = platform::currentDirectory();
-    dir_ = testenv::freshDir("prefs");
-    ASSERT_TRUE(platform::setCurrentDirectory(dir_));
+    ASSERT_TRUE(platform::setCurrentDirectory(testenv::freshDir("prefs")));
+    // The folder as the system names it (with backslashes on Windows).
+    dir_ = platform::currentDirectory();
   }
   void TearDown() override {
     platform::setCurrentDirectory(saved_);
@@ -253,7 +258,7 @@ TEST_F(LogFileTest, LinesAndCategories) {
   EXPECT_EQ(log.logCategory(LogOutput, "hidden\n"), 1 << LogOutput);
   EXPECT_EQ(log.logCategory(LogInput, "x\n"), 0);
   log.close();
-  EXPECT_EQ(testenv::readFile(path), "Error: Bad thing\nDecode: Skipped 5 bytes\nInput: x\n");
+  EXPECT_EQ(logtest::readLog(path), "Error: Bad thing\nDecode: Skipped 5 bytes\nInput: x\n");
   EXPECT_STREQ(LogFile::categoryName(LogPerf), "Perf");
   EXPECT_STREQ(LogFile::categoryName(LogMain), "Main");
 }
@@ -279,7 +284,7 @@ TEST_F(LogFileTest, OpenedByUseDebugLogForAppending) {
     log->logCategory(LogDecode, "d\n");
     log->logCategory(LogMain, "m\n");
   }
-  EXPECT_EQ(testenv::readFile(path), "old\nDecode: d\n");
+  EXPECT_EQ(logtest::readLog(path), "old\nDecode: d\n");
   // No directory given: the current one.
   EXPECT_EQ(LogFile::fromPreferences(prefs, "")->fileName(), platform::joinPath(dir_, "tessmp3.log"));
 }
@@ -304,12 +309,15 @@ TEST(ThreadTest, RunsJoinsAndKeepsPriorityConsistent) {
   EXPECT_EQ(thread.getPriority(), Thread::kNormal);
   EXPECT_EQ(thread.setPriority(Thread::kHighest), Thread::kNormal);
   EXPECT_EQ(thread.getPriority(), Thread::kHighest);
+#ifndef _WIN32
   // The highest level this process may give: never weaker than normal.
+  // (Nice values are Linux's; Windows' levels are the table's own.)
   errno = 0;
   int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(thread.systemId()));
   ASSERT_EQ(errno, 0);
   EXPECT_EQ(nice, Thread::niceForIndex(Thread::kHighest));
   EXPECT_LE(nice, Thread::niceForIndex(Thread::kNormal));
+#endif
   EXPECT_EQ(thread.setPriority(Thread::kBelowNormal), Thread::kHighest);
   EXPECT_EQ(thread.getPriority(), Thread::kBelowNormal);
   parked.go.signal();
@@ -317,6 +325,8 @@ TEST(ThreadTest, RunsJoinsAndKeepsPriorityConsistent) {
   EXPECT_EQ(parked.ran.load(), 1);
 }
 
+// A raw level outside the table is a nice value another party set: Linux's.
+#ifndef _WIN32
 TEST(ThreadTest, PriorityOutsideTheTableReadsRaw) {
   Parked parked;
   Thread thread;
@@ -339,6 +349,7 @@ TEST(ThreadTest, PriorityOutsideTheTableReadsRaw) {
   parked.go.signal();
   thread.join();
 }
+#endif
 
 TEST(SemaphoreTest, CountsReleases) {
   Semaphore sem(2);
@@ -357,7 +368,7 @@ TEST(SemaphoreTest, CountsReleases) {
         c->passed->store(true);
       },
       &ctx));
-  usleep(20000);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_FALSE(passed.load());
   sem.signal();
   waiter.join();
