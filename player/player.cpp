@@ -716,8 +716,16 @@ std::string makeAbsolutePath(const std::string& path) {
   std::string p = path;
   for (char& c : p)
     if (c == '\\') c = '/';
-  const bool drive = p.size() >= 2 && p[1] == ':';
-  if (!drive && (p.empty() || p[0] != '/')) p = platform::currentDirectory() + "/" + p;
+  bool drive = p.size() >= 2 && p[1] == ':';
+  if (!drive && (p.empty() || p[0] != '/')) {
+    std::string cwd = platform::currentDirectory();
+    // A working folder with a drive letter is spelt with backslashes.
+    if (cwd.size() >= 2 && cwd[1] == ':')
+      for (char& c : cwd)
+        if (c == '\\') c = '/';
+    p = cwd + "/" + p;
+    drive = p.size() >= 2 && p[1] == ':';
+  }
   std::string prefix;
   if (drive) {
     prefix = p.substr(0, 2);

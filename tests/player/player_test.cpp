@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
@@ -444,15 +445,15 @@ TEST(PlayerPaths, UrlForms) {
 }
 
 TEST(PlayerPaths, AbsolutePaths) {
-  const std::string cwd = platform::currentDirectory();
+  // The working folder as the engine spells it: with '/' (a Windows one
+  // has a drive letter and backslashes).
+  std::string cwd = platform::currentDirectory();
+  std::replace(cwd.begin(), cwd.end(), '\\', '/');
   struct Case {
     std::string in, out;
   } cases[] = {
-#ifndef _WIN32
-      // (On Windows a relative path keeps the working folder's backslashes
-      // and gets a '/' before its drive: a fault of its own, to be mended.)
       {"a/./b/../c.mp3", cwd + "/a/c.mp3"},
-#endif
+      {"a\\..\\d.mp3", cwd + "/d.mp3"},
       {"/x/y/", "/x/y"},
       {"/x/../..", "/"},
       {"/", "/"},
