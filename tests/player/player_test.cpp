@@ -378,13 +378,11 @@ TEST_F(PlayerTest, CommandLineOptions) {
   EXPECT_TRUE(plm->isShuffled());
   // The imported file and the stream; plain file arguments are not added.
   ASSERT_EQ(plm->count(), 2);
-  // The working folder as the system names it; a URL's path has '/' only.
+  // The working folder as the system names it; a URL's path has '/' only,
+  // and a drive letter is written "C|" as in the other file URLs.
   std::string here = platform::currentDirectory();
-#ifdef _WIN32
-  for (char& c : here)
-    if (c == '\\') c = '/';
-  here = "/" + here;
-#endif
+  std::replace(here.begin(), here.end(), '\\', '/');
+  if (here.size() >= 2 && here[1] == ':') here[1] = '|';
   EXPECT_EQ(plm->itemAt(0)->url(), "file://" + here + "/a.mp3");
   EXPECT_EQ(plm->itemAt(1)->url(), "http://radio/x");
 
