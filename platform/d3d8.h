@@ -9,7 +9,7 @@
 // Direct3D object.  By default that is the SDL / OpenGL 3.3 back end, whose
 // adapters are the SDL displays and whose HAL device renders with shaders
 // that reproduce the fixed-function pipeline for the states listed in
-// platform/glshader.h (the object: gladapter.cpp; the device: gldevice.cpp).
+// platform/gl/shader.h (the object: gl/adapter.cpp; the device: gl/device.cpp).
 // Tests install a ScriptedDirect3D8 (platform/testing/d3d8doubles.h)
 // with setDirect3DFactory().
 //

@@ -1,6 +1,6 @@
 // Direct3D 8 on OpenGL 3.3 core (through libepoxy) and SDL: the Direct3D
 // object.  Adapters are the SDL displays; each device is an OpenGL context
-// on its window (gldevice.cpp).
+// on its window (device.cpp).
 #include <SDL2/SDL.h>
 
 #include <algorithm>
@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "platform/d3d8.h"
-#include "platform/gldevice.h"
-#include "platform/glformats.h"
-#include "platform/sdlbackend.h"
+#include "platform/gl/device.h"
+#include "platform/gl/formats.h"
+#include "platform/sdl/backend.h"
 
 namespace platform {
 

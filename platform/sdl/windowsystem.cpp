@@ -14,7 +14,7 @@
 #include <set>
 
 #include "platform/clock.h"
-#include "platform/sdlbackend.h"
+#include "platform/sdl/backend.h"
 #include "platform/windowcore.h"
 
 namespace platform {

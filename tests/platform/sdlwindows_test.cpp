@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/draw2d.h"
-#include "platform/sdlbackend.h"
+#include "platform/sdl/backend.h"
 #include "platform/window.h"
 
 using namespace platform;

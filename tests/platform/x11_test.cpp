@@ -22,7 +22,7 @@
 #include "platform/d3d8.h"
 #include "platform/desktop.h"
 #include "platform/draw2d.h"
-#include "platform/sdlbackend.h"
+#include "platform/sdl/backend.h"
 #include "platform/window.h"
 #include "tests/common/testenv.h"
 
