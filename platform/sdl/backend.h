@@ -1,13 +1,13 @@
 #pragma once
 // Shared between the SDL window system and the OpenGL Direct3D back end.
-#include "platform/window.h"
+#include "platform/windowcore.h"
 
 struct SDL_Window;
 
 namespace platform {
 
 // The process's SDL window system (made on first use).
-WindowSystem& sdlWindowSystem();
+BasicWindowSystem& sdlWindowSystem();
 // Starts SDL's video subsystem once; false when no display can be opened.
 bool ensureSdlVideo();
 // The SDL window behind one of the SDL window system's windows, or nullptr.

@@ -103,7 +103,7 @@ TEST(EndingRules, ByMode) {
     }
     // The system menu cannot close a saver window.
     EXPECT_TRUE(rig.ws.deliveriesOf(WM_CLOSE).empty());
-    EXPECT_TRUE(platform::windowSystem().isWindow(window));
+    EXPECT_TRUE(rig.ws.isWindow(window));
   }
 }
 
@@ -125,7 +125,7 @@ TEST(EndingRules, StopTurnsOffTheRunningFlagAndHidesOnce) {
   for (const auto& l : rig.ws.log)
     if (l.rfind("PostQuitMessage", 0) == 0) ++quits;
   EXPECT_EQ(quits, 1);  // a repeated stop posts nothing more
-  EXPECT_FALSE(platform::windowSystem().isWindowVisible(app->mainWindow));
+  EXPECT_FALSE(rig.ws.isWindowVisible(app->mainWindow));
 }
 
 TEST(EndingRules, TerminationRequestEndsTheRun) {
@@ -158,7 +158,7 @@ TEST(SaverWindows, OnePerMonitorInFullModeOneInTestMode) {
         rig.ws.log, "CreateWindowExA(0x8, WaterSaverWndClass, 0x80000000, 0, 0, 1024, 768, 0x0) = " + hex(first)));
     EXPECT_TRUE(containsLine(rig.ws.log, "CreateWindowExA(0x8, WaterSaverWndClass, 0x80000000, 1024, 0, 1024, 768, " +
                                              hex(first) + ") = " + hex(second)));
-    EXPECT_FALSE(platform::windowSystem().isWindowVisible(first));
+    EXPECT_FALSE(rig.ws.isWindowVisible(first));
     app->startDevices();
     EXPECT_EQ(app->unitCount, 2u);
     EXPECT_EQ(app->renderRect.right, 2048);
@@ -302,7 +302,7 @@ TEST(ErrorBox, FailureOnTheSecondMonitorShowsTheBoxOnBoth) {
   for (int m = 0; m < 2; ++m) {
     SCOPED_TRACE(m);
     const HWND window = app->monitors[m].window;
-    EXPECT_TRUE(platform::windowSystem().isWindowVisible(window));
+    EXPECT_TRUE(rig.ws.isWindowVisible(window));
     EXPECT_EQ(app->monitors[m].errorWidth, 300.0f);
     auto* record = rig.ws.record(window);
     ASSERT_NE(record, nullptr);
