@@ -31,6 +31,7 @@ enum class HGDIOBJ : std::uintptr_t {};
 enum class HBRUSH : std::uintptr_t {};
 enum class HICON : std::uintptr_t {};
 enum class HCURSOR : std::uintptr_t {};
+enum class HMODULE : std::uintptr_t {};  // a loaded library
 
 template <class H>
 concept Handle = std::is_enum_v<H> && std::is_same_v<std::underlying_type_t<H>, std::uintptr_t>;

@@ -68,7 +68,7 @@ SaverApp::~SaverApp() {
   // The devices go before the Direct3D object that made them.
   for (RenderUnit& unit : units) unit.device.reset();
   d3d.reset();
-  if (passwordLibrary) systemLibraries().freeLibrary(passwordLibrary);
+  if (!isNull(passwordLibrary)) systemLibraries().freeLibrary(passwordLibrary);
   if (current == this) publishApp(nullptr);
 }
 
@@ -192,7 +192,7 @@ int SaverApp::run() {
 void SaverApp::changePassword() {
   SystemLibraries& libraries = systemLibraries();
   const HMODULE library = libraries.loadLibrary("MPR.DLL");
-  if (!library) return;
+  if (isNull(library)) return;
   const auto change = reinterpret_cast<PwdChangePasswordProc>(libraries.getProcAddress(library, "PwdChangePasswordA"));
   if (change) change("SCRSAVE", parentWindow, 0, nullptr);
   libraries.freeLibrary(library);

@@ -23,9 +23,10 @@ template <class A, class... Kinds>
 constexpr int kindsTakingIt = (0 + ... + static_cast<int>(std::is_convertible_v<A, Kinds>));
 template <class... Kinds>
 constexpr bool distinctKinds = (... && (kindsTakingIt<Kinds, Kinds...> == 1));  // itself only
-static_assert(distinctKinds<HWND, HINSTANCE, HMENU, HMONITOR, HDC, HGDIOBJ, HBRUSH, HICON, HCURSOR, HKEY>);
+static_assert(distinctKinds<HWND, HINSTANCE, HMENU, HMONITOR, HDC, HGDIOBJ, HBRUSH, HICON, HCURSOR, HKEY, HMODULE>);
 static_assert(!std::is_convertible_v<HWND, HKEY> && !std::is_convertible_v<HKEY, HWND>);
 static_assert(!std::is_convertible_v<int, HWND> && !std::is_convertible_v<std::uintptr_t, HMONITOR>);
+static_assert(!std::is_convertible_v<HMODULE, std::uintptr_t> && !std::is_convertible_v<int, HMODULE>);
 static_assert(!std::is_convertible_v<HWND, std::uintptr_t> && !std::is_convertible_v<HDC, bool>);
 // The values stay what they were: 0 is the null handle.
 static_assert(isNull(HWND{}) && !isNull(handleOf<HWND>(0x40000010)));

@@ -19,6 +19,7 @@ using platform::ScriptedDirect3D8;
 
 using platform::handleOf;
 using platform::handleValue;
+using platform::HMODULE;
 using platform::HWND;
 using platform::isNull;
 
@@ -613,10 +614,10 @@ class Win9xLibraries : public SystemLibraries {
   bool isWin9x() override { return true; }
   HMODULE loadLibrary(const char* name) override {
     loads.push_back(name);
-    return std::string(name) == "PASSWORD.CPL" ? 0x5150 : 0;
+    return std::string(name) == "PASSWORD.CPL" ? handleOf<HMODULE>(0x5150) : HMODULE{};
   }
   FARPROC getProcAddress(HMODULE library, const char* name) override {
-    if (library == 0x5150 && std::string(name) == "VerifyScreenSavePwd")
+    if (handleValue(library) == 0x5150 && std::string(name) == "VerifyScreenSavePwd")
       return reinterpret_cast<FARPROC>(&fakeVerifyScreenSavePwd);
     return nullptr;
   }
@@ -676,7 +677,7 @@ TEST(Password, RefusedRecreatesTheDevicesAcceptedEnds) {
   EXPECT_EQ(app->hooks, expected);
   EXPECT_EQ(rig.d3d.devices[0]->refCount(), 0u);
   EXPECT_EQ(rig.d3d.devices[1]->refCount(), 0u);
-  EXPECT_EQ(libraries.frees, std::vector<HMODULE>{0x5150});
+  EXPECT_EQ(libraries.frees, std::vector<HMODULE>{handleOf<HMODULE>(0x5150)});
 }
 
 TEST(Password, NotAskedWithoutTheFlagOrOutsideWindows9x) {
@@ -718,9 +719,11 @@ DWORD fakePwdChangePassword(const char* provider, HWND owner, DWORD reserved, vo
 
 class MprLibraries : public SystemLibraries {
  public:
-  HMODULE loadLibrary(const char* name) override { return std::string(name) == "MPR.DLL" ? 0x4d50 : 0; }
+  HMODULE loadLibrary(const char* name) override {
+    return std::string(name) == "MPR.DLL" ? handleOf<HMODULE>(0x4d50) : HMODULE{};
+  }
   FARPROC getProcAddress(HMODULE library, const char* name) override {
-    if (library == 0x4d50 && std::string(name) == "PwdChangePasswordA")
+    if (handleValue(library) == 0x4d50 && std::string(name) == "PwdChangePasswordA")
       return reinterpret_cast<FARPROC>(&fakePwdChangePassword);
     return nullptr;
   }
@@ -750,7 +753,7 @@ TEST(Password, ChangeGoesToTheSystemDialogWhenThereIsOne) {
   EXPECT_EQ(app->run(), 0);
   setSystemLibraries(nullptr);
   EXPECT_EQ(passwordChanges, std::vector<std::string>{"SCRSAVE 99 0 null"});
-  EXPECT_EQ(libraries.frees, std::vector<HMODULE>{0x4d50});
+  EXPECT_EQ(libraries.frees, std::vector<HMODULE>{handleOf<HMODULE>(0x4d50)});
 }
 
 TEST(SaverLoop, WithNothingToRenderTheLoopSleeps) {
