@@ -41,14 +41,9 @@ int terminationSignal() { return terminationFlag; }
 void clearTerminationRequest() { terminationFlag = 0; }
 
 std::string platformReasonFor(HRESULT code) {
-  if (code == errNoDirect3D) {
-    const char* why = direct3DFailureReason();
-    return std::string("here Direct3D is drawn with OpenGL 3.3 through SDL, which could not start: ") +
-           (why && *why ? why : "no display");
-  }
+  if (code == errNoDirect3D) return describeDirect3DFailure(Direct3DFailure::noObject);
   if (code == errNoCompatibleDevices || code == errNoHardwareDevice)
-    return "here every display is an OpenGL 3.3 device, and none offers what this screen saver needs "
-           "(mixed vertex processing, vertex shaders 1.1); check that OpenGL 3.3 works on this display";
+    return describeDirect3DFailure(Direct3DFailure::noSuitableDevice);
   return std::string();
 }
 

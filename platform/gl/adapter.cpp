@@ -198,6 +198,16 @@ Direct3D8* createOpenGLDirect3D8() {
   return new GLDirect3D8;
 }
 
-const char* direct3DFailureReason() { return failureReason().c_str(); }
+std::string describeDirect3DFailure(Direct3DFailure failure) {
+  switch (failure) {
+    case Direct3DFailure::noObject:
+      return "here Direct3D is drawn with OpenGL 3.3 through SDL, which could not start: " +
+             (failureReason().empty() ? std::string("no display") : failureReason());
+    case Direct3DFailure::noSuitableDevice:
+      return "here every display is an OpenGL 3.3 device, and none offers what this screen saver needs "
+             "(mixed vertex processing, vertex shaders 1.1); check that OpenGL 3.3 works on this display";
+  }
+  return {};
+}
 
 }  // namespace platform
