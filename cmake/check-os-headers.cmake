@@ -11,7 +11,7 @@ set(os_headers
     "pthread\\.h" "sched\\.h" "poll\\.h" "termios\\.h" "syslog\\.h" "spawn\\.h" "libgen\\.h" "glob\\.h"
     "windows\\.h" "winbase\\.h" "winuser\\.h" "io\\.h" "direct\\.h" "process\\.h" "shlobj\\.h" "objbase\\.h"
     "X11/.*" "SDL2?/.*" "SDL\\.h" "gtk/.*" "glib.*" "gdk/.*" "epoxy/.*" "GL/.*" "EGL/.*")
-set(backend_headers "platform/gtk/.*" "platform/sdl/.*" "platform/sdlbackend\\.h")
+set(backend_headers "platform/gtk/.*" "platform/sdl/.*" "platform/gl/.*" "platform/x11/.*")
 # Any identifier holding SDL, X11, GTK or OpenGL, and the C names of SDL,
 # GTK and OpenGL (sdl_..., gtk_..., glClear, GL_...).
 set(name_pattern "[A-Za-z0-9_]*(SDL|Sdl|X11|x11|GTK|Gtk|OpenGL|Epoxy|epoxy)[A-Za-z0-9_]*|(^|[^A-Za-z0-9_])(sdl[A-Z_]|gtk_|gdk_|gl[A-Z]|GL_|glX)[A-Za-z0-9_]*")

@@ -9,7 +9,7 @@
 // Direct3D object.  By default that is the SDL / OpenGL 3.3 back end, whose
 // adapters are the SDL displays and whose HAL device renders with shaders
 // that reproduce the fixed-function pipeline for the states listed in
-// platform/glshader.h (the object: gladapter.cpp; the device: gldevice.cpp).
+// platform/gl/shader.h (the object: gl/adapter.cpp; the device: gl/device.cpp).
 // Tests install a ScriptedDirect3D8 (platform/testing/d3d8doubles.h)
 // with setDirect3DFactory().
 //
@@ -17,6 +17,7 @@
 // count reaches 0.  Matrices are D3DXMATRIX (platform/d3dx.h): row-major,
 // row vectors, v * World * View * Projection.
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/d3dx.h"
@@ -670,10 +671,16 @@ Direct3DFactory setDirect3DFactory(Direct3DFactory factory);
 // The back end's own Direct3D object, whatever factory is installed (the
 // caller owns one reference); nullptr when none can be made.
 Direct3D8* createDirect3D8();
-// The SDL / OpenGL back end's Direct3D object.
-Direct3D8* createOpenGLDirect3D8();
-// Why the back end's Direct3D object could not be made ("" when it could).
-const char* direct3DFailureReason();
+// What the back end adds to the system's own message when Direct3D cannot
+// be had.  The system's messages give Windows advice (install DirectX, a
+// display driver); a back end that draws Direct3D with something else says
+// here what failed and what the user can check.  "" when it has nothing to
+// add.
+enum class Direct3DFailure {
+  noObject,          // the Direct3D object could not be made
+  noSuitableDevice,  // no adapter offers a device the system can use
+};
+std::string describeDirect3DFailure(Direct3DFailure failure);
 
 // Bytes per texel of a texture format (0 for one this layer does not hold).
 UINT bytesPerTexel(D3DFORMAT format);

@@ -10,7 +10,6 @@
 #include <deque>
 #include <list>
 #include <map>
-#include <mutex>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -19,6 +18,7 @@
 #include "platform/filelock.h"
 #include "platform/files.h"
 #include "platform/product.h"
+#include "platform/threadannotations.h"
 
 namespace platform {
 namespace {
@@ -511,16 +511,16 @@ const char* rootName(HKEY key) {
   return nullptr;
 }
 
-std::mutex handlesMutex;
-std::map<HKEY, std::string> openHandles;  // handle -> full path
-uintptr_t nextHandle = 0x1000;
+CheckedMutex handlesMutex;
+std::map<HKEY, std::string> openHandles LM_GUARDED_BY(handlesMutex);  // handle -> full path
+uintptr_t nextHandle LM_GUARDED_BY(handlesMutex) = 0x1000;
 
 bool handlePath(HKEY key, std::string& path) {
   if (const char* root = rootName(key)) {
     path = root;
     return true;
   }
-  std::lock_guard lock(handlesMutex);
+  CheckedLock lock(handlesMutex);
   auto it = openHandles.find(key);
   if (it == openHandles.end()) return false;
   path = it->second;
@@ -528,7 +528,7 @@ bool handlePath(HKEY key, std::string& path) {
 }
 
 HKEY newHandle(const std::string& path) {
-  std::lock_guard lock(handlesMutex);
+  CheckedLock lock(handlesMutex);
   const HKEY h = static_cast<HKEY>(nextHandle++);
   openHandles[h] = path;
   return h;
@@ -552,26 +552,24 @@ std::string childPath(const std::string& base, const char* subKey) {
   return out;
 }
 
-// Holds the registry's lock file for one operation; the in-process mutex
-// keeps threads of this process apart (and guards the parsed copy), the
-// file lock keeps processes apart.
-class FileLock {
+// Keeps this process's threads apart on the registry file and guards the
+// parsed copy of it; the lock file keeps processes apart.
+CheckedMutex fileMutex;
+
+// Holds the registry's lock file for one operation, with fileMutex.
+class LM_SCOPED_CAPABILITY FileLock {
  public:
-  FileLock(const std::string& path, bool exclusive) : guard_(mutex()) {
+  FileLock(const std::string& path, bool exclusive) LM_ACQUIRE(fileMutex) : guard_(fileMutex) {
     size_t slash = path.find_last_of('/');
     if (slash != std::string::npos && slash > 0) makeDirectories(path.substr(0, slash));
     fd_ = waitForFileLock(path + ".lock", exclusive);
   }
-  ~FileLock() { releaseFileLock(fd_); }
+  ~FileLock() LM_RELEASE() { releaseFileLock(fd_); }
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
 
  private:
-  static std::mutex& mutex() {
-    static std::mutex m;
-    return m;
-  }
-  std::lock_guard<std::mutex> guard_;
+  CheckedLock guard_;
   int fd_ = -1;
 };
 
@@ -587,7 +585,7 @@ struct Cache {
   std::string problem;  // why the file could not be read
 };
 
-Cache& cache() {
+Cache& cache() LM_REQUIRES(fileMutex) {
   static Cache c;
   return c;
 }
@@ -788,7 +786,7 @@ LONG RegCreateKeyExA(HKEY key, const char* subKey, HKEY* result, DWORD* disposit
 
 LONG RegCloseKey(HKEY key) {
   if (rootName(key)) return ERROR_SUCCESS;
-  std::lock_guard lock(handlesMutex);
+  CheckedLock lock(handlesMutex);
   return openHandles.erase(key) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }
 

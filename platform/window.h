@@ -177,9 +177,6 @@ inline constexpr UINT SWP_HIDEWINDOW = 0x0080;
 inline constexpr UINT PM_NOREMOVE = 0x0000;
 inline constexpr UINT PM_REMOVE = 0x0001;
 
-// Window data slots (GetWindowLongPtrA / SetWindowLongPtrA)
-inline constexpr int GWLP_USERDATA = -21;
-
 // ---- cursors, brushes, system metrics ---------------------------------------
 // Cursor resources for LoadCursorA(0, IDC_ARROW); the value is its handle.
 inline constexpr uintptr_t IDC_ARROW = 32512;
@@ -283,8 +280,6 @@ struct DEVMODEA {
   DWORD dmDisplayFrequency = 0;
 };
 
-using MONITORENUMPROC = BOOL (*)(platform::HMONITOR monitor, platform::HDC dc, RECT* rect, LPARAM data);
-
 // ---- messages, classes, windows ------------------------------------------------
 struct MSG {
   platform::HWND hwnd{};
@@ -345,22 +340,14 @@ class WindowSystem {
   virtual HWND createWindow(DWORD exStyle, const char* className, const char* title, DWORD style, int x, int y,
                             int width, int height, HWND parent, HMENU menu, HINSTANCE instance, void* param) = 0;
   virtual BOOL destroyWindow(HWND window) = 0;
-  virtual BOOL isWindow(HWND window) = 0;
-  virtual BOOL isWindowVisible(HWND window) = 0;
   virtual BOOL showWindow(HWND window, int command) = 0;
   virtual BOOL setWindowPos(HWND window, HWND after, int x, int y, int cx, int cy, UINT flags) = 0;
   virtual BOOL getClientRect(HWND window, RECT* rect) = 0;
   virtual BOOL getWindowRect(HWND window, RECT* rect) = 0;
-  virtual BOOL clientToScreen(HWND window, POINT* point) = 0;
   virtual BOOL screenToClient(HWND window, POINT* point) = 0;
-  virtual BOOL setWindowText(HWND window, const char* text) = 0;
-  virtual LONG_PTR getWindowLongPtr(HWND window, int index) = 0;
-  virtual LONG_PTR setWindowLongPtr(HWND window, int index, LONG_PTR value) = 0;
-  virtual HWND getForegroundWindow() = 0;
 
   // Messages
   virtual BOOL postMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) = 0;
-  virtual LRESULT sendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) = 0;
   virtual BOOL peekMessage(MSG* msg, HWND window, UINT first, UINT last, UINT remove) = 0;
   // > 0 for a message, 0 for WM_QUIT, -1 on failure (Win32's three results).
   virtual BOOL getMessage(MSG* msg, HWND window, UINT first, UINT last) = 0;
@@ -375,19 +362,15 @@ class WindowSystem {
 
   // Painting: invalid windows receive WM_PAINT when no other message waits.
   virtual BOOL invalidateRect(HWND window, const RECT* rect, BOOL erase) = 0;
-  virtual BOOL validateRect(HWND window, const RECT* rect) = 0;
   virtual BOOL updateWindow(HWND window) = 0;
   virtual HDC beginPaint(HWND window, PAINTSTRUCT* paint) = 0;
   virtual BOOL endPaint(HWND window, const PAINTSTRUCT* paint) = 0;
-  virtual HDC getDC(HWND window) = 0;
-  virtual int releaseDC(HWND window, HDC dc) = 0;
   // The drawing surface behind a device context (nullptr for a bad one).
   virtual Painter* painter(HDC dc) = 0;
 
   // Cursor
   virtual HCURSOR loadCursor(HINSTANCE instance, uintptr_t name) = 0;
   virtual HCURSOR setCursor(HCURSOR cursor) = 0;
-  virtual int showCursor(BOOL show) = 0;
 
   // Message boxes: the button chosen (IDOK ...).
   virtual int messageBox(HWND owner, const char* text, const char* caption, UINT type) = 0;
@@ -402,8 +385,6 @@ class WindowSystem {
   virtual bool hasMultiMonitorFunctions() = 0;
   virtual HMONITOR monitorFromWindow(HWND window, DWORD flags) = 0;
   virtual HMONITOR monitorFromRect(const RECT* rect, DWORD flags) = 0;
-  virtual HMONITOR monitorFromPoint(POINT point, DWORD flags) = 0;
-  virtual BOOL enumDisplayMonitors(HDC dc, const RECT* clip, MONITORENUMPROC callback, LPARAM data) = 0;
   virtual BOOL getMonitorInfo(HMONITOR monitor, MONITORINFO* info) = 0;
   virtual BOOL enumDisplayDevices(const char* device, DWORD index, DISPLAY_DEVICEA* info, DWORD flags) = 0;
   virtual BOOL enumDisplaySettings(const char* device, DWORD mode, DEVMODEA* info) = 0;

@@ -267,29 +267,6 @@ BOOL BasicWindowSystem::screenToClient(HWND window, POINT* point) {
   return TRUE;
 }
 
-BOOL BasicWindowSystem::setWindowText(HWND window, const char* text) {
-  WindowRecord* rec = record(window);
-  if (!rec) return FALSE;
-  rec->title = text ? text : "";
-  nativeSetTitle(*rec);
-  return TRUE;
-}
-
-LONG_PTR BasicWindowSystem::getWindowLongPtr(HWND window, int index) {
-  WindowRecord* rec = record(window);
-  if (!rec) return 0;
-  auto it = rec->longs.find(index);
-  return it == rec->longs.end() ? 0 : it->second;
-}
-
-LONG_PTR BasicWindowSystem::setWindowLongPtr(HWND window, int index, LONG_PTR value) {
-  WindowRecord* rec = record(window);
-  if (!rec) return 0;
-  LONG_PTR old = rec->longs[index];
-  rec->longs[index] = value;
-  return old;
-}
-
 BOOL BasicWindowSystem::postMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (!isNull(window) && !record(window)) return FALSE;
   MSG msg;
@@ -533,18 +510,6 @@ BOOL BasicWindowSystem::invalidateRect(HWND window, const RECT* rect, BOOL erase
   return TRUE;
 }
 
-BOOL BasicWindowSystem::validateRect(HWND window, const RECT* rect) {
-  WindowRecord* rec = record(window);
-  if (!rec) return FALSE;
-  if (!rect || (rect->left <= rec->invalidRect.left && rect->top <= rec->invalidRect.top &&
-                rect->right >= rec->invalidRect.right && rect->bottom >= rec->invalidRect.bottom)) {
-    rec->invalid = false;
-    rec->erase = false;
-    rec->invalidRect = RECT{};
-  }
-  return TRUE;
-}
-
 BOOL BasicWindowSystem::updateWindow(HWND window) {
   WindowRecord* rec = record(window);
   if (!rec) return FALSE;
@@ -623,12 +588,6 @@ HCURSOR BasicWindowSystem::setCursor(HCURSOR cursor) {
   cursor_ = cursor;
   nativeCursor(cursorVisible());
   return previous;
-}
-
-int BasicWindowSystem::showCursor(BOOL show) {
-  cursorShown_ += show ? 1 : -1;
-  nativeCursor(cursorVisible());
-  return cursorShown_;
 }
 
 long long overlapArea(const RECT& a, const RECT& b) {

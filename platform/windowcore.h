@@ -39,7 +39,6 @@ class BasicWindowSystem : public WindowSystem {
     bool visible = false;
     bool topmost = false;
     WNDPROC proc = nullptr;
-    std::map<int, LONG_PTR> longs;
     bool invalid = false;
     bool erase = false;
     bool destroying = false;
@@ -55,21 +54,13 @@ class BasicWindowSystem : public WindowSystem {
   HWND createWindow(DWORD exStyle, const char* className, const char* title, DWORD style, int x, int y, int width,
                     int height, HWND parent, HMENU menu, HINSTANCE instance, void* param) override;
   BOOL destroyWindow(HWND window) override;
-  BOOL isWindow(HWND window) override;
-  BOOL isWindowVisible(HWND window) override;
   BOOL showWindow(HWND window, int command) override;
   BOOL setWindowPos(HWND window, HWND after, int x, int y, int cx, int cy, UINT flags) override;
   BOOL getClientRect(HWND window, RECT* rect) override;
   BOOL getWindowRect(HWND window, RECT* rect) override;
-  BOOL clientToScreen(HWND window, POINT* point) override;
   BOOL screenToClient(HWND window, POINT* point) override;
-  BOOL setWindowText(HWND window, const char* text) override;
-  LONG_PTR getWindowLongPtr(HWND window, int index) override;
-  LONG_PTR setWindowLongPtr(HWND window, int index, LONG_PTR value) override;
-  HWND getForegroundWindow() override { return foreground_; }
 
   BOOL postMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
-  LRESULT sendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
   BOOL peekMessage(MSG* msg, HWND window, UINT first, UINT last, UINT remove) override;
   BOOL getMessage(MSG* msg, HWND window, UINT first, UINT last) override;
   BOOL translateMessage(const MSG* msg) override;
@@ -81,23 +72,30 @@ class BasicWindowSystem : public WindowSystem {
   BOOL killTimer(HWND window, UINT_PTR id) override;
 
   BOOL invalidateRect(HWND window, const RECT* rect, BOOL erase) override;
-  BOOL validateRect(HWND window, const RECT* rect) override;
   BOOL updateWindow(HWND window) override;
   HDC beginPaint(HWND window, PAINTSTRUCT* paint) override;
   BOOL endPaint(HWND window, const PAINTSTRUCT* paint) override;
-  HDC getDC(HWND window) override;
-  int releaseDC(HWND window, HDC dc) override;
   Painter* painter(HDC dc) override;
 
   HCURSOR loadCursor(HINSTANCE instance, uintptr_t name) override;
   HCURSOR setCursor(HCURSOR cursor) override;
-  int showCursor(BOOL show) override;
 
   // ---- for back ends and tests ----
   WindowRecord* record(HWND window);
   const WindowRecord* record(HWND window) const;
   std::vector<HWND> windows() const;  // live windows in creation order
-  bool cursorVisible() const { return cursorShown_ >= 0 && !isNull(cursor_); }
+  // The Win32 meanings, for the back ends' own use and for tests; the
+  // portable layer does not need them.
+  BOOL isWindow(HWND window);
+  BOOL isWindowVisible(HWND window);
+  BOOL clientToScreen(HWND window, POINT* point);
+  HWND getForegroundWindow() const { return foreground_; }
+  LRESULT sendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  // A device context on the window's canvas outside WM_PAINT; releasing it
+  // shows the canvas.
+  HDC getDC(HWND window);
+  int releaseDC(HWND window, HDC dc);
+  bool cursorVisible() const { return !isNull(cursor_); }
   HCURSOR currentCursor() const { return cursor_; }
   size_t queuedMessages() const { return queue_.size(); }
   // Whether the quit message is waiting, and its exit code.
@@ -106,12 +104,11 @@ class BasicWindowSystem : public WindowSystem {
 
  protected:
   // Native windows: create (false if it cannot be made), destroy, show or
-  // hide, follow a new rectangle or z order, retitle.
+  // hide, follow a new rectangle or z order.
   virtual bool nativeCreate(WindowRecord& window) = 0;
   virtual void nativeDestroy(WindowRecord& window) = 0;
   virtual void nativeShow(WindowRecord& window, int command) = 0;
   virtual void nativePlace(WindowRecord& window) = 0;
-  virtual void nativeSetTitle(WindowRecord&) {}
   // The client size and screen origin of a foreign parent window; false if
   // there is no such window.
   virtual bool foreignClientRect(HWND window, RECT* rect) = 0;
@@ -168,7 +165,6 @@ class BasicWindowSystem : public WindowSystem {
   bool quitPending_ = false;
   int quitCode_ = 0;
   HCURSOR cursor_ = handleOf<HCURSOR>(IDC_ARROW);
-  int cursorShown_ = 0;
   HWND foreground_{};
 };
 

@@ -33,6 +33,7 @@ enum class HGDIOBJ : std::uintptr_t {};
 enum class HBRUSH : std::uintptr_t {};
 enum class HICON : std::uintptr_t {};
 enum class HCURSOR : std::uintptr_t {};
+enum class HMODULE : std::uintptr_t {};  // a loaded library
 }  // namespace platform::inline win32
 
 namespace platform {

@@ -41,14 +41,9 @@ int terminationSignal() { return terminationFlag; }
 void clearTerminationRequest() { terminationFlag = 0; }
 
 std::string platformReasonFor(HRESULT code) {
-  if (code == errNoDirect3D) {
-    const char* why = direct3DFailureReason();
-    return std::string("here Direct3D is drawn with OpenGL 3.3 through SDL, which could not start: ") +
-           (why && *why ? why : "no display");
-  }
+  if (code == errNoDirect3D) return describeDirect3DFailure(Direct3DFailure::noObject);
   if (code == errNoCompatibleDevices || code == errNoHardwareDevice)
-    return "here every display is an OpenGL 3.3 device, and none offers what this screen saver needs "
-           "(mixed vertex processing, vertex shaders 1.1); check that OpenGL 3.3 works on this display";
+    return describeDirect3DFailure(Direct3DFailure::noSuitableDevice);
   return std::string();
 }
 
@@ -68,7 +63,7 @@ SaverApp::~SaverApp() {
   // The devices go before the Direct3D object that made them.
   for (RenderUnit& unit : units) unit.device.reset();
   d3d.reset();
-  if (passwordLibrary) systemLibraries().freeLibrary(passwordLibrary);
+  if (!isNull(passwordLibrary)) systemLibraries().freeLibrary(passwordLibrary);
   if (current == this) publishApp(nullptr);
 }
 
@@ -192,7 +187,7 @@ int SaverApp::run() {
 void SaverApp::changePassword() {
   SystemLibraries& libraries = systemLibraries();
   const HMODULE library = libraries.loadLibrary("MPR.DLL");
-  if (!library) return;
+  if (isNull(library)) return;
   const auto change = reinterpret_cast<PwdChangePasswordProc>(libraries.getProcAddress(library, "PwdChangePasswordA"));
   if (change) change("SCRSAVE", parentWindow, 0, nullptr);
   libraries.freeLibrary(library);

@@ -219,7 +219,7 @@ class SaverApp {
   bool waitingForIdle = false;
   bool checkingPassword = false;
   bool isWin9x = false;
-  HMODULE passwordLibrary = 0;
+  platform::HMODULE passwordLibrary{};
   VerifyScreenSavePwdProc verifyPassword = nullptr;
 
   // `full` mode drawing into a window the desktop's screen locker gave

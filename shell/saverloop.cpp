@@ -89,7 +89,7 @@ HRESULT SaverApp::runSaver() {
       key.reset();
       if (read == ERROR_SUCCESS && size == sizeof(value) && value != 0) {
         passwordLibrary = libraries.loadLibrary("PASSWORD.CPL");
-        if (passwordLibrary)
+        if (!isNull(passwordLibrary))
           verifyPassword = reinterpret_cast<VerifyScreenSavePwdProc>(
               libraries.getProcAddress(passwordLibrary, "VerifyScreenSavePwd"));
       }
@@ -268,9 +268,9 @@ void SaverApp::stopSaver() {
   if (mode == RunMode::full) SystemParametersInfoA(SPI_SCREENSAVERRUNNING, 0, nullptr, 0);
   releaseDevices();
   finalCleanup();
-  if (passwordLibrary) {
+  if (!isNull(passwordLibrary)) {
     systemLibraries().freeLibrary(passwordLibrary);
-    passwordLibrary = 0;
+    passwordLibrary = {};
     verifyPassword = nullptr;
   }
   if (mode == RunMode::full) {

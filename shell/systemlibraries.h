@@ -5,11 +5,8 @@
 // platform's version query.  This desktop has none of them, so by default
 // every library is absent and the platform is not Windows 95/98; the code
 // that uses them stays, and tests install libraries of their own.
-#include <cstdint>
-
 #include "platform/wintypes.h"
 
-using HMODULE = uintptr_t;
 using FARPROC = void (*)();
 
 // BOOL VerifyScreenSavePwd(HWND owner): non-zero when the password was right.
@@ -22,17 +19,17 @@ class SystemLibraries {
   virtual ~SystemLibraries() = default;
   // The platform identifier is 1 (Windows 95, 98, Me).
   virtual bool isWin9x() { return false; }
-  // A handle of the loaded library, 0 when it is absent.
-  virtual HMODULE loadLibrary(const char* name) {
+  // A handle of the loaded library, HMODULE{} when it is absent.
+  virtual platform::HMODULE loadLibrary(const char* name) {
     (void)name;
-    return 0;
+    return {};
   }
-  virtual FARPROC getProcAddress(HMODULE library, const char* name) {
+  virtual FARPROC getProcAddress(platform::HMODULE library, const char* name) {
     (void)library;
     (void)name;
     return nullptr;
   }
-  virtual void freeLibrary(HMODULE library) { (void)library; }
+  virtual void freeLibrary(platform::HMODULE library) { (void)library; }
 };
 
 // The process-wide one; a test installs its own (nullptr restores the

@@ -2,7 +2,7 @@
 // factories the portable window and Direct3D calls reach when nothing else
 // is installed.
 #include "platform/d3d8.h"
-#include "platform/sdlbackend.h"
+#include "platform/sdl/backend.h"
 #include "platform/window.h"
 
 namespace platform {

@@ -135,11 +135,6 @@ HCURSOR ScriptedWindowSystem::setCursor(HCURSOR cursor) {
   return BasicWindowSystem::setCursor(cursor);
 }
 
-int ScriptedWindowSystem::showCursor(BOOL show) {
-  log.push_back("ShowCursor(" + num(show) + ")");
-  return BasicWindowSystem::showCursor(show);
-}
-
 int ScriptedWindowSystem::messageBox(HWND owner, const char* text, const char* caption, UINT type) {
   messageBoxes.push_back(MessageBoxCall{owner, text ? text : "", caption ? caption : "", type});
   log.push_back("MessageBoxA(" + hex(owner) + ", " + (text ? text : "") + ", " + (caption ? caption : "") + ", " +
@@ -241,17 +236,6 @@ HMONITOR ScriptedWindowSystem::monitorFromWindow(HWND window, DWORD flags) {
     return monitorFromPoint(p, flags);
   }
   return monitorFromRect(&r, flags);
-}
-
-BOOL ScriptedWindowSystem::enumDisplayMonitors(HDC dc, const RECT* clip, MONITORENUMPROC callback, LPARAM data) {
-  if (!callback) return FALSE;
-  for (const Display& d : displays) {
-    if (isNull(d.handle)) continue;
-    RECT r = d.rect;
-    if (clip && !IntersectRect(&r, &r, clip)) continue;
-    if (!callback(d.handle, dc, &r, data)) break;
-  }
-  return TRUE;
 }
 
 BOOL ScriptedWindowSystem::getMonitorInfo(HMONITOR monitor, MONITORINFO* info) {

@@ -104,15 +104,14 @@ class ScriptedWindowSystem : public BasicWindowSystem {
   BOOL killTimer(HWND window, UINT_PTR id) override;
   BOOL invalidateRect(HWND window, const RECT* rect, BOOL erase) override;
   HCURSOR setCursor(HCURSOR cursor) override;
-  int showCursor(BOOL show) override;
   int messageBox(HWND owner, const char* text, const char* caption, UINT type) override;
   int getSystemMetrics(int index) override;
   BOOL systemParametersInfo(UINT action, UINT param, void* data, UINT winIni) override;
   bool hasMultiMonitorFunctions() override { return multiMonitorFunctions; }
   HMONITOR monitorFromWindow(HWND window, DWORD flags) override;
   HMONITOR monitorFromRect(const RECT* rect, DWORD flags) override;
-  HMONITOR monitorFromPoint(POINT point, DWORD flags) override;
-  BOOL enumDisplayMonitors(HDC dc, const RECT* clip, MONITORENUMPROC callback, LPARAM data) override;
+  // The monitor nearest a point, as the rectangle and window choices use it.
+  HMONITOR monitorFromPoint(POINT point, DWORD flags);
   BOOL getMonitorInfo(HMONITOR monitor, MONITORINFO* info) override;
   BOOL enumDisplayDevices(const char* device, DWORD index, DISPLAY_DEVICEA* info, DWORD flags) override;
   BOOL enumDisplaySettings(const char* device, DWORD mode, DEVMODEA* info) override;

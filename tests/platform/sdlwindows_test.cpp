@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/draw2d.h"
-#include "platform/sdlbackend.h"
+#include "platform/sdl/backend.h"
 #include "platform/window.h"
 
 using namespace platform;
@@ -194,13 +194,13 @@ TEST_F(SdlWindowsTest, TimersAndPaintingRunOnTheRealQueue) {
 
   // The error box's drawing reaches the window's canvas.
   ShowWindow(window, SW_SHOW);
-  HDC dc = windowSystem().getDC(window);
+  HDC dc = sdlWindowSystem().getDC(window);
   RECT box{10, 10, 50, 30};
   FillRect(dc, &box, static_cast<HBRUSH>(COLOR_WINDOW + 1));
   Painter* p = windowSystem().painter(dc);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p->pixel(20, 20), 0xFFFFFFu);
-  windowSystem().releaseDC(window, dc);
+  sdlWindowSystem().releaseDC(window, dc);
 }
 
 TEST_F(SdlWindowsTest, MonitorsAreTheSdlDisplays) {

@@ -23,9 +23,10 @@ template <class A, class... Kinds>
 constexpr int kindsTakingIt = (0 + ... + static_cast<int>(std::is_convertible_v<A, Kinds>));
 template <class... Kinds>
 constexpr bool distinctKinds = (... && (kindsTakingIt<Kinds, Kinds...> == 1));  // itself only
-static_assert(distinctKinds<HWND, HINSTANCE, HMENU, HMONITOR, HDC, HGDIOBJ, HBRUSH, HICON, HCURSOR, HKEY>);
+static_assert(distinctKinds<HWND, HINSTANCE, HMENU, HMONITOR, HDC, HGDIOBJ, HBRUSH, HICON, HCURSOR, HKEY, HMODULE>);
 static_assert(!std::is_convertible_v<HWND, HKEY> && !std::is_convertible_v<HKEY, HWND>);
 static_assert(!std::is_convertible_v<int, HWND> && !std::is_convertible_v<std::uintptr_t, HMONITOR>);
+static_assert(!std::is_convertible_v<HMODULE, std::uintptr_t> && !std::is_convertible_v<int, HMODULE>);
 static_assert(!std::is_convertible_v<HWND, std::uintptr_t> && !std::is_convertible_v<HDC, bool>);
 // The values stay what they were: 0 is the null handle.
 static_assert(isNull(HWND{}) && !isNull(handleOf<HWND>(0x40000010)));
@@ -114,7 +115,7 @@ TEST_F(WindowsTest, PostedMessagesReachTheWindowProcedureWithTheirPackings) {
   EXPECT_FALSE(ws.deliveriesOf(WM_ACTIVATEAPP)[0].sent);
   // The result of a sent message comes back to the sender.
   answerFor = 42;
-  EXPECT_EQ(windowSystem().sendMessage(w, WM_USER + 1, 0, 0), 42);
+  EXPECT_EQ(ws.sendMessage(w, WM_USER + 1, 0, 0), 42);
   EXPECT_TRUE(ws.deliveries.back().sent);
 }
 
@@ -171,7 +172,7 @@ TEST_F(WindowsTest, InvalidVisibleWindowsGetWmPaintUntilPainted) {
   InvalidateRect(w, nullptr, TRUE);
   EXPECT_FALSE(PeekMessageA(&msg, {}, 0, 0, PM_REMOVE)) << "hidden windows are not painted";
   ShowWindow(w, SW_SHOW);
-  EXPECT_TRUE(windowSystem().isWindowVisible(w));
+  EXPECT_TRUE(ws.isWindowVisible(w));
   ASSERT_TRUE(PeekMessageA(&msg, {}, 0, 0, PM_REMOVE));
   EXPECT_EQ(msg.message, WM_PAINT);
   EXPECT_EQ(msg.hwnd, w);
@@ -194,8 +195,8 @@ TEST_F(WindowsTest, DestroyingAWindowDestroysOwnedWindowsAndClearsItsMessages) {
   SetTimer(main, 1, 10);
   seen.clear();
   EXPECT_TRUE(DestroyWindow(main));
-  EXPECT_FALSE(windowSystem().isWindow(main));
-  EXPECT_FALSE(windowSystem().isWindow(second));
+  EXPECT_FALSE(ws.isWindow(main));
+  EXPECT_FALSE(ws.isWindow(second));
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[0].window, second);
   EXPECT_EQ(seen[0].message, WM_DESTROY);
@@ -211,7 +212,7 @@ TEST_F(WindowsTest, SystemMenuCloseEndsInDestroyThroughTheDefaultProcedure) {
   PostMessageA(w, WM_SYSCOMMAND, SC_CLOSE, 0);
   ws.pump();
   EXPECT_EQ(messagesTo(w), (std::vector<UINT>{WM_CREATE, WM_SYSCOMMAND, WM_CLOSE, WM_DESTROY}));
-  EXPECT_FALSE(windowSystem().isWindow(w));
+  EXPECT_FALSE(ws.isWindow(w));
 }
 
 TEST_F(WindowsTest, ChildOfAForeignWindowFillsItsGivenRectangle) {
@@ -229,7 +230,7 @@ TEST_F(WindowsTest, ChildOfAForeignWindowFillsItsGivenRectangle) {
   EXPECT_EQ(client.right, 152);
   EXPECT_EQ(screen.left, 100);
   EXPECT_EQ(screen.top, 50);
-  EXPECT_TRUE(windowSystem().isWindowVisible(child));
+  EXPECT_TRUE(ws.isWindowVisible(child));
   // An unknown parent cannot take a child.
   EXPECT_EQ(handleValue(CreateWindowExA(0, "WaterSaverWndClass", "", WS_CHILD, 0, 0, 10, 10, handleOf<HWND>(1234), {},
                                         {}, nullptr)),
@@ -250,7 +251,7 @@ TEST_F(WindowsTest, PlacingAndCursorAndMessageBoxesAreSeen) {
   EXPECT_EQ(seen.back().message, WM_SIZE);
   EXPECT_EQ(LOWORD(static_cast<uintptr_t>(seen.back().lParam)), 800);
   POINT p{5, 5};
-  windowSystem().clientToScreen(w, &p);
+  ws.clientToScreen(w, &p);
   EXPECT_EQ(p.x, 15);
   ScreenToClient(w, &p);
   EXPECT_EQ(p.y, 5);
@@ -295,16 +296,6 @@ TEST_F(WindowsTest, MonitorsFromRectanglesPointsAndWindows) {
   EXPECT_STREQ(info.szDevice, "\\\\.\\DISPLAY2");
   EXPECT_EQ(GetSystemMetrics(SM_CMONITORS), 2);
   EXPECT_EQ(GetSystemMetrics(SM_CXVIRTUALSCREEN), 2304);
-
-  std::vector<HMONITOR> listed;
-  ws.enumDisplayMonitors(
-      {}, nullptr,
-      [](HMONITOR m, HDC, RECT*, LPARAM data) -> BOOL {
-        reinterpret_cast<std::vector<HMONITOR>*>(data)->push_back(m);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&listed));
-  EXPECT_EQ(listed, (std::vector<HMONITOR>{first, second}));
 
   // A display device that is not on the desktop: listed, no monitor.
   ScriptedWindowSystem::Display off;

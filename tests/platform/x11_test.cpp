@@ -22,7 +22,7 @@
 #include "platform/d3d8.h"
 #include "platform/desktop.h"
 #include "platform/draw2d.h"
-#include "platform/sdlbackend.h"
+#include "platform/sdl/backend.h"
 #include "platform/window.h"
 #include "tests/common/testenv.h"
 
@@ -363,14 +363,14 @@ TEST_F(X11SdlTrueColourTest, ErrorBoxDrawingReachesTheScreen) {
   for (int i = 0; i < 10; ++i) {
     MSG msg;
     while (platform::PeekMessageA(&msg, {}, 0, 0, PM_REMOVE)) platform::DispatchMessageA(&msg);
-    HDC dc = platform::windowSystem().getDC(w);
+    HDC dc = platform::sdlWindowSystem().getDC(w);
     RECT all{0, 0, 200, 140}, box{50, 25, 150, 75}, text = textBox;
     platform::FillRect(dc, &all, static_cast<HBRUSH>(platform::GetStockObject(BLACK_BRUSH)));
     platform::FillRect(dc, &box, static_cast<HBRUSH>(COLOR_WINDOW + 1));
     platform::FillRect(dc, &text, static_cast<HBRUSH>(COLOR_WINDOW + 1));
     platform::FrameRect(dc, &text, static_cast<HBRUSH>(platform::GetStockObject(BLACK_BRUSH)));
     platform::DrawTextA(dc, "Café – ☂ Wasser", -1, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-    platform::windowSystem().releaseDC(w, dc);
+    platform::sdlWindowSystem().releaseDC(w, dc);
     if (i == 8) SDL_RaiseWindow(platform::sdlWindowOf(w));
     platform::Sleep(20);
   }
@@ -436,13 +436,13 @@ TEST_F(X11SdlTest, PreviewEndsCleanlyWhenTheForeignWindowGoes) {
   XDestroyWindow(display, parent);
   XSync(display, False);
   destroyed = 0;
-  for (int i = 0; i < 40 && platform::windowSystem().isWindow(child); ++i) {
+  for (int i = 0; i < 40 && platform::sdlWindowSystem().isWindow(child); ++i) {
     MSG msg;
     while (platform::PeekMessageA(&msg, {}, 0, 0, PM_REMOVE)) platform::DispatchMessageA(&msg);
     dev->Present(nullptr, nullptr, {}, nullptr);  // may meet the dead window first: no X error may end us
     platform::Sleep(20);
   }
-  EXPECT_FALSE(platform::windowSystem().isWindow(child));
+  EXPECT_FALSE(platform::sdlWindowSystem().isWindow(child));
   EXPECT_EQ(destroyed, 1);
   EXPECT_EQ(dev->TestCooperativeLevel(), D3DERR_DEVICELOST);
   EXPECT_EQ(dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0), D3DERR_DEVICELOST);
@@ -468,5 +468,5 @@ TEST_F(X11SdlTest, HidingAWindowWhoseForeignParentJustWentReturns) {
   XSync(display, False);
   platform::ShowWindow(child, SW_HIDE);  // returns: the watchdog would end the run otherwise
   platform::DestroyWindow(child);
-  EXPECT_FALSE(platform::windowSystem().isWindow(child));
+  EXPECT_FALSE(platform::sdlWindowSystem().isWindow(child));
 }

@@ -19,6 +19,7 @@ using platform::ScriptedDirect3D8;
 
 using platform::handleOf;
 using platform::handleValue;
+using platform::HMODULE;
 using platform::HWND;
 using platform::isNull;
 
@@ -103,7 +104,7 @@ TEST(EndingRules, ByMode) {
     }
     // The system menu cannot close a saver window.
     EXPECT_TRUE(rig.ws.deliveriesOf(WM_CLOSE).empty());
-    EXPECT_TRUE(platform::windowSystem().isWindow(window));
+    EXPECT_TRUE(rig.ws.isWindow(window));
   }
 }
 
@@ -125,7 +126,7 @@ TEST(EndingRules, StopTurnsOffTheRunningFlagAndHidesOnce) {
   for (const auto& l : rig.ws.log)
     if (l.rfind("PostQuitMessage", 0) == 0) ++quits;
   EXPECT_EQ(quits, 1);  // a repeated stop posts nothing more
-  EXPECT_FALSE(platform::windowSystem().isWindowVisible(app->mainWindow));
+  EXPECT_FALSE(rig.ws.isWindowVisible(app->mainWindow));
 }
 
 TEST(EndingRules, TerminationRequestEndsTheRun) {
@@ -158,7 +159,7 @@ TEST(SaverWindows, OnePerMonitorInFullModeOneInTestMode) {
         rig.ws.log, "CreateWindowExA(0x8, WaterSaverWndClass, 0x80000000, 0, 0, 1024, 768, 0x0) = " + hex(first)));
     EXPECT_TRUE(containsLine(rig.ws.log, "CreateWindowExA(0x8, WaterSaverWndClass, 0x80000000, 1024, 0, 1024, 768, " +
                                              hex(first) + ") = " + hex(second)));
-    EXPECT_FALSE(platform::windowSystem().isWindowVisible(first));
+    EXPECT_FALSE(rig.ws.isWindowVisible(first));
     app->startDevices();
     EXPECT_EQ(app->unitCount, 2u);
     EXPECT_EQ(app->renderRect.right, 2048);
@@ -302,7 +303,7 @@ TEST(ErrorBox, FailureOnTheSecondMonitorShowsTheBoxOnBoth) {
   for (int m = 0; m < 2; ++m) {
     SCOPED_TRACE(m);
     const HWND window = app->monitors[m].window;
-    EXPECT_TRUE(platform::windowSystem().isWindowVisible(window));
+    EXPECT_TRUE(rig.ws.isWindowVisible(window));
     EXPECT_EQ(app->monitors[m].errorWidth, 300.0f);
     auto* record = rig.ws.record(window);
     ASSERT_NE(record, nullptr);
@@ -613,10 +614,10 @@ class Win9xLibraries : public SystemLibraries {
   bool isWin9x() override { return true; }
   HMODULE loadLibrary(const char* name) override {
     loads.push_back(name);
-    return std::string(name) == "PASSWORD.CPL" ? 0x5150 : 0;
+    return std::string(name) == "PASSWORD.CPL" ? handleOf<HMODULE>(0x5150) : HMODULE{};
   }
   FARPROC getProcAddress(HMODULE library, const char* name) override {
-    if (library == 0x5150 && std::string(name) == "VerifyScreenSavePwd")
+    if (handleValue(library) == 0x5150 && std::string(name) == "VerifyScreenSavePwd")
       return reinterpret_cast<FARPROC>(&fakeVerifyScreenSavePwd);
     return nullptr;
   }
@@ -676,7 +677,7 @@ TEST(Password, RefusedRecreatesTheDevicesAcceptedEnds) {
   EXPECT_EQ(app->hooks, expected);
   EXPECT_EQ(rig.d3d.devices[0]->refCount(), 0u);
   EXPECT_EQ(rig.d3d.devices[1]->refCount(), 0u);
-  EXPECT_EQ(libraries.frees, std::vector<HMODULE>{0x5150});
+  EXPECT_EQ(libraries.frees, std::vector<HMODULE>{handleOf<HMODULE>(0x5150)});
 }
 
 TEST(Password, NotAskedWithoutTheFlagOrOutsideWindows9x) {
@@ -718,9 +719,11 @@ DWORD fakePwdChangePassword(const char* provider, HWND owner, DWORD reserved, vo
 
 class MprLibraries : public SystemLibraries {
  public:
-  HMODULE loadLibrary(const char* name) override { return std::string(name) == "MPR.DLL" ? 0x4d50 : 0; }
+  HMODULE loadLibrary(const char* name) override {
+    return std::string(name) == "MPR.DLL" ? handleOf<HMODULE>(0x4d50) : HMODULE{};
+  }
   FARPROC getProcAddress(HMODULE library, const char* name) override {
-    if (library == 0x4d50 && std::string(name) == "PwdChangePasswordA")
+    if (handleValue(library) == 0x4d50 && std::string(name) == "PwdChangePasswordA")
       return reinterpret_cast<FARPROC>(&fakePwdChangePassword);
     return nullptr;
   }
@@ -750,7 +753,7 @@ TEST(Password, ChangeGoesToTheSystemDialogWhenThereIsOne) {
   EXPECT_EQ(app->run(), 0);
   setSystemLibraries(nullptr);
   EXPECT_EQ(passwordChanges, std::vector<std::string>{"SCRSAVE 99 0 null"});
-  EXPECT_EQ(libraries.frees, std::vector<HMODULE>{0x4d50});
+  EXPECT_EQ(libraries.frees, std::vector<HMODULE>{handleOf<HMODULE>(0x4d50)});
 }
 
 TEST(SaverLoop, WithNothingToRenderTheLoopSleeps) {

@@ -12,11 +12,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "platform/comptr.h"
 #include "platform/sound.h"
+#include "platform/threadannotations.h"
 #include "player/musiccontroller.h"
 #include "player/playerevents.h"
 #include "player/playlistmanager.h"
@@ -73,29 +74,26 @@ std::string clock(double seconds) {
 
 // What the engine told us that the status record doesn't carry.
 struct Heard {
-  std::mutex m;
-  MpegInfoEvent mpeg;
-  bool haveMpeg = false;
-  std::vector<std::string> errors;
-  int32_t state = 0;  // INFO_Playing, INFO_Paused, INFO_Stopped
+  platform::CheckedMutex m;
+  MpegInfoEvent mpeg LM_GUARDED_BY(m);
+  bool haveMpeg LM_GUARDED_BY(m) = false;
+  std::vector<std::string> errors LM_GUARDED_BY(m);
+  int32_t state LM_GUARDED_BY(m) = 0;  // INFO_Playing, INFO_Paused, INFO_Stopped
 };
 
 // Whether a song could be played at all: the engine plays nothing, and
 // says nothing, on a machine whose sound device can't be opened.
 bool soundDeviceUsable() {
-  platform::IDirectSound* ds = nullptr;
-  if (FAILED(platform::DirectSoundCreate(nullptr, &ds, nullptr)) || !ds) return false;
-  bool ok = false;
+  platform::IDirectSound* made = nullptr;
+  if (FAILED(platform::DirectSoundCreate(nullptr, &made, nullptr)) || !made) return false;
+  const platform::ComPtr<platform::IDirectSound> ds(made);
   platform::WAVEFORMATEX f = platform::pcmFormat(44100, 2, 16);
   platform::DSBUFFERDESC d;
   d.dwBufferBytes = 4608;
   d.lpwfxFormat = &f;
-  platform::IDirectSoundBuffer* b = nullptr;
-  if (SUCCEEDED(ds->CreateSoundBuffer(&d, &b, nullptr)) && b) {
-    ok = true;
-    b->Release();
-  }
-  ds->Release();
+  platform::IDirectSoundBuffer* buffer = nullptr;
+  const bool ok = SUCCEEDED(ds->CreateSoundBuffer(&d, &buffer, nullptr)) && buffer;
+  const platform::ComPtr<platform::IDirectSoundBuffer> held(ok ? buffer : nullptr);
   return ok;
 }
 
@@ -175,7 +173,7 @@ int main(int argc, char** argv) {
   c->setListener([&](const Event& e) {
     switch (e.type()) {
       case INFO_MPEGInfo: {
-        std::lock_guard<std::mutex> lock(heard.m);
+        platform::CheckedLock lock(heard.m);
         heard.mpeg = static_cast<const MpegInfoEvent&>(e);
         heard.haveMpeg = true;
         break;
@@ -186,7 +184,7 @@ int main(int argc, char** argv) {
         const PlaylistItem* item = player->playlist()->currentItem();
         std::string song = item ? item->url() : std::string();
         if (song.rfind("file://", 0) == 0) song.erase(0, 7);
-        std::lock_guard<std::mutex> lock(heard.m);
+        platform::CheckedLock lock(heard.m);
         if (auto* m = dynamic_cast<const MessageEvent*>(&e))
           heard.errors.push_back(song.empty() ? m->text() : song + ": " + m->text());
         break;
@@ -195,7 +193,7 @@ int main(int argc, char** argv) {
       case INFO_Playing:
       case INFO_Paused:
       case INFO_Stopped: {
-        std::lock_guard<std::mutex> lock(heard.m);
+        platform::CheckedLock lock(heard.m);
         heard.state = e.type();
         break;
       }
@@ -236,7 +234,7 @@ int main(int argc, char** argv) {
     bool haveMpeg, stateChanged;
     int32_t state;
     {
-      std::lock_guard<std::mutex> lock(heard.m);
+      platform::CheckedLock lock(heard.m);
       errors.swap(heard.errors);
       mpeg = heard.mpeg;
       haveMpeg = heard.haveMpeg;
@@ -278,7 +276,7 @@ int main(int argc, char** argv) {
   // The list can end between a song's error and the next turn of the loop:
   // what the engine said last is still to be shown.
   {
-    std::lock_guard<std::mutex> lock(heard.m);
+    platform::CheckedLock lock(heard.m);
     for (auto& e : heard.errors) std::printf("aqplay: %s\n", e.c_str());
     heard.errors.clear();
   }

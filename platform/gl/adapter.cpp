@@ -1,6 +1,6 @@
 // Direct3D 8 on OpenGL 3.3 core (through libepoxy) and SDL: the Direct3D
 // object.  Adapters are the SDL displays; each device is an OpenGL context
-// on its window (gldevice.cpp).
+// on its window (device.cpp).
 #include <SDL2/SDL.h>
 
 #include <algorithm>
@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "platform/d3d8.h"
-#include "platform/gldevice.h"
-#include "platform/glformats.h"
-#include "platform/sdlbackend.h"
+#include "platform/gl/device.h"
+#include "platform/gl/formats.h"
+#include "platform/sdl/backend.h"
 
 namespace platform {
 
@@ -198,6 +198,16 @@ Direct3D8* createOpenGLDirect3D8() {
   return new GLDirect3D8;
 }
 
-const char* direct3DFailureReason() { return failureReason().c_str(); }
+std::string describeDirect3DFailure(Direct3DFailure failure) {
+  switch (failure) {
+    case Direct3DFailure::noObject:
+      return "here Direct3D is drawn with OpenGL 3.3 through SDL, which could not start: " +
+             (failureReason().empty() ? std::string("no display") : failureReason());
+    case Direct3DFailure::noSuitableDevice:
+      return "here every display is an OpenGL 3.3 device, and none offers what this screen saver needs "
+             "(mixed vertex processing, vertex shaders 1.1); check that OpenGL 3.3 works on this display";
+  }
+  return {};
+}
 
 }  // namespace platform

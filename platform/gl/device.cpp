@@ -5,8 +5,8 @@
 // readBackBuffer returns.  It keeps the states, lights and transforms and
 // sets them on OpenGL for each draw: blending, culling (CW / CCW as seen on
 // screen), depth test when a depth buffer was asked for, filters and
-// addressing per stage; the shaders (glshader.h) do the rest.
-#include "platform/gldevice.h"
+// addressing per stage; the shaders (shader.h) do the rest.
+#include "platform/gl/device.h"
 
 #include <epoxy/gl.h>
 
@@ -22,9 +22,9 @@
 #include <set>
 #include <string>
 
-#include "platform/glformats.h"
-#include "platform/glshader.h"
-#include "platform/gltexture.h"
+#include "platform/gl/formats.h"
+#include "platform/gl/shader.h"
+#include "platform/gl/texture.h"
 
 namespace platform::gl {
 

@@ -1,3 +1,5 @@
+// The X11 back end of the desktop snapshot: the root window read with
+// XGetImage, limited to RandR's primary monitor.
 #include "platform/desktop.h"
 
 #include <X11/Xlib.h>

@@ -1,6 +1,6 @@
-#include "platform/gltexture.h"
+#include "platform/gl/texture.h"
 
-#include "platform/glformats.h"
+#include "platform/gl/formats.h"
 
 namespace platform::gl {
 

@@ -1,4 +1,4 @@
-#include "platform/glformats.h"
+#include "platform/gl/formats.h"
 
 namespace platform::gl {
 

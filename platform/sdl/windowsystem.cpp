@@ -14,7 +14,7 @@
 #include <set>
 
 #include "platform/clock.h"
-#include "platform/sdlbackend.h"
+#include "platform/sdl/backend.h"
 #include "platform/windowcore.h"
 
 namespace platform {
@@ -252,7 +252,7 @@ class SdlWindowSystem : public BasicWindowSystem {
     return {};
   }
 
-  HMONITOR monitorFromPoint(POINT point, DWORD flags) override {
+  HMONITOR monitorFromPoint(POINT point, DWORD flags) {
     auto list = monitors();
     HMONITOR nearest{};
     long long nearestDistance = -1;
@@ -275,16 +275,6 @@ class SdlWindowSystem : public BasicWindowSystem {
       return flags == MONITOR_DEFAULTTONULL ? HMONITOR{} : monitorFromRect(nullptr, flags);
     if (IsRectEmpty(&r)) return monitorFromPoint(POINT{r.left, r.top}, flags);
     return monitorFromRect(&r, flags);
-  }
-
-  BOOL enumDisplayMonitors(HDC dc, const RECT* clip, MONITORENUMPROC callback, LPARAM data) override {
-    if (!callback) return FALSE;
-    for (auto& [h, rect] : monitors()) {
-      RECT r = rect;
-      if (clip && !IntersectRect(&r, &r, clip)) continue;
-      if (!callback(h, dc, &r, data)) break;
-    }
-    return TRUE;
   }
 
   BOOL getMonitorInfo(HMONITOR monitor, MONITORINFO* info) override {
@@ -465,10 +455,6 @@ class SdlWindowSystem : public BasicWindowSystem {
     unmap.xunmap.event = info.info.x11.window;
     unmap.xunmap.window = info.info.x11.window;
     XPutBackEvent(info.info.x11.display, &unmap);
-  }
-
-  void nativeSetTitle(WindowRecord& w) override {
-    if (w.native) SDL_SetWindowTitle(static_cast<SDL_Window*>(w.native), w.title.c_str());
   }
 
   bool foreignClientRect(HWND window, RECT* rect) override {
@@ -712,7 +698,7 @@ SdlWindowSystem& theSdlSystem() {
 }
 }  // namespace
 
-WindowSystem& sdlWindowSystem() { return theSdlSystem(); }
+BasicWindowSystem& sdlWindowSystem() { return theSdlSystem(); }
 
 SDL_Window* sdlWindowOf(HWND window) { return theSdlSystem().sdlWindow(window); }
 

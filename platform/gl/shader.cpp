@@ -1,4 +1,4 @@
-#include "platform/glshader.h"
+#include "platform/gl/shader.h"
 
 #include <cstdio>
 
