@@ -90,8 +90,8 @@ class DialogCore {
   // Nothing reaches a dialog that has ended.
   INT_PTR send(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
   void command(HWND dialog, int id, WORD notification);  // WM_COMMAND
-  void tabChanged(HWND dialog, int id);                   // WM_NOTIFY TCN_SELCHANGE
-  void scrolled(HWND dialog, int id, int position);       // WM_HSCROLL TB_THUMBTRACK
+  void tabChanged(HWND dialog, int id);                  // WM_NOTIFY TCN_SELCHANGE
+  void scrolled(HWND dialog, int id, int position);      // WM_HSCROLL TB_THUMBTRACK
   // WM_DRAWITEM for an owner-drawn button: a fresh HDC stands for the
   // host's `surface` while the procedure paints (surfaceOf finds it).
   // False when the dialog has gone or ended.

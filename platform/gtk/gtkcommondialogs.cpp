@@ -117,7 +117,6 @@ std::vector<GdkRGBA> basicPalette() {
   return out;
 }
 
-
 }  // namespace
 
 void GtkDialogHost::runSystemDialog(GtkWidget* window) {

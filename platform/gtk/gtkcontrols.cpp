@@ -35,7 +35,6 @@ void selectRows(GtkTreeView* view, const std::vector<int>& rows) {
   }
 }
 
-
 }  // namespace
 
 BOOL GtkDialogHost::hasControl(HWND dialog, int id) { return control(dialog, id) != nullptr; }
@@ -416,7 +415,6 @@ BOOL GtkDialogHost::trackbarSetLineSize(HWND dialog, int id, int size) {
   return TRUE;
 }
 
-
 uint64_t GtkDialogHost::nativeWindow(HWND dialog, int id) {
   Control* c = controlOfKind(dialog, id, ControlKind::childWindow);
   if (!c) return 0;
@@ -425,7 +423,6 @@ uint64_t GtkDialogHost::nativeWindow(HWND dialog, int id) {
   if (!window || !GDK_IS_X11_WINDOW(window) || !gdk_window_ensure_native(window)) return 0;
   return static_cast<uint64_t>(GDK_WINDOW_XID(window));
 }
-
 
 BOOL GtkDialogHost::trackbarSetTickFrequency(HWND dialog, int id, int every) {
   Control* c = controlOfKind(dialog, id, ControlKind::trackbar);

@@ -68,7 +68,6 @@ bool isInputKind(ControlKind kind) {
   }
 }
 
-
 int lineHeight(GtkWidget* widget) {
   PangoContext* context = gtk_widget_get_pango_context(widget);
   PangoFontMetrics* metrics = pango_context_get_metrics(context, nullptr, nullptr);
@@ -115,7 +114,6 @@ bool expandsByDefault(const DialogControl& c) {
 bool growsTall(ControlKind kind) {
   return kind == ControlKind::listBox || kind == ControlKind::textBox || kind == ControlKind::tab;
 }
-
 
 // The trackbars of one dialog line up: the texts before them take one
 // width, the texts after them another, and a trackbar without a text on a
@@ -262,9 +260,7 @@ void GtkDialogHost::build(Dialog& d) {
         gtk_container_add(GTK_CONTAINER(outer), w);
         break;
       }
-      case ControlKind::dropDownList:
-        w = gtk_combo_box_text_new();
-        break;
+      case ControlKind::dropDownList: w = gtk_combo_box_text_new(); break;
       case ControlKind::listBox: {
         c.store = gtk_list_store_new(1, G_TYPE_STRING);
         w = gtk_tree_view_new_with_model(GTK_TREE_MODEL(c.store));

@@ -86,7 +86,6 @@ void onSwitchPage(GtkNotebook*, GtkWidget* page, guint, gpointer data) {
   g_object_unref(content);
 }
 
-
 void onPageSwitched(GtkNotebook*, GtkWidget*, guint, gpointer data) {
   auto* b = static_cast<Binding*>(data);
   GtkDialogHost::Dialog* d = dialogOf(b);
@@ -170,7 +169,6 @@ void onInsertDigits(GtkEditable* editable, const gchar* text, gint length, gint*
   g_signal_handlers_unblock_by_func(editable, reinterpret_cast<gpointer>(onInsertDigits), nullptr);
   g_signal_stop_emission_by_name(editable, "insert-text");
 }
-
 
 void connectControl(GtkDialogHost::Control& c, Binding* binding) {
   GtkWidget* w = c.widget;
