@@ -20,6 +20,14 @@ DialogState& DialogCore::open(std::unique_ptr<DialogState> made, const DialogTem
   return d;
 }
 
+void DialogCore::destroy(HWND dialog) {
+  DialogState* d = find(dialog);
+  if (!d) return;
+  stopTimers(dialog);
+  // Sent though the dialog has ended: it is what ending it leads to.
+  d->proc(d->handle, WM_DESTROY, 0, 0);
+}
+
 void DialogCore::close(HWND dialog) {
   stopTimers(dialog);
   // Posts to a dialog that has gone are dropped, as the system drops them.

@@ -57,6 +57,10 @@ class DialogCore {
   // ---- open dialogs (the dialog thread) ----
   // Takes the host's record of a new dialog and gives it its handle.
   DialogState& open(std::unique_ptr<DialogState> made, const DialogTemplate& dialog, DLGPROC proc);
+  // The procedure's last word, whichever way the dialog ended: its timers
+  // stop, then WM_DESTROY (what it started beside the dialog, a preview,
+  // ends with it).
+  void destroy(HWND dialog);
   // Stops its timers, drops the messages still posted to it and forgets it.
   void close(HWND dialog);
   DialogState* find(HWND dialog) const;
@@ -70,7 +74,6 @@ class DialogCore {
   // ---- timers ----
   UINT_PTR setTimer(HWND dialog, UINT_PTR id, UINT milliseconds);
   bool killTimer(HWND dialog, UINT_PTR id);
-  void stopTimers(HWND dialog);
   bool timerRunning(HWND dialog, UINT_PTR id) const;
   // The host's timer went off: WM_TIMER, while the timer still runs.
   void timerFired(HWND dialog, UINT_PTR id);
@@ -102,6 +105,8 @@ class DialogCore {
   static int defaultButton(const DialogTemplate& dialog);
 
  private:
+  void stopTimers(HWND dialog);
+
   struct Posted {
     HWND dialog;
     UINT message;

@@ -1,3 +1,6 @@
+// The GTK host itself: each dialog's window and its modal loop, the calls
+// on the window, the core's timers and posted messages on GLib's main loop,
+// and the process's one host.
 #include "platform/gtk/gtkdialoghost.h"
 
 #include <algorithm>
@@ -6,9 +9,6 @@
 
 #include "platform/files.h"
 #include "platform/gtk/gtkhostparts.h"
-
-// The host itself: each dialog's window and its modal loop, and the timers
-// and posted messages of the core on GLib's main loop.
 
 namespace platform {
 
@@ -86,10 +86,7 @@ INT_PTR GtkDialogHost::dialogBox(const DialogTemplate& dialog, HWND owner, DLGPR
     d.loop = nullptr;
   }
   const INT_PTR result = d.result;
-  core_.stopTimers(d.handle);
-  // The procedure's last word, whichever way the dialog ended: what it
-  // started beside the dialog (a preview) ends with it.
-  d.proc(d.handle, WM_DESTROY, 0, 0);
+  core_.destroy(d.handle);
   for (auto& entry : d.controls)
     if (entry.second.tabContent) {
       GtkWidget* content = entry.second.tabContent;

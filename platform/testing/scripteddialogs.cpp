@@ -316,6 +316,7 @@ INT_PTR ScriptedDialogHost::dialogBox(const DialogTemplate& dialog, HWND owner, 
     }
   }
   const INT_PTR result = d.result();
+  core_.destroy(d.handle());
   core_.close(d.handle());
   return result;
 }

@@ -14,7 +14,8 @@
 //
 // A dialog opens with WM_INITDIALOG, then its owner-drawn buttons get
 // WM_DRAWITEM, then the script queued for its template id runs (scripts for
-// the same id run in the order queued).  A dialog that no script ends, a
+// the same id run in the order queued); once it has ended, its timers stop
+// and its procedure hears WM_DESTROY, as on the real host.  A dialog that no script ends, a
 // dialog with no script, a call naming a control the dialog lacks and a
 // click on a disabled or hidden control are problems: they are listed in
 // problems() so that a test can require none.

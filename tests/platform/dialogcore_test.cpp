@@ -1,6 +1,7 @@
 // The dialog core that every dialog host runs on: a timer the procedure
-// kills or restarts from its own tick, messages posted to a dialog that has
-// closed, and posts from a worker thread reaching the dialog thread in order.
+// kills or restarts from its own tick, WM_DESTROY however the dialog ended,
+// messages posted to a dialog that has closed, and posts from a worker
+// thread reaching the dialog thread in order.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -111,11 +112,15 @@ TEST_F(DialogCoreTest, ATimerKilledRestartedOrEndingItsDialogFromItsOwnTick) {
     // A tick already on its way when the procedure acted.
     core.timerFired(d, 5);
     EXPECT_EQ(ticksSeen(), 1u + c.ticksFromLate);
-    core.close(d);
-    // Every timer the host started was stopped, once.
+    // The procedure's last word comes whichever way the dialog ended, once
+    // every timer the host started was stopped, once.
+    core.destroy(d);
     EXPECT_EQ(events.started.size(), c.timersStarted);
     EXPECT_EQ(events.stopped, events.started);
     EXPECT_FALSE(core.timerRunning(d, 5));
+    EXPECT_EQ(proc.seen.back().message, WM_DESTROY);
+    core.close(d);
+    EXPECT_EQ(events.stopped, events.started);
   }
 }
 
