@@ -153,10 +153,6 @@ gboolean onWindowDraw(GtkWidget* window, cairo_t*, gpointer data) {
   return FALSE;
 }
 
-}  // namespace
-
-namespace gtkhost {
-
 // Digits only: every other character typed or pasted is dropped.
 void onInsertDigits(GtkEditable* editable, const gchar* text, gint length, gint* position, gpointer) {
   std::string digits;
@@ -169,6 +165,10 @@ void onInsertDigits(GtkEditable* editable, const gchar* text, gint length, gint*
   g_signal_handlers_unblock_by_func(editable, reinterpret_cast<gpointer>(onInsertDigits), nullptr);
   g_signal_stop_emission_by_name(editable, "insert-text");
 }
+
+}  // namespace
+
+namespace gtkhost {
 
 void connectControl(GtkDialogHost::Control& c, Binding* binding) {
   GtkWidget* w = c.widget;
