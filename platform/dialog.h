@@ -11,8 +11,9 @@
 // Every call goes to the process-wide dialog host (dialogHost()).  Two hosts
 // exist: the GTK 3 host (platform/gtk/gtkdialoghost.h, real widgets laid out
 // with GTK containers) and the scripted host of the tests
-// (platform/testing/scripteddialogs.h).  With no host installed the calls do
-// nothing and DialogBoxParamA answers -1.
+// (platform/testing/scripteddialogs.h); both keep what does not depend on
+// how a dialog is shown in one core (platform/dialogcore.h).  With no host
+// installed the calls do nothing and DialogBoxParamA answers -1.
 //
 // Keys, as a dialog user expects them: Escape and the window's close button
 // send WM_COMMAND IDCANCEL; Enter sends WM_COMMAND with the id of the default

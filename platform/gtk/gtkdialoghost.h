@@ -7,53 +7,43 @@
 // its procedure calls EndDialog.  The common dialogs are GTK's own message
 // dialog, colour chooser and file choosers.
 //
+// The host's files, by job: gtkdialoghost.cpp (the modal loop, the dialog's
+// window, timers and posted messages), gtklayout.cpp (template to widgets),
+// gtksignals.cpp (what the user does, as the procedure's messages),
+// gtkcontrols.cpp (the calls on controls), gtkcommondialogs.cpp (message
+// box, colour, file and folder choosers), gtkpicture.cpp (a window as a
+// PNG).  What only tests look at is in testing/gtkprobes.h.
+//
 // Only programs that show dialogs link this library (lm_platform_gtk).
 #include <gtk/gtk.h>
 
 #include <functional>
-#include <map>
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "platform/dialog.h"
+#include "platform/dialogcore.h"
 
 namespace platform {
 
-class GtkDialogHost : public DialogHost {
+class GtkDialogHost : public DialogHost, private DialogEvents {
  public:
   GtkDialogHost();
   ~GtkDialogHost() override;
   GtkDialogHost(const GtkDialogHost&) = delete;
   GtkDialogHost& operator=(const GtkDialogHost&) = delete;
 
-  // ---- for tests and tools ----
+  // ---- for programs and tests that look on ----
   // Called once each dialog has been shown and drawn for the first time
   // (its procedure has had WM_INITDIALOG); the dialog is live: the hook may
   // look, take a screenshot, send keys or end it.
   std::function<void(HWND dialog, const DialogTemplate& dialogTemplate)> onShown;
   // Called when a message box, colour chooser or file chooser is shown.
   std::function<void(GtkWidget* window)> onSystemDialogShown;
-  GtkWidget* window(HWND dialog) const;
-  // The widget that stands for a control (the button, entry, tree view,
-  // scale ...), nullptr when absent.
-  GtkWidget* widget(HWND dialog, int id) const;
-  // The id of the control a widget stands for (IDC_STATIC when none).
-  int controlOf(HWND dialog, GtkWidget* widget) const;
-  // Draws the dialog, with its caption in a bar above it, into a PNG file.
+  // Draws the dialog, with its caption in a bar above it, into a PNG file
+  // (setup keeps a picture of each page so on request).
   bool screenshot(HWND dialog, const std::string& path) const;
   // The same for any window (a system dialog the host shows).
   static bool screenshotWindow(GtkWidget* window, const std::string& path);
-  // Texts and controls that the layout cut short: a visible control given
-  // less room than it needs, or lying outside the window.  Empty when tidy.
-  std::vector<std::string> layoutProblems(HWND dialog) const;
-  // The ids of the controls in the order Tab moves the focus through them,
-  // starting from the first.
-  std::vector<int> tabOrder(HWND dialog);
-  // Where a trackbar's tick marks stand, in its own units.
-  std::vector<int> trackbarTicks(HWND dialog, int id) const;
-  // Delivers a key press to the dialog as the keyboard would.
-  void sendKey(HWND dialog, unsigned keyval);
 
   // ---- DialogHost ----
   uint64_t nativeWindow(HWND dialog, int id) override;
@@ -119,8 +109,8 @@ class GtkDialogHost : public DialogHost {
   struct Control;
 
  private:
+  // The host's files and its test probes reach its dialogs through this.
   friend struct GtkHostAccess;
-  friend struct GtkShownAccess;
   Dialog* find(HWND dialog) const;
   Control* control(HWND dialog, int id) const;
   Control* controlOfKind(HWND dialog, int id, ControlKind kind) const;
@@ -129,10 +119,12 @@ class GtkDialogHost : public DialogHost {
   void focusFirst(Dialog& d);
   void runSystemDialog(GtkWidget* window);
 
-  std::map<HWND, std::unique_ptr<Dialog>> dialogs_;
-  uintptr_t nextHandle_ = 0x60000010;
-  std::map<HDC, cairo_t*> drawing_;
-  uintptr_t nextDc_ = 0x31000010;
+  // ---- DialogEvents: timers and posted messages on GLib's main loop ----
+  uintptr_t startTimer(HWND dialog, UINT_PTR id, UINT milliseconds) override;
+  void stopTimer(uintptr_t token) override;
+  void posted() override;
+
+  DialogCore core_{*this, 0x60000010, 0x31000010};
 };
 
 // The dialog host of this process: the one installed already (a test's

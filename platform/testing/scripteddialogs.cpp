@@ -41,7 +41,7 @@ std::vector<std::string> ScriptedControl::itemTexts() const {
 const ScriptedControl& ScriptedDialog::control(int id) const {
   auto it = controls_.find(id);
   if (it != controls_.end()) return it->second;
-  host_->problem("the script looked at " + describe(handle_, id) + ", which the dialog lacks");
+  host_->problem("the script looked at " + describe(handle(), id) + ", which the dialog lacks");
   static const ScriptedControl none;
   return none;
 }
@@ -60,7 +60,7 @@ std::optional<COLORREF> ScriptedDialog::filledColour(int id) const {
 ScriptedControl* ScriptedDialog::usable(int id, const char* action) {
   ScriptedControl* c = mutableControl(id);
   std::string why;
-  if (ended_)
+  if (ended())
     why = "the dialog has ended";
   else if (!c)
     why = "the dialog lacks it";
@@ -69,36 +69,30 @@ ScriptedControl* ScriptedDialog::usable(int id, const char* action) {
   else if (!c->enabled)
     why = "it is disabled";
   if (why.empty()) return c;
-  host_->problem(std::string("a user can't ") + action + " " + describe(handle_, id) + ": " + why);
+  host_->problem(std::string("a user can't ") + action + " " + describe(handle(), id) + ": " + why);
   return nullptr;
 }
 
 INT_PTR ScriptedDialog::send(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (ended_) return 0;
-  const INT_PTR r = proc_(handle_, message, wParam, lParam);
+  if (ended()) return 0;
+  const INT_PTR r = host_->core_.send(handle(), message, wParam, lParam);
   drawPending();
   return r;
 }
 
 void ScriptedDialog::command(int id, WORD notification) {
-  send(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), notification), 0);
+  host_->core_.command(handle(), id, notification);
+  drawPending();
 }
 
 void ScriptedDialog::drawPending() {
-  while (!ended_ && !redrawPending_.empty()) {
+  while (!ended() && !redrawPending_.empty()) {
     const int id = redrawPending_.front();
     redrawPending_.erase(redrawPending_.begin());
     ScriptedControl* c = mutableControl(id);
     if (!c || c->definition.kind != ControlKind::colorButton) continue;
-    DRAWITEMSTRUCT item;
-    item.CtlID = static_cast<UINT>(id);
-    item.hwndItem = handle_;
-    item.hDC = handleOf<HDC>(host_->nextDc_++);
-    item.rcItem = RECT{0, 0, 40, 20};
-    host_->drawing_[item.hDC] = c;
     ++c->drawCount;
-    proc_(handle_, WM_DRAWITEM, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(&item));
-    host_->drawing_.erase(item.hDC);
+    host_->core_.drawItem(handle(), id, RECT{0, 0, 40, 20}, c);
   }
 }
 
@@ -124,7 +118,7 @@ bool ScriptedDialog::click(int id) {
     }
     case ControlKind::pushButton:
     case ControlKind::colorButton: break;
-    default: host_->problem("a user can't click " + describe(handle_, id) + ": it is not a button"); return false;
+    default: host_->problem("a user can't click " + describe(handle(), id) + ": it is not a button"); return false;
   }
   command(id, BN_CLICKED);
   return true;
@@ -134,7 +128,7 @@ bool ScriptedDialog::type(int id, const std::string& text) {
   ScriptedControl* c = usable(id, "type into");
   if (!c) return false;
   if (c->definition.kind != ControlKind::edit) {
-    host_->problem("a user can't type into " + describe(handle_, id) + ": it is not an edit box");
+    host_->problem("a user can't type into " + describe(handle(), id) + ": it is not an edit box");
     return false;
   }
   std::string typed;
@@ -152,7 +146,7 @@ bool ScriptedDialog::selectCombo(int id, int index) {
   ScriptedControl* c = usable(id, "choose in");
   if (!c) return false;
   if (index < 0 || static_cast<size_t>(index) >= c->items.size()) {
-    host_->problem("a user can't choose item " + std::to_string(index) + " of " + describe(handle_, id));
+    host_->problem("a user can't choose item " + std::to_string(index) + " of " + describe(handle(), id));
     return false;
   }
   c->selection = index;
@@ -165,7 +159,7 @@ bool ScriptedDialog::selectRows(int id, const std::vector<int>& rows) {
   if (!c) return false;
   for (int r : rows)
     if (r < 0 || static_cast<size_t>(r) >= c->rows.size()) {
-      host_->problem("a user can't select row " + std::to_string(r) + " of " + describe(handle_, id));
+      host_->problem("a user can't select row " + std::to_string(r) + " of " + describe(handle(), id));
       return false;
     }
   for (auto& row : c->rows) row.selected = false;
@@ -185,15 +179,12 @@ bool ScriptedDialog::selectTab(int id, int index) {
   ScriptedControl* c = usable(id, "select a tab of");
   if (!c) return false;
   if (index < 0 || static_cast<size_t>(index) >= c->tabs.size()) {
-    host_->problem("a user can't select tab " + std::to_string(index) + " of " + describe(handle_, id));
+    host_->problem("a user can't select tab " + std::to_string(index) + " of " + describe(handle(), id));
     return false;
   }
   c->tabSelection = index;
-  NMHDR header;
-  header.hwndFrom = handle_;
-  header.idFrom = static_cast<UINT_PTR>(id);
-  header.code = TCN_SELCHANGE;
-  send(WM_NOTIFY, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(&header));
+  host_->core_.tabChanged(handle(), id);
+  drawPending();
   return true;
 }
 
@@ -205,9 +196,7 @@ void ScriptedDialog::pressEscape() {
 }
 
 void ScriptedDialog::pressEnter() {
-  int target = IDOK;
-  for (int id : order_)
-    if (controls_.at(id).definition.style & ControlStyle::kDefaultButton) target = id;
+  const int target = DialogCore::defaultButton(dialogTemplate());
   const ScriptedControl* c = mutableControl(target);
   if (c && (!c->enabled || !c->visible)) return;
   command(target, BN_CLICKED);
@@ -217,9 +206,8 @@ void ScriptedDialog::closeWindow() { pressEscape(); }
 
 int ScriptedDialog::pump() {
   int n = 0;
-  ScriptedDialogHost::Posted p;
-  while (!ended_ && host_->takePosted(handle_, &p)) {
-    send(p.message, p.wParam, p.lParam);
+  while (!ended() && host_->core_.deliverPosted(handle())) {
+    drawPending();
     ++n;
   }
   return n;
@@ -230,12 +218,8 @@ bool ScriptedDialog::waitUntil(const std::function<bool()>& done, std::chrono::m
   for (;;) {
     pump();
     if (done()) return true;
-    if (ended_) return done();
-    CheckedLock lock(host_->postLock_);
-    const bool waiting = std::any_of(host_->queue_.begin(), host_->queue_.end(),
-                                     [&](const ScriptedDialogHost::Posted& p) { return p.dialog == handle_; });
-    if (!waiting && host_->posted_.wait_until(lock, deadline) == std::cv_status::timeout) {
-      lock.unlock();
+    if (ended()) return done();
+    if (!host_->core_.waitForPost(handle(), deadline)) {
       pump();
       return done();
     }
@@ -243,8 +227,9 @@ bool ScriptedDialog::waitUntil(const std::function<bool()>& done, std::chrono::m
 }
 
 bool ScriptedDialog::fireTimer(UINT_PTR id) {
-  if (ended_ || !timers_.count(id)) return false;
-  send(WM_TIMER, id, 0);
+  if (ended() || !timerRunning(id)) return false;
+  host_->core_.timerFired(handle(), id);
+  drawPending();
   return true;
 }
 
@@ -255,13 +240,18 @@ ScriptedDialogHost::~ScriptedDialogHost() = default;
 
 void ScriptedDialogHost::onDialog(int templateId, Script script) { scripts_[templateId].push_back(std::move(script)); }
 
-ScriptedDialog* ScriptedDialogHost::current() { return open_.empty() ? nullptr : open_.back().get(); }
-
-ScriptedDialog* ScriptedDialogHost::find(HWND dialog) {
-  for (auto& d : open_)
-    if (d->handle_ == dialog) return d.get();
-  return nullptr;
+ScriptedDialog* ScriptedDialogHost::current() {
+  const std::vector<DialogState*> open = core_.openDialogs();
+  return open.empty() ? nullptr : static_cast<ScriptedDialog*>(open.back());
 }
+
+ScriptedDialog* ScriptedDialogHost::find(HWND dialog) { return static_cast<ScriptedDialog*>(core_.find(dialog)); }
+
+uintptr_t ScriptedDialogHost::startTimer(HWND, UINT_PTR, UINT milliseconds) { return milliseconds; }
+
+void ScriptedDialogHost::stopTimer(uintptr_t) {}
+
+void ScriptedDialogHost::posted() {}
 
 void ScriptedDialogHost::problem(std::string text) { problems.push_back(std::move(text)); }
 
@@ -288,12 +278,10 @@ ScriptedControl* ScriptedDialogHost::controlOfKind(HWND dialog, int id, ControlK
 INT_PTR ScriptedDialogHost::dialogBox(const DialogTemplate& dialog, HWND owner, DLGPROC proc, LPARAM param) {
   (void)owner;
   opened.push_back(dialog.id);
-  auto made = std::make_unique<ScriptedDialog>();
+  auto* made = new ScriptedDialog;
   ScriptedDialog& d = *made;
+  core_.open(std::unique_ptr<DialogState>(static_cast<DialogState*>(made)), dialog, proc);
   d.host_ = this;
-  d.handle_ = handleOf<HWND>(nextHandle_++);
-  d.template_ = &dialog;
-  d.proc_ = proc;
   d.caption_ = dialog.caption;
   for (const DialogControl& def : dialog.controls) {
     if (d.controls_.count(def.id)) {
@@ -310,46 +298,34 @@ INT_PTR ScriptedDialogHost::dialogBox(const DialogTemplate& dialog, HWND owner, 
     d.order_.push_back(def.id);
     if (def.kind == ControlKind::colorButton) d.redrawPending_.push_back(def.id);
   }
-  open_.push_back(std::move(made));
 
-  d.proc_(d.handle_, WM_INITDIALOG, 0, param);
-  d.drawPending();
-  if (!d.ended_) {
+  d.send(WM_INITDIALOG, 0, param);
+  if (!d.ended()) {
     auto it = scripts_.find(dialog.id);
     if (it == scripts_.end() || it->second.empty()) {
       problem("dialog " + std::to_string(dialog.id) + " opened without a script");
-      d.ended_ = true;
-      d.result_ = -1;
+      core_.end(d.handle(), -1);
     } else {
       Script script = std::move(it->second.front());
       it->second.pop_front();
       script(d);
-      if (!d.ended_) {
+      if (!d.ended()) {
         problem("the script of dialog " + std::to_string(dialog.id) + " left it open");
-        d.ended_ = true;
-        d.result_ = -1;
+        core_.end(d.handle(), -1);
       }
     }
   }
-  const INT_PTR result = d.result_;
-  // Posts to a dialog that has gone are dropped, as the system drops them.
-  {
-    CheckedLock g(postLock_);
-    queue_.erase(std::remove_if(queue_.begin(), queue_.end(), [&](const Posted& p) { return p.dialog == d.handle_; }),
-                 queue_.end());
-  }
-  open_.erase(std::find_if(open_.begin(), open_.end(), [&](const auto& p) { return p.get() == &d; }));
+  const INT_PTR result = d.result();
+  core_.destroy(d.handle());
+  core_.close(d.handle());
   return result;
 }
 
 BOOL ScriptedDialogHost::endDialog(HWND dialog, INT_PTR result) {
-  ScriptedDialog* d = find(dialog);
-  if (!d) {
+  if (!core_.end(dialog, result)) {
     problem("EndDialog on 0x" + std::to_string(handleValue(dialog)) + ", which is no open dialog");
     return FALSE;
   }
-  d->ended_ = true;
-  d->result_ = result;
   return TRUE;
 }
 
@@ -382,50 +358,23 @@ BOOL ScriptedDialogHost::setTopmost(HWND dialog, bool topmost) {
 }
 
 LONG_PTR ScriptedDialogHost::setUserData(HWND dialog, LONG_PTR value) {
-  ScriptedDialog* d = find(dialog);
-  if (!d) return 0;
-  const LONG_PTR old = d->userData_;
-  d->userData_ = value;
+  LONG_PTR old = 0;
+  core_.setUserData(dialog, value, &old);
   return old;
 }
 
-LONG_PTR ScriptedDialogHost::userData(HWND dialog) {
-  ScriptedDialog* d = find(dialog);
-  return d ? d->userData_ : 0;
-}
+LONG_PTR ScriptedDialogHost::userData(HWND dialog) { return core_.userData(dialog); }
 
 BOOL ScriptedDialogHost::postMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  // Any thread: only the queue is touched here.
-  {
-    CheckedLock g(postLock_);
-    queue_.push_back(Posted{dialog, message, wParam, lParam});
-  }
-  posted_.notify_all();
+  core_.post(dialog, message, wParam, lParam);
   return TRUE;
 }
 
-bool ScriptedDialogHost::takePosted(HWND dialog, Posted* out) {
-  CheckedLock g(postLock_);
-  for (auto it = queue_.begin(); it != queue_.end(); ++it)
-    if (it->dialog == dialog) {
-      *out = *it;
-      queue_.erase(it);
-      return true;
-    }
-  return false;
-}
-
 UINT_PTR ScriptedDialogHost::setTimer(HWND dialog, UINT_PTR id, UINT milliseconds) {
-  ScriptedDialog* d = find(dialog);
-  if (!d) return 0;
-  d->timers_[id] = milliseconds;
-  return id;
+  return core_.setTimer(dialog, id, milliseconds);
 }
 
-BOOL ScriptedDialogHost::killTimer(HWND dialog, UINT_PTR id) {
-  ScriptedDialog* d = find(dialog);
-  return d && d->timers_.erase(id) ? TRUE : FALSE;
-}
+BOOL ScriptedDialogHost::killTimer(HWND dialog, UINT_PTR id) { return core_.killTimer(dialog, id) ? TRUE : FALSE; }
 
 BOOL ScriptedDialogHost::hasControl(HWND dialog, int id) {
   ScriptedDialog* d = find(dialog);
@@ -709,12 +658,12 @@ BOOL ScriptedDialogHost::progressSetPosition(HWND dialog, int id, int position) 
 }
 
 BOOL ScriptedDialogHost::fillRect(HDC dc, const RECT& rect, COLORREF colour) {
-  auto it = drawing_.find(dc);
-  if (it == drawing_.end()) {
+  auto* c = static_cast<ScriptedControl*>(core_.surfaceOf(dc));
+  if (!c) {
     problem("FillRect outside WM_DRAWITEM");
     return FALSE;
   }
-  it->second->fills.push_back(ScriptedControl::Fill{rect, colour});
+  c->fills.push_back(ScriptedControl::Fill{rect, colour});
   return TRUE;
 }
 

@@ -14,7 +14,8 @@
 //
 // A dialog opens with WM_INITDIALOG, then its owner-drawn buttons get
 // WM_DRAWITEM, then the script queued for its template id runs (scripts for
-// the same id run in the order queued).  A dialog that no script ends, a
+// the same id run in the order queued); once it has ended, its timers stop
+// and its procedure hears WM_DESTROY, as on the real host.  A dialog that no script ends, a
 // dialog with no script, a call naming a control the dialog lacks and a
 // click on a disabled or hidden control are problems: they are listed in
 // problems() so that a test can require none.
@@ -24,7 +25,6 @@
 // Messages posted from other threads wait until the script pumps them
 // (pump, waitUntil).
 #include <chrono>
-#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <map>
@@ -34,7 +34,7 @@
 #include <vector>
 
 #include "platform/dialog.h"
-#include "platform/threadannotations.h"
+#include "platform/dialogcore.h"
 
 namespace platform {
 
@@ -87,13 +87,13 @@ struct ScriptedControl {
 };
 
 // One open dialog as its script sees it.
-class ScriptedDialog {
+class ScriptedDialog : private DialogState {
  public:
-  HWND handle() const { return handle_; }
-  int templateId() const { return template_->id; }
-  const DialogTemplate& dialogTemplate() const { return *template_; }
-  bool ended() const { return ended_; }
-  INT_PTR result() const { return result_; }
+  HWND handle() const { return DialogState::handle; }
+  int templateId() const { return DialogState::dialogTemplate->id; }
+  const DialogTemplate& dialogTemplate() const { return *DialogState::dialogTemplate; }
+  bool ended() const { return DialogState::ended; }
+  INT_PTR result() const { return DialogState::result; }
 
   // ---- what it shows ----
   const ScriptedControl& control(int id) const;  // a problem (and an empty control) when absent
@@ -127,7 +127,7 @@ class ScriptedDialog {
   bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20));
   // Delivers WM_TIMER for a running timer; false when none has that id.
   bool fireTimer(UINT_PTR id);
-  bool timerRunning(UINT_PTR id) const { return timers_.count(id) != 0; }
+  bool timerRunning(UINT_PTR id) const { return timers.count(id) != 0; }
 
   // Sends any message to the procedure (as the system would).
   INT_PTR send(UINT message, WPARAM wParam, LPARAM lParam);
@@ -140,23 +140,16 @@ class ScriptedDialog {
   void drawPending();
 
   ScriptedDialogHost* host_ = nullptr;
-  HWND handle_{};
-  const DialogTemplate* template_ = nullptr;
-  DLGPROC proc_ = nullptr;
   std::map<int, ScriptedControl> controls_;
   std::vector<int> order_;
   std::string caption_;
   HICON icon_{};
   bool centred_ = false;
   bool topmost_ = false;
-  LONG_PTR userData_ = 0;
-  bool ended_ = false;
-  INT_PTR result_ = 0;
-  std::map<UINT_PTR, UINT> timers_;
   std::vector<int> redrawPending_;
 };
 
-class ScriptedDialogHost : public DialogHost {
+class ScriptedDialogHost : public DialogHost, private DialogEvents {
  public:
   using Script = std::function<void(ScriptedDialog&)>;
 
@@ -286,27 +279,19 @@ class ScriptedDialogHost : public DialogHost {
 
  private:
   friend class ScriptedDialog;
-  struct Posted {
-    HWND dialog;
-    UINT message;
-    WPARAM wParam;
-    LPARAM lParam;
-  };
   // The control, or nullptr with a problem noted.
   ScriptedControl* control(HWND dialog, int id, const char* call);
   ScriptedControl* controlOfKind(HWND dialog, int id, ControlKind kind, const char* call);
   void problem(std::string text);
-  bool takePosted(HWND dialog, Posted* out);
+
+  // ---- DialogEvents ----
+  // Timers run only when the script fires them; posts wait until it pumps.
+  uintptr_t startTimer(HWND dialog, UINT_PTR id, UINT milliseconds) override;
+  void stopTimer(uintptr_t token) override;
+  void posted() override;
 
   std::map<int, std::deque<Script>> scripts_;
-  std::vector<std::unique_ptr<ScriptedDialog>> open_;
-  uintptr_t nextHandle_ = 0x50000010;
-  std::map<HDC, ScriptedControl*> drawing_;
-  uintptr_t nextDc_ = 0x30000010;
-
-  CheckedMutex postLock_;
-  std::condition_variable_any posted_;
-  std::deque<Posted> queue_ LM_GUARDED_BY(postLock_);
+  DialogCore core_{*this, 0x50000010, 0x30000010};
 };
 
 }  // namespace platform

@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "platform/dialog.h"
-#include "platform/gtk/gtkdialoghost.h"
+#include "platform/gtk/testing/gtkprobes.h"
 #include "tests/common/testenv.h"
 
 using namespace platform;
@@ -222,11 +222,11 @@ TEST_F(GtkDialogsTest, EveryControlShowsWhatItsProcedureSetAndReportsTheUser) {
     EXPECT_EQ(ListBox_GetText(d, kList, 0), "  1  /home/user/pictures/picture-01.jpg");
     EXPECT_EQ(Trackbar_GetPos(d, kSlider), 120);
     EXPECT_EQ(TabCtrl_GetCurSel(d, kTabs), 0);
-    EXPECT_FALSE(gtk_widget_get_visible(gtk_widget_get_parent(host->widget(d, kHidden))) &&
-                 gtk_widget_get_visible(host->widget(d, kHidden)));
+    EXPECT_FALSE(gtk_widget_get_visible(gtk_widget_get_parent(gtkprobe::widget(*host, d, kHidden))) &&
+                 gtk_widget_get_visible(gtkprobe::widget(*host, d, kHidden)));
     EXPECT_EQ(GetDlgItemString(d, kName), "&Name:");
     ASSERT_FALSE(record->fills.empty());  // the colour button was drawn by its procedure
-    GtkWidget* swatch = gtk_bin_get_child(GTK_BIN(host->widget(d, kColour)));
+    GtkWidget* swatch = gtk_bin_get_child(GTK_BIN(gtkprobe::widget(*host, d, kColour)));
     EXPECT_EQ(pixelOf(swatch, 2, 2), 0x2080E0u);
 
     // Moving the list's top row and the trackbar's thumb by the program.
@@ -237,13 +237,13 @@ TEST_F(GtkDialogsTest, EveryControlShowsWhatItsProcedureSetAndReportsTheUser) {
     EXPECT_EQ(Trackbar_GetPos(d, kSlider), 160);
 
     // What a user does arrives as the procedure's messages.
-    gtk_button_clicked(GTK_BUTTON(host->widget(d, kCheck)));
-    gtk_button_clicked(GTK_BUTTON(host->widget(d, kRadioA)));
-    gtk_combo_box_set_active(GTK_COMBO_BOX(host->widget(d, kCombo)), 2);
-    gtk_notebook_set_current_page(GTK_NOTEBOOK(host->widget(d, kTabs)), 1);
-    EXPECT_TRUE(gtk_widget_is_ancestor(host->widget(d, kTabText),
-                                       gtk_notebook_get_nth_page(GTK_NOTEBOOK(host->widget(d, kTabs)), 1)));
-    host->sendKey(d, GDK_KEY_Escape);
+    gtk_button_clicked(GTK_BUTTON(gtkprobe::widget(*host, d, kCheck)));
+    gtk_button_clicked(GTK_BUTTON(gtkprobe::widget(*host, d, kRadioA)));
+    gtk_combo_box_set_active(GTK_COMBO_BOX(gtkprobe::widget(*host, d, kCombo)), 2);
+    gtk_notebook_set_current_page(GTK_NOTEBOOK(gtkprobe::widget(*host, d, kTabs)), 1);
+    EXPECT_TRUE(gtk_widget_is_ancestor(gtkprobe::widget(*host, d, kTabText),
+                                       gtk_notebook_get_nth_page(GTK_NOTEBOOK(gtkprobe::widget(*host, d, kTabs)), 1)));
+    gtkprobe::sendKey(*host, d, GDK_KEY_Escape);
   };
   EXPECT_EQ(DialogBoxIndirectParamA({}, everyKind(), {}, everyKindProc, 0), IDCANCEL);
   ASSERT_TRUE(ran);
@@ -257,22 +257,22 @@ TEST_F(GtkDialogsTest, EveryControlShowsWhatItsProcedureSetAndReportsTheUser) {
 
 TEST_F(GtkDialogsTest, TidyLayoutReadingTabOrderAndAScreenshot) {
   host->onShown = [&](HWND d, const DialogTemplate&) {
-    const std::vector<std::string> problems = host->layoutProblems(d);
+    const std::vector<std::string> problems = gtkprobe::layoutProblems(*host, d);
     EXPECT_TRUE(problems.empty()) << problems.front();
     // Tab visits the controls in the template's reading order.
-    const std::vector<int> order = host->tabOrder(d);
+    const std::vector<int> order = gtkprobe::tabOrder(*host, d);
     const std::vector<int> expected = {kEdit, kCheck, kRadioB, kColour, kCombo, kList, kSlider, kTabs, IDOK, IDCANCEL};
     EXPECT_EQ(order, expected);
     EXPECT_TRUE(host->screenshot(d, screenshotDir() + "/platform-every-kind.png"));
     // The check sees a text squeezed below what it needs.
     GtkAllocation squeezed{0, 0, 8, 4};
-    gtk_widget_size_allocate(host->widget(d, kName), &squeezed);
-    const std::vector<std::string> cut = host->layoutProblems(d);
+    gtk_widget_size_allocate(gtkprobe::widget(*host, d, kName), &squeezed);
+    const std::vector<std::string> cut = gtkprobe::layoutProblems(*host, d);
     ASSERT_FALSE(cut.empty());
     EXPECT_NE(cut.front().find("Name"), std::string::npos) << cut.front();
     // Enter in the edit box clicks the default button (OK here).
-    gtk_widget_grab_focus(host->widget(d, kEdit));
-    host->sendKey(d, GDK_KEY_Return);
+    gtk_widget_grab_focus(gtkprobe::widget(*host, d, kEdit));
+    gtkprobe::sendKey(*host, d, GDK_KEY_Return);
   };
   EXPECT_EQ(DialogBoxIndirectParamA({}, everyKind(), {}, everyKindProc, 0), IDOK);
 }
@@ -280,7 +280,8 @@ TEST_F(GtkDialogsTest, TidyLayoutReadingTabOrderAndAScreenshot) {
 TEST_F(GtkDialogsTest, AWorkerThreadsProgressArrivesWhileTheDialogKeepsDrawing) {
   int draws = 0;
   host->onShown = [&](HWND d, const DialogTemplate&) {
-    g_signal_connect(host->widget(d, kProgress), "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer n) -> gboolean {
+    g_signal_connect(gtkprobe::widget(*host, d, kProgress), "draw",
+                     G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer n) -> gboolean {
                        ++*static_cast<int*>(n);
                        return FALSE;
                      }),
@@ -403,7 +404,7 @@ TEST_F(GtkDialogsTest, ATrackbarsTicksReachBothEnds) {
     host->onShown = [&](HWND d, const DialogTemplate&) {
       Trackbar_SetRange(d, kSlider, TRUE, c.minimum, c.maximum);
       Trackbar_SetTicFreq(d, kSlider, c.every);
-      seen = host->trackbarTicks(d, kSlider);
+      seen = gtkprobe::trackbarTicks(*host, d, kSlider);
       EndDialog(d, IDOK);
     };
     registerDialogTemplate(everyKind());

@@ -5,6 +5,8 @@
 // stay in range, posted messages arrive on the dialog's thread.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <thread>
 
 #include "platform/dialog.h"
@@ -151,6 +153,42 @@ TEST_F(ScriptedDialogsTest, DialogsWithoutScriptsOrLeftOpenAreProblems) {
   EXPECT_EQ(host.problems.size(), 2u);
   // Unregistered templates can't be opened at all.
   EXPECT_EQ(DialogBoxParamA({}, 424242, {}, sampleProc, 0), -1);
+}
+
+// What a procedure that starts a timer hears last, and whether the timer
+// still ran then.
+struct LastWord {
+  std::vector<UINT> messages;
+  bool timerRanAtTheEnd = true;
+};
+LastWord* lastWord = nullptr;
+
+INT_PTR timerProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  lastWord->messages.push_back(message);
+  if (message == WM_INITDIALOG) SetDialogTimer(dialog, 1, 40);
+  if (message == WM_COMMAND && LOWORD(wParam) == IDCANCEL) EndDialog(dialog, 2);
+  if (message == WM_DESTROY) lastWord->timerRanAtTheEnd = KillDialogTimer(dialog, 1) != FALSE;
+  return TRUE;
+}
+
+TEST_F(ScriptedDialogsTest, HoweverADialogEndsItsProcedureHearsWmDestroyLastWithItsTimersStopped) {
+  const std::function<void(ScriptedDialogHost&)> ways[] = {
+      [](ScriptedDialogHost& h) { h.onDialog(9100, [](ScriptedDialog& d) { d.click(IDCANCEL); }); },
+      [](ScriptedDialogHost& h) { h.onDialog(9100, [](ScriptedDialog& d) { d.fireTimer(1); }); },  // left open
+      [](ScriptedDialogHost&) {},                                                                  // no script
+  };
+  for (const auto& way : ways) {
+    LastWord heard;
+    lastWord = &heard;
+    way(host);
+    DialogBoxIndirectParamA({}, sampleTemplate(), {}, timerProc, 0);
+    lastWord = nullptr;
+    ASSERT_FALSE(heard.messages.empty());
+    EXPECT_EQ(heard.messages.front(), WM_INITDIALOG);
+    EXPECT_EQ(heard.messages.back(), WM_DESTROY);
+    EXPECT_EQ(std::count(heard.messages.begin(), heard.messages.end(), WM_DESTROY), 1);
+    EXPECT_FALSE(heard.timerRanAtTheEnd);
+  }
 }
 
 TEST_F(ScriptedDialogsTest, SystemDialogsAnswerWhatTheTestQueued) {

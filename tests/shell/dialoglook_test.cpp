@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <functional>
 
-#include "platform/gtk/gtkdialoghost.h"
+#include "platform/gtk/testing/gtkprobes.h"
 #include "shell/displaysettingsdialog.h"
 #include "shellrig.h"
 #include "source/config.h"
@@ -108,10 +108,10 @@ TEST_P(DialogLookTest, ReadsWellTabsInOrderAndAnswersEscapeAndEnter) {
   host->onShown = [&](HWND d, const DialogTemplate& t) {
     if (shown) return;  // only the dialog under test (not one it opens)
     shown = true;
-    const std::vector<std::string> problems = host->layoutProblems(d);
+    const std::vector<std::string> problems = gtkprobe::layoutProblems(*host, d);
     EXPECT_TRUE(problems.empty()) << look.name << ": " << problems.front();
     // Tab visits the controls in the template's reading order.
-    const std::vector<int> order = host->tabOrder(d);
+    const std::vector<int> order = gtkprobe::tabOrder(*host, d);
     ASSERT_FALSE(order.empty());
     int last = -1;
     for (int id : order) {
@@ -125,7 +125,7 @@ TEST_P(DialogLookTest, ReadsWellTabsInOrderAndAnswersEscapeAndEnter) {
         std::string(LM_SCREENSHOT_DIR) + "/dialog-" + std::to_string(t.id) + "-" + look.name + ".png";
     std::system(("mkdir -p '" LM_SCREENSHOT_DIR "'"));
     EXPECT_TRUE(host->screenshot(d, shot));
-    host->sendKey(d, GDK_KEY_Escape);
+    gtkprobe::sendKey(*host, d, GDK_KEY_Escape);
   };
   EXPECT_EQ(open(look), look.cancelled);
   ASSERT_TRUE(shown);
@@ -135,7 +135,7 @@ TEST_P(DialogLookTest, ReadsWellTabsInOrderAndAnswersEscapeAndEnter) {
   host->onShown = [&](HWND d, const DialogTemplate&) {
     if (shown) return;
     shown = true;
-    host->sendKey(d, GDK_KEY_Return);
+    gtkprobe::sendKey(*host, d, GDK_KEY_Return);
   };
   EXPECT_EQ(open(look), look.confirmed);
 }

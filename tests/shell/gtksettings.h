@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/gtk/gtkdialoghost.h"
+#include "platform/gtk/testing/gtkprobes.h"
 #include "source/config.h"
 #include "source/settingsdialogs.h"
 #include "tests/common/testenv.h"

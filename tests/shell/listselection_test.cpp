@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/gtk/gtkdialoghost.h"
+#include "platform/gtk/testing/gtkprobes.h"
 #include "source/config.h"
 #include "source/settingsdialogs.h"
 #include "tests/common/testenv.h"
@@ -79,19 +79,19 @@ TEST_P(ListSelectionTest, TheSelectionMovesWithItsRowsAndNoOtherRowIsSelected) {
   std::vector<int> selected;
   std::vector<std::string> rows;
   host->onShown = [&](HWND d, const DialogTemplate&) {
-    GtkWidget* view = host->widget(d, c.directories ? kDirectoryBox : kFileBox);
+    GtkWidget* view = gtkprobe::widget(*host, d, c.directories ? kDirectoryBox : kFileBox);
     ASSERT_NE(view, nullptr);
     clickRow(view, c.clicks.front());
     for (size_t i = 1; i < c.clicks.size(); ++i) ctrlClickRow(view, c.clicks[i]);
     settle();
     for (int id : c.buttons) {
-      gtk_button_clicked(GTK_BUTTON(host->widget(d, id)));
+      gtk_button_clicked(GTK_BUTTON(gtkprobe::widget(*host, d, id)));
       settle();
     }
     selected = selectedRows(view);
     for (int i = 0; i < ListBox_GetCount(d, c.directories ? kDirectoryBox : kFileBox); ++i)
       rows.push_back(ListBox_GetText(d, c.directories ? kDirectoryBox : kFileBox, i));
-    gtk_button_clicked(GTK_BUTTON(host->widget(d, kClose)));
+    gtk_button_clicked(GTK_BUTTON(gtkprobe::widget(*host, d, kClose)));
   };
   ASSERT_EQ(DialogBoxParamA({}, kImageListDialog, {}, imageListDialogEntry, 0), 1);
 

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "platform/gtk/gtkdialoghost.h"
+#include "platform/gtk/testing/gtkprobes.h"
 #include "source/config.h"
 #include "source/settingsdialogs.h"
 #include "tests/common/testenv.h"
@@ -25,9 +25,9 @@ TEST_F(WaterDialogGtkTest, TheThreeTrackbarsLineUp) {
   };
   std::vector<Place> places;
   host->onShown = [&](HWND d, const DialogTemplate&) {
-    GtkWidget* window = host->window(d);
+    GtkWidget* window = gtkprobe::window(*host, d);
     for (int id : {1031, 1015, 1016}) {
-      GtkWidget* scale = host->widget(d, id);
+      GtkWidget* scale = gtkprobe::widget(*host, d, id);
       ASSERT_NE(scale, nullptr);
       int x = 0, y = 0;
       ASSERT_TRUE(gtk_widget_translate_coordinates(scale, window, 0, 0, &x, &y));
