@@ -4,7 +4,9 @@
 // pictures.  Each iteration is one frame as the saver draws and shows it
 // (render + Present); the counter cpu_ms is the scene's own arithmetic in
 // that frame (frame update, simulation, vertex and index building), outside
-// the GL driver.
+// the GL driver.  Each size also prints the triangles each pass sent per
+// frame, out of those its tiles hold: on a software renderer the frame's
+// cost follows them.
 //
 // The floor: on the same device, in the same run, frames of three
 // full-screen textured passes (one opaque, one alpha-blended, one
@@ -22,6 +24,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/crtrand.h"
@@ -207,6 +210,7 @@ void frameBenchmark(benchmark::State& state, int width, int height) {
         saver.present();
       }
       double cpu = 0.0;
+      FrameProfile::Triangles lower, upper, lit;
       std::vector<double> times, processTimes;
       for (auto _ : state) {
         profile.clear();
@@ -217,6 +221,10 @@ void frameBenchmark(benchmark::State& state, int width, int height) {
         times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         processTimes.push_back(processMs() - processStart);
         cpu += profile.updateSeconds + profile.buildSeconds;
+        for (auto [sum, pass] : {std::pair{&lower, &profile.lower}, {&upper, &profile.upper}, {&lit, &profile.lit}}) {
+          sum->sent += pass->sent;
+          sum->held += pass->held;
+        }
       }
       state.counters["cpu_ms"] =
           benchmark::Counter(cpu * 1000.0 / static_cast<double>(state.iterations()), benchmark::Counter::kDefaults);
@@ -233,6 +241,14 @@ void frameBenchmark(benchmark::State& state, int width, int height) {
           "%dx%d: frame median %.1f ms, floor (3 full-screen passes) %.1f ms, ratio %.2f; "
           "processor time %.1f ms against %.1f ms, ratio %.2f\n",
           width, height, frame, floor.wallMs, ratio, frameProcess, floor.processMs, processRatio);
+      // Where the rasteriser's work comes from: the triangles each pass sent.
+      const double frames = static_cast<double>(state.iterations());
+      std::printf(
+          "%dx%d: triangles sent per frame: lower picture %.0f of %.0f, upper picture %.0f of %.0f, light %.0f of "
+          "%.0f\n",
+          width, height, static_cast<double>(lower.sent) / frames, static_cast<double>(lower.held) / frames,
+          static_cast<double>(upper.sent) / frames, static_cast<double>(upper.held) / frames,
+          static_cast<double>(lit.sent) / frames, static_cast<double>(lit.held) / frames);
     }
   }
   Config::publish(nullptr);
