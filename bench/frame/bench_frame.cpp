@@ -5,8 +5,9 @@
 // (render + Present); the counter cpu_ms is the scene's own arithmetic in
 // that frame (frame update, simulation, vertex and index building), outside
 // the GL driver.  Each size also prints the triangles each pass sent per
-// frame, out of those its tiles hold: on a software renderer the frame's
-// cost follows them.
+// frame, out of those its tiles hold (on a software renderer the frame's
+// cost follows them), and what each pass costs in processor time: the
+// last frame's water drawn again with that pass left out.
 //
 // The floor: on the same device, in the same run, frames of three
 // full-screen textured passes (one opaque, one alpha-blended, one
@@ -168,6 +169,32 @@ Medians floorMedians(Direct3DDevice8* device, int width, int height, int frames)
   return Medians{medianOf(times), medianOf(processTimes)};
 }
 
+// Where the frame's time goes: the water as the last frame left it, drawn
+// again with the passes the scene draws (the boat aside), and with one of
+// them left out each time; the differences are what each pass costs.
+// Medians of processor time in milliseconds, in the order all, without the
+// lower picture, without the upper picture, without the light.
+std::vector<double> passMedians(Direct3DDevice8* device, WaterScene& scene, bool light, int frames) {
+  WaterSurface& surface = *scene.surface();
+  std::vector<double> out;
+  for (int without = 0; without < 4; ++without) {
+    std::vector<double> processTimes;
+    for (int f = 0; f < frames + 2; ++f) {
+      const double processStart = processMs();
+      device->BeginScene();
+      drawFrame(device, surface);
+      if (without != 1) drawPicture(device, surface, *scene.lowerSet(), D3DTOP_SELECTARG1, nullptr, scene.upperSet());
+      if (without != 2) drawPicture(device, surface, *scene.upperSet(), D3DTOP_MODULATE);
+      if (without != 3 && light) drawSpecular(device, surface, *scene.lowerSet());
+      device->EndScene();
+      device->Present(nullptr, nullptr, {}, nullptr);
+      if (f >= 2) processTimes.push_back(processMs() - processStart);
+    }
+    out.push_back(medianOf(processTimes));
+  }
+  return out;
+}
+
 void frameBenchmark(benchmark::State& state, int width, int height) {
   setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
   char dirTemplate[] = "/tmp/bench_frame.XXXXXX";
@@ -228,6 +255,8 @@ void frameBenchmark(benchmark::State& state, int width, int height) {
       }
       state.counters["cpu_ms"] =
           benchmark::Counter(cpu * 1000.0 / static_cast<double>(state.iterations()), benchmark::Counter::kDefaults);
+      const std::vector<double> passes =
+          passMedians(saver.device(), *saver.scene(), (config.water.waterFlags & ConfigWater::specular) != 0, 15);
       // The floor on the same device and size, measured right after.
       const Medians floor = floorMedians(saver.device(), width, height, 40);
       const double frame = medianOf(times), frameProcess = medianOf(processTimes);
@@ -249,6 +278,10 @@ void frameBenchmark(benchmark::State& state, int width, int height) {
           width, height, static_cast<double>(lower.sent) / frames, static_cast<double>(lower.held) / frames,
           static_cast<double>(upper.sent) / frames, static_cast<double>(upper.held) / frames,
           static_cast<double>(lit.sent) / frames, static_cast<double>(lit.held) / frames);
+      std::printf(
+          "%dx%d: processor time of the passes (boat aside) %.1f ms; the lower picture %.1f ms of it, the upper "
+          "%.1f ms, the light %.1f ms\n",
+          width, height, passes[0], passes[0] - passes[1], passes[0] - passes[2], passes[0] - passes[3]);
     }
   }
   Config::publish(nullptr);
