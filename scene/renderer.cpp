@@ -491,6 +491,12 @@ void drawPicture(Direct3DDevice8* device, WaterSurface& surface, const TileSet& 
         }
         primitives = buildGridIndices(indices, rows, columns, shows);
       }
+      if (profile) {
+        FrameProfile::Triangles& count = alphaOp == D3DTOP_MODULATE ? profile->upper : profile->lower;
+        count.sent += primitives;
+        count.held +=
+            2u * static_cast<uint64_t>(std::max(rows - 1, 0)) * static_cast<uint64_t>(std::max(columns - 1, 0));
+      }
       if (primitives > 0)
         device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, static_cast<UINT>(rows * columns), primitives, indices,
                                        D3DFMT_INDEX16, vertices, sizeof(PictureVertex));
@@ -558,6 +564,10 @@ void drawSpecular(Direct3DDevice8* device, WaterSurface& surface, const TileSet&
           }
         }
         primitives = buildGridIndices(indices, rows, columns, shows);
+      }
+      if (profile) {
+        profile->lit.sent += primitives;
+        profile->lit.held += 2u * static_cast<uint64_t>(rows - 1) * static_cast<uint64_t>(columns - 1);
       }
       if (primitives > 0)
         device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, static_cast<UINT>(rows * columns), primitives, indices,

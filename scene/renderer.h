@@ -51,7 +51,15 @@ double threadSeconds();
 struct FrameProfile {
   double updateSeconds = 0.0;  // frame update and simulation step
   double buildSeconds = 0.0;   // vertex and index building of the passes
-  void clear() { updateSeconds = buildSeconds = 0.0; }
+  // The triangles a pass sent and the triangles its tiles hold.  A software
+  // renderer's cost follows the triangles sent more than the pixels: each
+  // is set up and binned, and the 4 x 4 blocks along its edges are shaded
+  // once for every triangle that touches them.
+  struct Triangles {
+    uint64_t sent = 0, held = 0;
+  };
+  Triangles lower, upper, lit;
+  void clear() { *this = FrameProfile{}; }
 };
 
 // Which nodes one tile of a picture covers and where its texture lies on

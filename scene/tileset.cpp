@@ -202,11 +202,11 @@ D3DFORMAT chooseTextureFormat(Direct3DDevice8* device, int screenWidth, int scre
   // unsigned arithmetic the check was designed with.
   const uint32_t needed = static_cast<uint32_t>(screenWidth) * static_cast<uint32_t>(screenHeight) * 8u / 10u * 15u;
   if (device->GetAvailableTextureMem() < needed) return D3DFMT_A4R4G4B4;
-  Direct3DTexture8* probe = nullptr;
-  if (FAILED(device->CreateTexture(TileSet::kTileSize, TileSet::kTileSize, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
-                                   &probe)) ||
-      !probe)
+  // The probe is only made to see whether the device can: it goes at once.
+  Direct3DTexture8* made = nullptr;
+  if (FAILED(
+          device->CreateTexture(TileSet::kTileSize, TileSet::kTileSize, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &made)))
     return D3DFMT_A4R4G4B4;
-  probe->Release();
-  return D3DFMT_A8R8G8B8;
+  const platform::ComPtr<Direct3DTexture8> probe(made);
+  return probe ? D3DFMT_A8R8G8B8 : D3DFMT_A4R4G4B4;
 }

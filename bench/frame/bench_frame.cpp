@@ -4,7 +4,10 @@
 // pictures.  Each iteration is one frame as the saver draws and shows it
 // (render + Present); the counter cpu_ms is the scene's own arithmetic in
 // that frame (frame update, simulation, vertex and index building), outside
-// the GL driver.
+// the GL driver.  Each size also prints the triangles each pass sent per
+// frame, out of those its tiles hold (on a software renderer the frame's
+// cost follows them), and what each pass costs in processor time: the
+// last frame's water drawn again with that pass left out.
 //
 // The floor: on the same device, in the same run, frames of three
 // full-screen textured passes (one opaque, one alpha-blended, one
@@ -22,6 +25,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/crtrand.h"
@@ -165,6 +169,32 @@ Medians floorMedians(Direct3DDevice8* device, int width, int height, int frames)
   return Medians{medianOf(times), medianOf(processTimes)};
 }
 
+// Where the frame's time goes: the water as the last frame left it, drawn
+// again with the passes the scene draws (the boat aside), and with one of
+// them left out each time; the differences are what each pass costs.
+// Medians of processor time in milliseconds, in the order all, without the
+// lower picture, without the upper picture, without the light.
+std::vector<double> passMedians(Direct3DDevice8* device, WaterScene& scene, bool light, int frames) {
+  WaterSurface& surface = *scene.surface();
+  std::vector<double> out;
+  for (int without = 0; without < 4; ++without) {
+    std::vector<double> processTimes;
+    for (int f = 0; f < frames + 2; ++f) {
+      const double processStart = processMs();
+      device->BeginScene();
+      drawFrame(device, surface);
+      if (without != 1) drawPicture(device, surface, *scene.lowerSet(), D3DTOP_SELECTARG1, nullptr, scene.upperSet());
+      if (without != 2) drawPicture(device, surface, *scene.upperSet(), D3DTOP_MODULATE);
+      if (without != 3 && light) drawSpecular(device, surface, *scene.lowerSet());
+      device->EndScene();
+      device->Present(nullptr, nullptr, {}, nullptr);
+      if (f >= 2) processTimes.push_back(processMs() - processStart);
+    }
+    out.push_back(medianOf(processTimes));
+  }
+  return out;
+}
+
 void frameBenchmark(benchmark::State& state, int width, int height) {
   setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
   char dirTemplate[] = "/tmp/bench_frame.XXXXXX";
@@ -207,6 +237,7 @@ void frameBenchmark(benchmark::State& state, int width, int height) {
         saver.present();
       }
       double cpu = 0.0;
+      FrameProfile::Triangles lower, upper, lit;
       std::vector<double> times, processTimes;
       for (auto _ : state) {
         profile.clear();
@@ -217,9 +248,15 @@ void frameBenchmark(benchmark::State& state, int width, int height) {
         times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         processTimes.push_back(processMs() - processStart);
         cpu += profile.updateSeconds + profile.buildSeconds;
+        for (auto [sum, pass] : {std::pair{&lower, &profile.lower}, {&upper, &profile.upper}, {&lit, &profile.lit}}) {
+          sum->sent += pass->sent;
+          sum->held += pass->held;
+        }
       }
       state.counters["cpu_ms"] =
           benchmark::Counter(cpu * 1000.0 / static_cast<double>(state.iterations()), benchmark::Counter::kDefaults);
+      const std::vector<double> passes =
+          passMedians(saver.device(), *saver.scene(), (config.water.waterFlags & ConfigWater::specular) != 0, 15);
       // The floor on the same device and size, measured right after.
       const Medians floor = floorMedians(saver.device(), width, height, 40);
       const double frame = medianOf(times), frameProcess = medianOf(processTimes);
@@ -233,6 +270,18 @@ void frameBenchmark(benchmark::State& state, int width, int height) {
           "%dx%d: frame median %.1f ms, floor (3 full-screen passes) %.1f ms, ratio %.2f; "
           "processor time %.1f ms against %.1f ms, ratio %.2f\n",
           width, height, frame, floor.wallMs, ratio, frameProcess, floor.processMs, processRatio);
+      // Where the rasteriser's work comes from: the triangles each pass sent.
+      const double frames = static_cast<double>(state.iterations());
+      std::printf(
+          "%dx%d: triangles sent per frame: lower picture %.0f of %.0f, upper picture %.0f of %.0f, light %.0f of "
+          "%.0f\n",
+          width, height, static_cast<double>(lower.sent) / frames, static_cast<double>(lower.held) / frames,
+          static_cast<double>(upper.sent) / frames, static_cast<double>(upper.held) / frames,
+          static_cast<double>(lit.sent) / frames, static_cast<double>(lit.held) / frames);
+      std::printf(
+          "%dx%d: processor time of the passes (boat aside) %.1f ms; the lower picture %.1f ms of it, the upper "
+          "%.1f ms, the light %.1f ms\n",
+          width, height, passes[0], passes[0] - passes[1], passes[0] - passes[2], passes[0] - passes[3]);
     }
   }
   Config::publish(nullptr);

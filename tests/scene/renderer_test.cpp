@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -301,6 +302,75 @@ TEST(Renderer, TheLitPassLeavesOutTheWaterTheGlintMisses) {
   // No specular colour at all: nothing is sent.
   light.update(&d, 0.0f, 0, RGB(0, 0, 0), 35);
   EXPECT_EQ(sent(), 0u);
+}
+
+TEST(Renderer, TheProfileCountsTheTrianglesEachPassSends) {
+  SceneRig rig(ConfigWater::ripple | ConfigWater::specular, twoPictures());
+  WaterSurface& surface = *rig.scene.surface();
+  const TileSet& lower = *rig.scene.lowerSet();
+  const TileSet& upper = *rig.scene.upperSet();
+  RecordingDevice& d = rig.device;
+  // A fade under way: a block where the blend has arrived (the upper pass
+  // leaves it out, the lower pass sends it), drops that fold the water,
+  // and a glint that misses most of it.
+  for (int r = 10; r < 30; ++r)
+    for (int c = 20; c < 60; ++c) surface.setBlend(r * surface.cols() + c, 0.0f, 1);
+  for (int i = 0; i < 4; ++i) surface.drop(300 + 90 * i, 200 + 60 * i, 3);
+  const D3DXVECTOR3 eye(0.0f, surface.widthUnits() * 0.5f, 0.0f);
+  for (int i = 0; i < 5; ++i) surface.step(eye, 1.0f / 30.0f);
+  LightState light;
+  light.fadeIn = 1.0f;
+  light.update(&d, 0.0f, 0, RGB(255, 255, 255), 35);
+
+  struct Pass {
+    const char* name;
+    FrameProfile::Triangles FrameProfile::*count;
+    bool leavesOut;  // false: every triangle its tiles hold is sent
+    std::function<void(FrameProfile*)> draw;
+  };
+  const Pass passes[] = {
+      {"lower, all of it", &FrameProfile::lower, false,
+       [&](FrameProfile* p) { drawPicture(&d, surface, lower, D3DTOP_SELECTARG1, p); }},
+      {"lower, under the upper picture", &FrameProfile::lower, true,
+       [&](FrameProfile* p) { drawPicture(&d, surface, lower, D3DTOP_SELECTARG1, p, &upper); }},
+      {"upper", &FrameProfile::upper, true,
+       [&](FrameProfile* p) { drawPicture(&d, surface, upper, D3DTOP_MODULATE, p); }},
+      {"light", &FrameProfile::lit, true, [&](FrameProfile* p) { drawSpecular(&d, surface, lower, p); }},
+  };
+  uint64_t pictureHeld = 0;
+  for (const Pass& pass : passes) {
+    SCOPED_TRACE(pass.name);
+    FrameProfile profile;
+    d.clearCalls();
+    d.BeginScene();
+    pass.draw(&profile);
+    d.EndScene();
+    uint64_t drawn = 0;
+    for (const D3DCall* call : d.callsNamed("DrawIndexedPrimitiveUP")) drawn += call->args[3];
+    const FrameProfile::Triangles& count = profile.*pass.count;
+    EXPECT_EQ(count.sent, drawn);
+    if (pass.leavesOut) {
+      EXPECT_LT(count.sent, count.held);
+      EXPECT_GT(count.sent, 0u);
+    } else {
+      EXPECT_EQ(count.sent, count.held);
+    }
+    // The picture passes hold the same triangles (one tiling); the lit
+    // pass's tiles share one row and column, so it holds fewer.
+    if (pass.count == &FrameProfile::lit) {
+      EXPECT_GT(count.held, 0u);
+      EXPECT_LT(count.held, pictureHeld);
+    } else if (pictureHeld == 0) {
+      pictureHeld = count.held;
+    } else {
+      EXPECT_EQ(count.held, pictureHeld);
+    }
+    // The other passes count nothing.
+    uint64_t others = 0;
+    for (const FrameProfile::Triangles* t : {&profile.lower, &profile.upper, &profile.lit})
+      if (t != &count) others += t->sent + t->held;
+    EXPECT_EQ(others, 0u);
+  }
 }
 
 TEST(Renderer, NoPicturesDrawOnlyTheFrameAndTheBoat) {
