@@ -176,10 +176,11 @@ Medians floorMedians(Direct3DDevice8* device, int width, int height, int frames)
 // lower picture, without the upper picture, without the light.
 std::vector<double> passMedians(Direct3DDevice8* device, WaterScene& scene, bool light, int frames) {
   WaterSurface& surface = *scene.surface();
-  std::vector<double> out;
-  for (int without = 0; without < 4; ++without) {
-    std::vector<double> processTimes;
-    for (int f = 0; f < frames + 2; ++f) {
+  // The four kinds of frame take turns, so that a change in the machine's
+  // load falls on all of them alike.
+  std::vector<double> processTimes[4];
+  for (int f = 0; f < frames + 2; ++f) {
+    for (int without = 0; without < 4; ++without) {
       const double processStart = processMs();
       device->BeginScene();
       drawFrame(device, surface);
@@ -188,10 +189,11 @@ std::vector<double> passMedians(Direct3DDevice8* device, WaterScene& scene, bool
       if (without != 3 && light) drawSpecular(device, surface, *scene.lowerSet());
       device->EndScene();
       device->Present(nullptr, nullptr, {}, nullptr);
-      if (f >= 2) processTimes.push_back(processMs() - processStart);
+      if (f >= 2) processTimes[without].push_back(processMs() - processStart);
     }
-    out.push_back(medianOf(processTimes));
   }
+  std::vector<double> out;
+  for (const std::vector<double>& times : processTimes) out.push_back(medianOf(times));
   return out;
 }
 
@@ -256,7 +258,7 @@ void frameBenchmark(benchmark::State& state, int width, int height) {
       state.counters["cpu_ms"] =
           benchmark::Counter(cpu * 1000.0 / static_cast<double>(state.iterations()), benchmark::Counter::kDefaults);
       const std::vector<double> passes =
-          passMedians(saver.device(), *saver.scene(), (config.water.waterFlags & ConfigWater::specular) != 0, 15);
+          passMedians(saver.device(), *saver.scene(), (config.water.waterFlags & ConfigWater::specular) != 0, 21);
       // The floor on the same device and size, measured right after.
       const Medians floor = floorMedians(saver.device(), width, height, 40);
       const double frame = medianOf(times), frameProcess = medianOf(processTimes);
