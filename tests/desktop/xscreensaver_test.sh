@@ -100,17 +100,19 @@ pids+=($!)
 for _ in $(seq 50); do xwininfo -display "$display" -root >/dev/null 2>&1 && break; sleep 0.1; done
 
 # shoot NAME: a screenshot of the whole screen once the water has revealed
-# the picture (drops fall at random moments, so it is looked at every half
-# second, for at most 30 s); sets lit and match.
+# the picture (drops fall at random moments, so it is looked at every two
+# seconds from 8 s on, for at most 30 s); sets lit and match.
 shoot() {
-  local name="$1" deadline=$((SECONDS + 30))
+  local name="$1" waited=8
+  sleep 8
   while :; do
     xwd -display "$display" -root -silent >"$work/$name.xwd" || { fail "no screenshot ($name)"; lit=0; match=0; return; }
     lit="$(python3 "$here/xshot.py" stats "$work/$name.xwd")"
     match="$(python3 "$here/xshot.py" match "$work/$name.xwd" "$work/quarters.ppm" 0 0 1024 768)"
     python3 -c "import sys; sys.exit(0 if float('$lit') > 0.5 and float('$match') > 0.25 else 1)" && break
-    [ "$SECONDS" -ge "$deadline" ] && break
-    sleep 0.5
+    [ "$waited" -ge 30 ] && break
+    sleep 2
+    waited=$((waited + 2))
   done
   python3 "$here/xshot.py" png "$work/$name.xwd" "$out/xscreensaver-$name.png"
 }
@@ -175,17 +177,11 @@ done
 [ -n "$host" ] || fail "no host window"
 if [ -n "$host" ]; then
   start_program window-id "$work/bin/aquaveil" -window-id "$host"
-  geometry="$(xwininfo -display "$display" -id "$host" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}')"
-  # Looked at every half second until the window is lit, for at most 30 s.
-  deadline=$((SECONDS + 30))
-  while :; do
-    xwd -display "$display" -root -silent >"$work/window.xwd"
-    lit="$(python3 "$here/xshot.py" stats "$work/window.xwd" $geometry)"
-    python3 -c "import sys; sys.exit(0 if float('$lit') > 0.5 else 1)" && break
-    [ "$SECONDS" -ge "$deadline" ] && break
-    sleep 0.5
-  done
+  sleep 6
+  xwd -display "$display" -root -silent >"$work/window.xwd"
   python3 "$here/xshot.py" png "$work/window.xwd" "$out/xscreensaver-window-id.png"
+  geometry="$(xwininfo -display "$display" -id "$host" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}')"
+  lit="$(python3 "$here/xshot.py" stats "$work/window.xwd" $geometry)"
   echo "-window-id $host: the window ($geometry) is ${lit} lit"
   program_running window-id || fail "the program drawing into the window ended early: $(cat "$work/window-id.log")"
   python3 -c "import sys; sys.exit(0 if float('$lit') > 0.5 else 1)" || fail "nothing drawn into the window"
