@@ -4,6 +4,8 @@
 // touches the user's own files.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,12 @@ std::string dataDir();
 std::string sharedDataDir();
 
 std::string readFile(const std::string& path);
+
+// Asks `condition` again every `every` until it holds or `limit` has passed,
+// for a test that waits for another process: quick where the machine is
+// quiet, patient where it is loaded.  True when the condition held.
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit,
+               std::chrono::milliseconds every = std::chrono::milliseconds(50));
 bool writeFile(const std::string& path, const std::string& bytes);
 
 // A command line run through the shell, for the tests of the command-line

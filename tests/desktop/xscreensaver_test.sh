@@ -188,7 +188,7 @@ if [ -n "$host" ]; then
   end_program window-id
 fi
 pkill -u "$user" -x xmessage 2>/dev/null
-sleep 0.5
+for _ in $(seq 50); do xwininfo -display "$display" -name lumenmere-host >/dev/null 2>&1 || break; sleep 0.1; done
 
 # -root with no locker window: on the desktop itself, the root window.
 start_program root env -u XSCREENSAVER_WINDOW "$work/bin/aquaveil" -root --no-boat

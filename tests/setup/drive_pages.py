@@ -91,6 +91,16 @@ def wait_for(role, name, seconds=30, showing=True):
     fail("no %s %r within %d s" % (pyatspi.Role(role) if hasattr(pyatspi, "Role") else role, name, seconds))
 
 
+def until(condition, seconds=10):
+    """Asks again every tenth of a second until the condition holds; whether it did."""
+    end = time.time() + seconds
+    while not condition():
+        if time.time() >= end:
+            return False
+        time.sleep(0.1)
+    return True
+
+
 def sensitive(node):
     return node.getState().contains(pyatspi.STATE_SENSITIVE)
 
@@ -120,8 +130,7 @@ if cancel:
     print("drive_pages: done", flush=True)
     sys.exit(0)
 press(agree)
-time.sleep(0.3)
-if not sensitive(next_button):
+if not until(lambda: sensitive(next_button)):
     fail("Next stays disabled after I agree is ticked")
 press(next_button)
 
@@ -140,7 +149,8 @@ for node in pyatspi.findAllDescendants(app, lambda n: n.getRole() == pyatspi.ROL
 if field is None:
     fail("no install folder field on the target page")
 field.queryEditableText().setTextContents(target)
-time.sleep(0.3)
+if not until(lambda: field.queryText().getText(0, -1) == target):
+    fail("the install folder field does not take the folder typed into it")
 screenshot("2-target")
 press(install)
 

@@ -113,19 +113,34 @@ TEST(SetupEndToEndTest, InstallRunUninstallInAFreshHome) {
     if (access("/usr/bin/strace", X_OK) == 0)
       argv.insert(argv.begin(), {"/usr/bin/strace", "-f", "-qq", "-e", "trace=openat,chdir", "-o", trace});
     Child saver(argv, saverEnv, root, testenv::freshDir("saver-run"));
-    std::this_thread::sleep_for(std::chrono::seconds(3));
-    ASSERT_TRUE(saver.running()) << saver.err();
     // Under strace the saver is strace's child.
-    pid_t pid = saver.pid();
-    if (argv[0] != dir + "/Lumenmere.exe") {
-      const std::string children =
-          testenv::readFile("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
-      pid = static_cast<pid_t>(std::atol(children.c_str()));
-      ASSERT_GT(pid, 0);
-    }
-    char cwd[4096] = {};
-    const ssize_t n = readlink(("/proc/" + std::to_string(pid) + "/cwd").c_str(), cwd, sizeof cwd - 1);
-    EXPECT_EQ(std::string(cwd, n > 0 ? static_cast<size_t>(n) : 0), dir);
+    const bool traced = argv[0] != dir + "/Lumenmere.exe";
+    const bool boatExpected = traced && carriesBoat && fileHolds(dir + "/Lumenmere.exe", "boat.tga");
+    pid_t pid = traced ? 0 : saver.pid();
+    const auto workingFolder = [&] {
+      char cwd[4096] = {};
+      const ssize_t n = readlink(("/proc/" + std::to_string(pid) + "/cwd").c_str(), cwd, sizeof cwd - 1);
+      return std::string(cwd, n > 0 ? static_cast<size_t>(n) : 0);
+    };
+    // Running once it has settled in its folder and, when it draws the boat,
+    // has read the boat's picture (or once it has ended, which the test
+    // reports next).
+    testenv::waitUntil(
+        [&] {
+          if (!saver.running()) return true;
+          if (pid == 0) {
+            const std::string children = testenv::readFile("/proc/" + std::to_string(saver.pid()) + "/task/" +
+                                                           std::to_string(saver.pid()) + "/children");
+            pid = static_cast<pid_t>(std::atol(children.c_str()));
+            if (pid == 0) return false;
+          }
+          return workingFolder() == dir &&
+                 (!boatExpected || testenv::readFile(trace).find("boat.tga") != std::string::npos);
+        },
+        std::chrono::seconds(30), std::chrono::milliseconds(100));
+    ASSERT_TRUE(saver.running()) << saver.err();
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(workingFolder(), dir);
     kill(pid, SIGTERM);
     ASSERT_TRUE(saver.wait(20)) << saver.err();
     EXPECT_EQ(saver.exitCode(), 0) << saver.err();
@@ -136,8 +151,7 @@ TEST(SetupEndToEndTest, InstallRunUninstallInAFreshHome) {
       EXPECT_NE(opened.find("chdir(\"" + dir + "\") = 0"), std::string::npos) << opened;
       // Once the water scene draws the boat, the saver reads boat.tga; it
       // must find it there, never fail to.
-      const bool readsBoat = fileHolds(dir + "/Lumenmere.exe", "boat.tga");
-      if (readsBoat && carriesBoat) {
+      if (boatExpected) {
         bool openedBoat = false, missedBoat = false;
         std::istringstream lines(opened);
         for (std::string line; std::getline(lines, line);) {

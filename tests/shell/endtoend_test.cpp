@@ -56,15 +56,12 @@ class Program {
   bool running() const { return pid_ > 0 && !ended_; }
   // Waits for the end; false when it did not end in time.
   bool waitForEnd(int seconds) {
-    const auto until = Clock::now() + std::chrono::seconds(seconds);
-    while (Clock::now() < until) {
-      if (waitpid(pid_, &status_, WNOHANG) == pid_) {
-        ended_ = true;
-        return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
+    return testenv::waitUntil(
+        [&] {
+          if (!ended_ && waitpid(pid_, &status_, WNOHANG) == pid_) ended_ = true;
+          return ended_;
+        },
+        std::chrono::seconds(seconds), std::chrono::milliseconds(20));
   }
   void terminate() { kill(pid_, SIGTERM); }
   bool exitedWith(int code) const { return ended_ && WIFEXITED(status_) && WEXITSTATUS(status_) == code; }
@@ -110,15 +107,41 @@ class DisplayLock {
 // Waits for a mapped window of the process among the children of `parent`.
 std::vector<x11probe::WindowInfo> waitForWindows(x11probe::Connection& x, unsigned long parent, pid_t pid, bool byPid,
                                                  int seconds) {
-  const auto until = Clock::now() + std::chrono::seconds(seconds);
-  while (Clock::now() < until) {
-    std::vector<x11probe::WindowInfo> found;
-    for (const auto& w : x.children(parent))
-      if (w.mapped && (!byPid || w.pid == pid)) found.push_back(w);
-    if (!found.empty()) return found;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::vector<x11probe::WindowInfo> found;
+  testenv::waitUntil(
+      [&] {
+        for (const auto& w : x.children(parent))
+          if (w.mapped && (!byPid || w.pid == pid)) found.push_back(w);
+        return !found.empty();
+      },
+      std::chrono::seconds(seconds));
+  return found;
+}
+
+// A colour no frame of water shows flat over a whole window.
+constexpr uint32_t kUndrawn = 0x00FF01;
+
+// Waits until the program has drawn `frames` frames into its window at
+// (left, top) on the screen: each time the test paints the window in
+// kUndrawn and waits for a grid of points across it to show something else.
+bool waitForFrames(x11probe::Connection& x, unsigned long window, int left, int top, int width, int height,
+                   int frames = 1) {
+  for (int f = 0; f < frames; ++f) {
+    x.fillWindow(window, kUndrawn);
+    const bool drawn = testenv::waitUntil(
+        [&] {
+          const std::vector<uint32_t> shot = x.screenshot(left, top, width, height);
+          if (shot.size() != static_cast<size_t>(width) * height) return false;
+          for (int j = 1; j < 8; ++j)
+            for (int i = 1; i < 8; ++i)
+              if ((shot[static_cast<size_t>(height * j / 8) * width + width * i / 8] & 0xFFFFFF) == kUndrawn)
+                return false;
+          return true;
+        },
+        std::chrono::seconds(30));
+    if (!drawn) return false;
   }
-  return {};
+  return true;
 }
 
 #define REQUIRE_X11(connection)                                                                                      \
@@ -155,9 +178,9 @@ TEST(EndToEnd, FullModeCoversTheDisplayWithOneTopmostWindow) {
   EXPECT_EQ(windows[0].width, x.screenWidth());
   EXPECT_EQ(windows[0].height, x.screenHeight());
   EXPECT_TRUE(windows[0].above);
-  // Let it draw a while (the window may appear with its device, before the
-  // second frame; a frame of water takes a while on a software renderer).
-  std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+  // Let it draw (the window may appear with its device, before the second
+  // frame; a frame of water takes a while on a software renderer).
+  ASSERT_TRUE(waitForFrames(x, windows[0].id, 0, 0, x.screenWidth(), x.screenHeight(), 2)) << program.errors();
   // Any key ends the saver proper.
   x.typeKey(windows[0].id, "a");
   ASSERT_TRUE(program.waitForEnd(30)) << program.errors();
@@ -174,7 +197,9 @@ TEST(EndToEnd, PreviewDrawsInsideTheGivenWindow) {
   ASSERT_EQ(inside.size(), 1u) << program.errors();
   EXPECT_EQ(inside[0].width, 320);
   EXPECT_EQ(inside[0].height, 240);
-  // The preview waits half a second before it draws; give it time to.
+  // The preview waits half a second before it draws; give it time to.  (A
+  // fixed wait: the server repaints the preview's window on its own when it
+  // is shown, so what the window shows does not tell that a frame came.)
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   // The control panel ends a preview by ending the process.
   program.terminate();
@@ -327,6 +352,23 @@ void useSettings(Config& config) {
   platform::RegCloseKey(key);
 }
 
+// The screen once the stand-in desktop's colours show at the points (or as
+// it is after a while, for the test to report what it shows).
+std::vector<uint32_t> screenshotShowingDesktop(x11probe::Connection& x, int w, int h,
+                                               const std::vector<std::pair<int, int>>& points) {
+  std::vector<uint32_t> shot;
+  testenv::waitUntil(
+      [&] {
+        shot = x.screenshot(0, 0, w, h);
+        if (shot.size() != static_cast<size_t>(w) * h) return false;
+        for (auto [sx, sy] : points)
+          if (!looksLike(meanAround(shot, w, sx, sy), desktopColour(sx, sy, w, h), 12)) return false;
+        return true;
+      },
+      std::chrono::seconds(30), std::chrono::milliseconds(200));
+  return shot;
+}
+
 }  // namespace
 
 TEST(EndToEnd, TestModeShowsTheDesktopUnderTheWaterAndAClickRevealsThePicture) {
@@ -359,17 +401,18 @@ TEST(EndToEnd, TestModeShowsTheDesktopUnderTheWaterAndAClickRevealsThePicture) {
   Program program({"/t"}, environment("x11"));
   const auto windows = waitForWindows(x, x.root(), program.pid(), true, 30);
   ASSERT_EQ(windows.size(), 1u) << program.errors();
-  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-  // What shows now is the saver's drawing, not the stand-in desktop.
+  // The saver took its snapshot before it made a window: what shows from
+  // now on is its drawing, not the stand-in desktop.
   x.destroyWindow(desktop);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_TRUE(waitForFrames(x, windows[0].id, 0, 0, w, h)) << program.errors();
 
   // The calm water shows the desktop as it was.
-  const std::vector<uint32_t> first = x.screenshot(0, 0, w, h);
+  const std::vector<std::pair<int, int>> points{
+      {w / 4, h / 4}, {3 * w / 4, h / 4}, {w / 4, 3 * h / 4}, {3 * w / 4, 3 * h / 4}, {w / 10, h / 2 - 20}};
+  const std::vector<uint32_t> first = screenshotShowingDesktop(x, w, h, points);
   ASSERT_EQ(first.size(), static_cast<size_t>(w) * h);
   keepScreenshot(first, w, h, "test-mode-desktop");
-  for (auto [sx, sy] : std::vector<std::pair<int, int>>{
-           {w / 4, h / 4}, {3 * w / 4, h / 4}, {w / 4, 3 * h / 4}, {3 * w / 4, 3 * h / 4}, {w / 10, h / 2 - 20}}) {
+  for (auto [sx, sy] : points) {
     const uint32_t seen = meanAround(first, w, sx, sy);
     EXPECT_TRUE(looksLike(seen, desktopColour(sx, sy, w, h), 12))
         << sx << "," << sy << ": " << hexColour(seen) << " for " << hexColour(desktopColour(sx, sy, w, h));
@@ -385,19 +428,19 @@ TEST(EndToEnd, TestModeShowsTheDesktopUnderTheWaterAndAClickRevealsThePicture) {
   // longer, so the test looks again every second for a while.
   std::vector<uint32_t> second;
   int magenta = 0, checked = 0;
-  const auto until = Clock::now() + std::chrono::seconds(40);
-  std::this_thread::sleep_for(std::chrono::milliseconds(3000));
-  do {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    second = x.screenshot(0, 0, w, h);
-    magenta = checked = 0;
-    for (int dy = -12; dy <= 12; dy += 4)
-      for (int dx = -12; dx <= 12; dx += 4) {
-        const uint32_t p = second[static_cast<size_t>(cy + dy) * w + cx + dx];
-        ++checked;
-        if (looksLike(p, 0xDC28C8, 40) || looksLike(p, 0x781462, 40)) ++magenta;
-      }
-  } while (magenta < checked * 3 / 4 && Clock::now() < until);
+  testenv::waitUntil(
+      [&] {
+        second = x.screenshot(0, 0, w, h);
+        magenta = checked = 0;
+        for (int dy = -12; dy <= 12; dy += 4)
+          for (int dx = -12; dx <= 12; dx += 4) {
+            const uint32_t p = second[static_cast<size_t>(cy + dy) * w + cx + dx];
+            ++checked;
+            if (looksLike(p, 0xDC28C8, 40) || looksLike(p, 0x781462, 40)) ++magenta;
+          }
+        return magenta >= checked * 3 / 4;
+      },
+      std::chrono::seconds(40), std::chrono::milliseconds(250));
   keepScreenshot(second, w, h, "test-mode-after-click");
   EXPECT_GE(magenta, checked * 3 / 4) << hexColour(meanAround(second, w, cx, cy));
   // Far from the click the desktop is still there.
@@ -424,12 +467,20 @@ TEST(EndToEnd, TestModeKeepsDrawingAfterAResizeAndEndsOnSigterm) {
   Program program({"/t"}, environment("x11"));
   const auto windows = waitForWindows(x, x.root(), program.pid(), true, 30);
   ASSERT_EQ(windows.size(), 1u) << program.errors();
-  std::this_thread::sleep_for(std::chrono::milliseconds(2000));
   x.destroyWindow(desktop);
+  ASSERT_TRUE(waitForFrames(x, windows[0].id, 0, 0, w, h)) << program.errors();
 
   const int nw = w / 2, nh = h / 2;
   x.resizeWindow(windows[0].id, nw, nh);
-  std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+  // Frames at the new size come after the device's reset.
+  testenv::waitUntil(
+      [&] {
+        for (const auto& window : x.children(x.root()))
+          if (window.id == windows[0].id) return window.width == nw && window.height == nh;
+        return false;
+      },
+      std::chrono::seconds(30));
+  ASSERT_TRUE(waitForFrames(x, windows[0].id, 0, 0, nw, nh)) << program.errors();
   ASSERT_FALSE(program.waitForEnd(0)) << program.errors();
   EXPECT_EQ(program.errors().find("Generic application error"), std::string::npos) << program.errors();
   EXPECT_EQ(program.errors().find("Could not reset"), std::string::npos) << program.errors();
@@ -447,14 +498,19 @@ TEST(EndToEnd, TestModeKeepsDrawingAfterAResizeAndEndsOnSigterm) {
     program.terminate();
     GTEST_SKIP() << "no XTest to click with";
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
   const std::vector<uint32_t> one = x.screenshot(0, 0, nw, nh);
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
-  const std::vector<uint32_t> two = x.screenshot(0, 0, nw, nh);
-  keepScreenshot(two, nw, nh, "test-mode-resized");
+  std::vector<uint32_t> two;
   size_t changed = 0;
-  for (size_t i = 0; i < one.size(); ++i)
-    if (one[i] != two[i]) ++changed;
+  testenv::waitUntil(
+      [&] {
+        two = x.screenshot(0, 0, nw, nh);
+        changed = 0;
+        for (size_t i = 0; i < one.size() && i < two.size(); ++i)
+          if (one[i] != two[i]) ++changed;
+        return changed > 50;
+      },
+      std::chrono::seconds(10), std::chrono::milliseconds(100));
+  keepScreenshot(two, nw, nh, "test-mode-resized");
   // (The stand-in desktop is four plain quarters: ripples show where they
   // meet, a few hundred pixels.)
   EXPECT_GT(changed, 50u) << "the water stands still after the resize";
@@ -482,14 +538,14 @@ TEST(EndToEnd, FullModeShowsTheDesktopThatWasThere) {
   Program program({"/s"}, environment("x11"));
   const auto windows = waitForWindows(x, x.root(), program.pid(), true, 30);
   ASSERT_EQ(windows.size(), 1u) << program.errors();
-  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
   x.destroyWindow(desktop);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  const std::vector<uint32_t> shot = x.screenshot(0, 0, w, h);
+  ASSERT_TRUE(waitForFrames(x, windows[0].id, 0, 0, w, h)) << program.errors();
+  const std::vector<std::pair<int, int>> points{
+      {w / 4, h / 4}, {3 * w / 4, h / 4}, {w / 4, 3 * h / 4}, {3 * w / 4, 3 * h / 4}};
+  const std::vector<uint32_t> shot = screenshotShowingDesktop(x, w, h, points);
   ASSERT_EQ(shot.size(), static_cast<size_t>(w) * h);
   keepScreenshot(shot, w, h, "full-mode-desktop");
-  for (auto [sx, sy] : std::vector<std::pair<int, int>>{
-           {w / 4, h / 4}, {3 * w / 4, h / 4}, {w / 4, 3 * h / 4}, {3 * w / 4, 3 * h / 4}}) {
+  for (auto [sx, sy] : points) {
     const uint32_t seen = meanAround(shot, w, sx, sy);
     EXPECT_TRUE(looksLike(seen, desktopColour(sx, sy, w, h), 12))
         << sx << "," << sy << ": " << hexColour(seen) << " for " << hexColour(desktopColour(sx, sy, w, h));
@@ -515,16 +571,22 @@ TEST(EndToEnd, MusicPlaysWhileTheSaverRunsAndStopsWithIt) {
   env.push_back({"SDL_AUDIODRIVER", "disk"});
   env.push_back({"SDL_DISKAUDIOFILE", sound});
   Program program({"/t"}, env);
-  std::this_thread::sleep_for(std::chrono::milliseconds(4000));
-  ASSERT_FALSE(program.waitForEnd(0)) << program.errors();
-  const std::string heard = testenv::readFile(sound);
-  ASSERT_GT(heard.size(), 44100u) << program.errors();
+  std::string heard;
   size_t loud = 0;
-  for (size_t i = 0; i + 1 < heard.size(); i += 2) {
-    const int16_t sample =
-        static_cast<int16_t>(static_cast<uint8_t>(heard[i]) | (static_cast<uint8_t>(heard[i + 1]) << 8));
-    if (sample > 1000 || sample < -1000) ++loud;
-  }
+  testenv::waitUntil(
+      [&] {
+        heard = testenv::readFile(sound);
+        loud = 0;
+        for (size_t i = 0; i + 1 < heard.size(); i += 2) {
+          const int16_t sample =
+              static_cast<int16_t>(static_cast<uint8_t>(heard[i]) | (static_cast<uint8_t>(heard[i + 1]) << 8));
+          if (sample > 1000 || sample < -1000) ++loud;
+        }
+        return heard.size() > 44100u && loud > 1000u;
+      },
+      std::chrono::seconds(30), std::chrono::milliseconds(200));
+  ASSERT_FALSE(program.waitForEnd(0)) << program.errors();
+  ASSERT_GT(heard.size(), 44100u) << program.errors();
   EXPECT_GT(loud, 1000u) << "the song is not in what was played";
   // The saver ends, and its music with it.
   program.terminate();

@@ -102,6 +102,18 @@ void Connection::destroyWindow(unsigned long window) {
   XSync(dpy(display_), False);
 }
 
+void Connection::fillWindow(unsigned long window, uint32_t colour) {
+  Display* d = dpy(display_);
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(d, window, &a)) return;
+  XGCValues values;
+  values.foreground = colour;
+  const GC gc = XCreateGC(d, window, GCForeground, &values);
+  XFillRectangle(d, window, gc, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height));
+  XFreeGC(d, gc);
+  XSync(d, False);
+}
+
 void Connection::typeKey(unsigned long window, const char* keysymName) {
   Display* d = dpy(display_);
   const KeyCode code = XKeysymToKeycode(d, XStringToKeysym(keysymName));

@@ -33,6 +33,9 @@ class Connection {
   // A mapped plain window of this size at (0, 0).
   unsigned long createWindow(int width, int height);
   void destroyWindow(unsigned long window);
+  // Paints the whole of a window (any client's) in one colour (0xRRGGBB):
+  // what shows there afterwards was drawn since.
+  void fillWindow(unsigned long window, uint32_t colour);
   // Resizes a window as a window manager or `xdotool windowsize` would.
   void resizeWindow(unsigned long window, int width, int height);
   // Gives the window the keyboard focus and presses and releases the key
