@@ -23,7 +23,7 @@
 #include "platform/d3dx.h"
 #include "platform/wintypes.h"
 
-namespace platform::inline win32 {
+namespace platform::win32 {
 using ULONG = uint32_t;
 using INT = int32_t;
 
@@ -654,7 +654,7 @@ using IDirect3DBaseTexture8 = Direct3DTexture8;
 using LPDIRECT3D8 = Direct3D8*;
 using LPDIRECT3DDEVICE8 = Direct3DDevice8*;
 using LPDIRECT3DTEXTURE8 = Direct3DTexture8*;
-}  // namespace platform::inline win32
+}  // namespace platform::win32
 
 namespace platform {
 

@@ -25,7 +25,7 @@
 
 #include "platform/wintypes.h"
 
-namespace platform::inline win32 {
+namespace platform::win32 {
 using ULONG = uint32_t;
 
 // Results (the published values).
@@ -75,7 +75,7 @@ inline constexpr DWORD DSBSIZE_MIN = 4;
 inline constexpr DWORD DSBSIZE_MAX = 0x0FFFFFFF;
 
 inline constexpr WORD WAVE_FORMAT_PCM = 1;
-}  // namespace platform::inline win32
+}  // namespace platform::win32
 
 namespace platform {
 

@@ -8,7 +8,10 @@
 #error "the platform's headers come before <windows.h>: include platform/windows/win32.h"
 #endif
 
-namespace platform::inline win32 {
+// Declared inline here, where it first opens, so that platform::RECT names
+// it too; the other headers reopen it as platform::win32.
+namespace platform {
+inline namespace win32 {
 using BYTE = uint8_t;
 using WORD = uint16_t;
 using DWORD = uint32_t;
@@ -34,7 +37,8 @@ enum class HBRUSH : std::uintptr_t {};
 enum class HICON : std::uintptr_t {};
 enum class HCURSOR : std::uintptr_t {};
 enum class HMODULE : std::uintptr_t {};  // a loaded library
-}  // namespace platform::inline win32
+}  // namespace win32
+}  // namespace platform
 
 namespace platform {
 
@@ -63,7 +67,7 @@ constexpr H handleOf(std::uintptr_t value) {
 #define FALSE 0
 #endif
 
-namespace platform::inline win32 {
+namespace platform::win32 {
 
 constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
 constexpr bool FAILED(HRESULT hr) { return hr < 0; }
@@ -111,7 +115,7 @@ struct GUID {
   bool operator!=(const GUID& o) const { return !(*this == o); }
 };
 static_assert(sizeof(GUID) == 16, "a GUID is 16 bytes");
-}  // namespace platform::inline win32
+}  // namespace platform::win32
 
 // The system above the platform is written in this vocabulary (the names
 // above and those of window.h, d3d8.h, d3dx.h, sound.h, registry.h, dialog.h

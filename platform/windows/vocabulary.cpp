@@ -149,7 +149,6 @@ constexpr std::uint32_t our_SWP_SHOWWINDOW = bits(platform::SWP_SHOWWINDOW);
 constexpr std::uint32_t our_SWP_HIDEWINDOW = bits(platform::SWP_HIDEWINDOW);
 constexpr std::uint32_t our_PM_NOREMOVE = bits(platform::PM_NOREMOVE);
 constexpr std::uint32_t our_PM_REMOVE = bits(platform::PM_REMOVE);
-constexpr std::uint32_t our_GWLP_USERDATA = bits(platform::GWLP_USERDATA);
 constexpr std::uint32_t our_WHITE_BRUSH = bits(platform::WHITE_BRUSH);
 constexpr std::uint32_t our_LTGRAY_BRUSH = bits(platform::LTGRAY_BRUSH);
 constexpr std::uint32_t our_GRAY_BRUSH = bits(platform::GRAY_BRUSH);
@@ -269,7 +268,8 @@ constexpr std::uint32_t our_D3DCAPS2_FULLSCREENGAMMA = bits(platform::D3DCAPS2_F
 constexpr std::uint32_t our_D3DCAPS2_CANRENDERWINDOWED = bits(platform::D3DCAPS2_CANRENDERWINDOWED);
 constexpr std::uint32_t our_D3DCAPS2_CANCALIBRATEGAMMA = bits(platform::D3DCAPS2_CANCALIBRATEGAMMA);
 constexpr std::uint32_t our_D3DCAPS2_DYNAMICTEXTURES = bits(platform::D3DCAPS2_DYNAMICTEXTURES);
-constexpr std::uint32_t our_D3DCAPS3_ALPHA_FULLSCREEN_FLIP_OR_DISCARD = bits(platform::D3DCAPS3_ALPHA_FULLSCREEN_FLIP_OR_DISCARD);
+constexpr std::uint32_t our_D3DCAPS3_ALPHA_FULLSCREEN_FLIP_OR_DISCARD =
+    bits(platform::D3DCAPS3_ALPHA_FULLSCREEN_FLIP_OR_DISCARD);
 constexpr std::uint32_t our_D3DDEVCAPS_EXECUTESYSTEMMEMORY = bits(platform::D3DDEVCAPS_EXECUTESYSTEMMEMORY);
 constexpr std::uint32_t our_D3DDEVCAPS_EXECUTEVIDEOMEMORY = bits(platform::D3DDEVCAPS_EXECUTEVIDEOMEMORY);
 constexpr std::uint32_t our_D3DDEVCAPS_TLVERTEXSYSTEMMEMORY = bits(platform::D3DDEVCAPS_TLVERTEXSYSTEMMEMORY);
@@ -957,9 +957,6 @@ static_assert(ours::our_PM_NOREMOVE == bits(PM_NOREMOVE));
 #endif
 #ifdef PM_REMOVE
 static_assert(ours::our_PM_REMOVE == bits(PM_REMOVE));
-#endif
-#ifdef GWLP_USERDATA
-static_assert(ours::our_GWLP_USERDATA == bits(GWLP_USERDATA));
 #endif
 #ifdef WHITE_BRUSH
 static_assert(ours::our_WHITE_BRUSH == bits(WHITE_BRUSH));
