@@ -7,6 +7,7 @@
 
 #include "platform/wintypes.h"
 
+namespace platform::inline win32 {
 union LARGE_INTEGER {
   struct {
     DWORD LowPart;
@@ -14,6 +15,7 @@ union LARGE_INTEGER {
   };
   int64_t QuadPart;
 };
+}  // namespace platform::inline win32
 
 namespace platform {
 

@@ -22,6 +22,7 @@
 #include "platform/d3dx.h"
 #include "platform/wintypes.h"
 
+namespace platform::inline win32 {
 using ULONG = uint32_t;
 using INT = int32_t;
 
@@ -29,20 +30,6 @@ using INT = int32_t;
 // library's, so the scene hands its D3DXMATRIX straight to SetTransform.
 using D3DMATRIX = D3DXMATRIX;
 using D3DVECTOR = D3DXVECTOR3;
-
-struct GUID {
-  DWORD Data1 = 0;
-  WORD Data2 = 0;
-  WORD Data3 = 0;
-  BYTE Data4[8] = {};
-  bool operator==(const GUID& o) const {
-    for (int i = 0; i < 8; ++i)
-      if (Data4[i] != o.Data4[i]) return false;
-    return Data1 == o.Data1 && Data2 == o.Data2 && Data3 == o.Data3;
-  }
-  bool operator!=(const GUID& o) const { return !(*this == o); }
-};
-static_assert(sizeof(GUID) == 16, "a GUID is 16 bytes");
 
 inline constexpr UINT D3D_SDK_VERSION = 220;
 inline constexpr UINT D3DADAPTER_DEFAULT = 0;
@@ -666,6 +653,7 @@ using IDirect3DBaseTexture8 = Direct3DTexture8;
 using LPDIRECT3D8 = Direct3D8*;
 using LPDIRECT3DDEVICE8 = Direct3DDevice8*;
 using LPDIRECT3DTEXTURE8 = Direct3DTexture8*;
+}  // namespace platform::inline win32
 
 namespace platform {
 

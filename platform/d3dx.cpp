@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace platform::win32 {
+
 bool D3DXMATRIX::operator==(const D3DXMATRIX& b) const {
   for (int r = 0; r < 4; ++r)
     for (int c = 0; c < 4; ++c)
@@ -97,3 +99,5 @@ D3DXMATRIX* D3DXMatrixPerspectiveOffCenterRH(D3DXMATRIX* out, float l, float r, 
                     0, 0, zn * zf / (zn - zf), 0);
   return out;
 }
+
+}  // namespace platform::win32

@@ -10,6 +10,9 @@
 #include <cmath>
 #include <cstdint>
 
+#include "platform/wintypes.h"
+
+namespace platform::inline win32 {
 struct D3DXVECTOR3 {
   float x = 0.0f, y = 0.0f, z = 0.0f;
 
@@ -119,3 +122,4 @@ inline void d3dxNormalize3(float x, float y, float z, float& ox, float& oy, floa
   oy = y / length;
   oz = z / length;
 }
+}  // namespace platform::inline win32

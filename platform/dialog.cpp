@@ -8,13 +8,13 @@
 
 #include "platform/threadannotations.h"
 
+namespace platform {
+
 const DialogControl* DialogTemplate::find(int controlId) const {
   for (const DialogControl& c : controls)
     if (c.id == controlId) return &c;
   return nullptr;
 }
-
-namespace platform {
 
 namespace {
 

@@ -30,6 +30,7 @@
 
 #include "platform/window.h"
 
+namespace platform::inline win32 {
 using INT_PTR = intptr_t;
 using DLGPROC = INT_PTR (*)(platform::HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -99,6 +100,7 @@ enum class ControlKind : uint8_t {
   colorButton,   // an owner-drawn button: WM_DRAWITEM paints it, a click is BN_CLICKED
   childWindow,   // an area with a window of its own that another program may draw into
 };
+}  // namespace platform::inline win32
 
 namespace ControlStyle {
 inline constexpr uint32_t kHidden = 1u << 0;         // not shown (texts kept as templates)
@@ -113,6 +115,7 @@ inline constexpr uint32_t kDisabled = 1u << 8;       // starts disabled
 inline constexpr uint32_t kBeside = 1u << 9;         // in a column right of all the other controls
 }  // namespace ControlStyle
 
+namespace platform::inline win32 {
 struct DialogControl {
   int id = IDC_STATIC;  // ids below -1 are free for frames that no procedure names
   ControlKind kind = ControlKind::text;
@@ -173,6 +176,7 @@ struct OPENFILENAMEA {
   WORD nFileOffset = 0;
   const char* lpstrDefExt = nullptr;
 };
+}  // namespace platform::inline win32
 
 namespace platform {
 

@@ -15,6 +15,7 @@
 
 #include "platform/window.h"
 
+namespace platform::inline win32 {
 // DrawTextA formats
 inline constexpr UINT DT_TOP = 0x0000;
 inline constexpr UINT DT_LEFT = 0x0000;
@@ -37,6 +38,7 @@ inline constexpr int ERROR_REGION = 0;
 inline constexpr int NULLREGION = 1;
 inline constexpr int SIMPLEREGION = 2;
 inline constexpr int COMPLEXREGION = 3;
+}  // namespace platform::inline win32
 
 namespace platform {
 

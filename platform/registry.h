@@ -23,11 +23,10 @@
 
 #include "platform/wintypes.h"
 
-namespace platform {
+namespace platform::inline win32 {
 // A registry key's handle: its own type, so that it can't be passed where
 // another kind of handle is meant.  HKEY{} is no key.
 enum class HKEY : std::uintptr_t {};
-}  // namespace platform
 
 inline constexpr platform::HKEY HKEY_CURRENT_USER = static_cast<platform::HKEY>(0x80000001u);
 inline constexpr platform::HKEY HKEY_LOCAL_MACHINE = static_cast<platform::HKEY>(0x80000002u);
@@ -51,6 +50,7 @@ inline constexpr DWORD REG_OPENED_EXISTING_KEY = 2;
 inline constexpr DWORD KEY_READ = 0x20019;
 inline constexpr DWORD KEY_WRITE = 0x20006;
 inline constexpr DWORD KEY_ALL_ACCESS = 0xF003F;
+}  // namespace platform::inline win32
 
 namespace platform {
 

@@ -25,6 +25,7 @@
 
 #include "platform/wintypes.h"
 
+namespace platform::inline win32 {
 using ULONG = uint32_t;
 
 // Results (the published values).
@@ -74,21 +75,9 @@ inline constexpr DWORD DSBSIZE_MIN = 4;
 inline constexpr DWORD DSBSIZE_MAX = 0x0FFFFFFF;
 
 inline constexpr WORD WAVE_FORMAT_PCM = 1;
+}  // namespace platform::inline win32
 
 namespace platform {
-
-struct GUID {
-  uint32_t Data1 = 0;
-  uint16_t Data2 = 0;
-  uint16_t Data3 = 0;
-  uint8_t Data4[8] = {};
-};
-inline bool operator==(const GUID& a, const GUID& b) {
-  if (a.Data1 != b.Data1 || a.Data2 != b.Data2 || a.Data3 != b.Data3) return false;
-  for (int i = 0; i < 8; ++i)
-    if (a.Data4[i] != b.Data4[i]) return false;
-  return true;
-}
 
 struct WAVEFORMATEX {
   WORD wFormatTag = 0;

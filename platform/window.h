@@ -23,6 +23,7 @@
 
 #include "platform/wintypes.h"
 
+namespace platform::inline win32 {
 using ATOM = WORD;
 using UINT_PTR = uintptr_t;
 using LONG_PTR = intptr_t;
@@ -326,6 +327,7 @@ struct PAINTSTRUCT {
   BOOL fErase = FALSE;
   RECT rcPaint;
 };
+}  // namespace platform::inline win32
 
 namespace platform {
 

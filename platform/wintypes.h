@@ -4,6 +4,11 @@
 #include <cstdint>
 #include <type_traits>
 
+#if defined(_WINDEF_)
+#error "the platform's headers come before <windows.h>: include platform/windows/win32.h"
+#endif
+
+namespace platform::inline win32 {
 using BYTE = uint8_t;
 using WORD = uint16_t;
 using DWORD = uint32_t;
@@ -16,12 +21,9 @@ using LPARAM = intptr_t;
 using LRESULT = intptr_t;
 using COLORREF = uint32_t;  // 0x00BBGGRR
 
-namespace platform {
-
 // Handles are opaque pointer-sized values of one type per kind, so that a
 // monitor cannot be passed where a window is meant.  The value 0 (H{}) is the
-// null handle of every kind.  They live in this namespace because the Windows
-// back end includes <windows.h>, whose handle types have the same names.
+// null handle of every kind.
 enum class HWND : std::uintptr_t {};
 enum class HINSTANCE : std::uintptr_t {};
 enum class HMENU : std::uintptr_t {};
@@ -31,6 +33,9 @@ enum class HGDIOBJ : std::uintptr_t {};
 enum class HBRUSH : std::uintptr_t {};
 enum class HICON : std::uintptr_t {};
 enum class HCURSOR : std::uintptr_t {};
+}  // namespace platform::inline win32
+
+namespace platform {
 
 template <class H>
 concept Handle = std::is_enum_v<H> && std::is_same_v<std::underlying_type_t<H>, std::uintptr_t>;
@@ -56,6 +61,8 @@ constexpr H handleOf(std::uintptr_t value) {
 #define TRUE 1
 #define FALSE 0
 #endif
+
+namespace platform::inline win32 {
 
 constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
 constexpr bool FAILED(HRESULT hr) { return hr < 0; }
@@ -88,3 +95,31 @@ struct POINT {
 };
 
 constexpr int MAX_PATH = 260;
+
+// A COM interface or device identifier (the 16 bytes in Windows' order).
+struct GUID {
+  DWORD Data1 = 0;
+  WORD Data2 = 0;
+  WORD Data3 = 0;
+  BYTE Data4[8] = {};
+  bool operator==(const GUID& o) const {
+    for (int i = 0; i < 8; ++i)
+      if (Data4[i] != o.Data4[i]) return false;
+    return Data1 == o.Data1 && Data2 == o.Data2 && Data3 == o.Data3;
+  }
+  bool operator!=(const GUID& o) const { return !(*this == o); }
+};
+static_assert(sizeof(GUID) == 16, "a GUID is 16 bytes");
+}  // namespace platform::inline win32
+
+// The system above the platform is written in this vocabulary (the names
+// above and those of window.h, d3d8.h, d3dx.h, sound.h, registry.h, dialog.h
+// and clock.h, all in platform::win32) and sees it unqualified.  The
+// platform's own files see it only as platform::..., because the Windows back
+// end also includes <windows.h>, <d3d8.h> and <dsound.h>, whose types of the
+// same names differ (DWORD is an unsigned long there) and whose constants are
+// macros: a back-end file includes the platform's headers first, then the
+// system's, as platform/windows/win32.h does.
+#ifndef LM_PLATFORM_OWN_CODE
+using namespace platform::win32;
+#endif
