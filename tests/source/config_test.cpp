@@ -1,12 +1,15 @@
 // The settings file: block layout byte for byte, round trips, tags, the
 // load order of its sources and damaged files.
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <sys/file.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -404,7 +407,12 @@ TEST_F(ConfigFileTest, SaveThenLoadInProgramDirectory) {
   fillAll(a);
   ASSERT_TRUE(a.save());
   EXPECT_EQ(keyPath, "Software\\Tessolar\\Lumenmere");
-  EXPECT_EQ(platform::currentDirectory(), dir_);
+  // The same folder, whichever separators the system spells it with.
+  auto slashes = [](std::string p) {
+    std::replace(p.begin(), p.end(), '\\', '/');
+    return p;
+  };
+  EXPECT_EQ(slashes(platform::currentDirectory()), slashes(dir_));
   const std::string bytes = testenv::readFile(dir_ + "/Lumenmere.ini");
   const std::vector<uint8_t> expected = a.serialize();
   EXPECT_EQ(bytes, std::string(expected.begin(), expected.end()));
@@ -420,6 +428,8 @@ TEST_F(ConfigFileTest, SaveThenLoadInProgramDirectory) {
   EXPECT_FALSE(engineFileOpsUsePack());
 }
 
+// Links (a privilege on Windows) and flock are Unix's.
+#ifndef _WIN32
 TEST_F(ConfigFileTest, SaveCleansUpAfterACrashAndWritesThroughALink) {
   // What a save that died midway left, and what a save running now in
   // another process holds: only the first goes.
@@ -454,6 +464,7 @@ TEST_F(ConfigFileTest, SaveCleansUpAfterACrashAndWritesThroughALink) {
   ASSERT_TRUE(platform::listDirectory(dotfiles, "*", entries));
   EXPECT_EQ(entries.size(), 1u) << "no temporary file is left beside the target";
 }
+#endif
 
 TEST_F(ConfigFileTest, NoSourceKeepsDefaults) {
   Config c;
@@ -554,6 +565,8 @@ TEST_F(ConfigFileTest, PackMemberWinsOverFileAndMarkerSwitchesEngine) {
   publishProcessPack(nullptr);
 }
 
+// A read-only folder is made with mode bits.
+#ifndef _WIN32
 TEST_F(ConfigFileTest, UnwritableProgramDirectoryUsesUserConfig) {
   // Root writes everywhere: a directory that isn't there stands in for a
   // read-only one then.
@@ -568,6 +581,7 @@ TEST_F(ConfigFileTest, UnwritableProgramDirectoryUsesUserConfig) {
   EXPECT_FALSE(testenv::readFile(platform::userConfigDirectory() + "/Lumenmere/Lumenmere.ini").empty());
   chmod(ro.c_str(), 0755);
 }
+#endif
 
 TEST(ConfigInstance, EnsureInstanceMakesOne) {
   Config::resetDirectories();
