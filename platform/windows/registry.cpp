@@ -204,8 +204,8 @@ LONG RegSetValueExA(platform::HKEY key, const char* name, DWORD, DWORD type, con
   } else if (data) {
     bytes.assign(data, data + size);
   }
-  return result(::RegSetValueExW(systemKey(key), valueName(name).c_str(), 0, type, bytes.empty() ? nullptr : bytes.data(),
-                                 static_cast<::DWORD>(bytes.size())));
+  return result(::RegSetValueExW(systemKey(key), valueName(name).c_str(), 0, type,
+                                 bytes.empty() ? nullptr : bytes.data(), static_cast<::DWORD>(bytes.size())));
 }
 
 LONG RegDeleteValueA(platform::HKEY key, const char* name) {

@@ -201,11 +201,12 @@ class DirectSoundOutput final : public Output {
     while (!stop_.load()) {
       ::DWORD play = 0, write = 0;
       HRESULT hr = buffer_->GetCurrentPosition(&play, &write);
-      if (hr == DSERR_BUFFERLOST) {
+      if (FAILED(hr)) {
+        // Lost, or the device failed: the next DirectSound object opens it
+        // afresh.
         lost_ = true;
         break;
       }
-      if (FAILED(hr)) break;
       // Free room: from written_ forward to the play cursor, less one step
       // kept between them so a late wake never overwrites what is playing.
       const DWORD ahead = (written_ + ringBytes_ - play) % ringBytes_;
@@ -217,15 +218,13 @@ class DirectSoundOutput final : public Output {
         void *p1 = nullptr, *p2 = nullptr;
         ::DWORD n1 = 0, n2 = 0;
         hr = buffer_->Lock(written_, stepBytes_, &p1, &n1, &p2, &n2, 0);
-        if (hr == DSERR_BUFFERLOST) {
+        if (FAILED(hr)) {
           lost_ = true;
           break;
         }
-        if (SUCCEEDED(hr)) {
-          if (p1) std::memcpy(p1, out.data(), n1);
-          if (p2) std::memcpy(p2, out.data() + n1, n2);
-          buffer_->Unlock(p1, n1, p2, n2);
-        }
+        if (p1) std::memcpy(p1, out.data(), n1);
+        if (p2) std::memcpy(p2, out.data() + n1, n2);
+        buffer_->Unlock(p1, n1, p2, n2);
         written_ = (written_ + stepBytes_) % ringBytes_;
         continue;
       }
