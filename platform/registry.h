@@ -3,7 +3,9 @@
 // HKEY_LOCAL_MACHINE holding REG_DWORD, REG_BINARY and REG_SZ values, with
 // the Win32 calls and results the system is written against.
 //
-// Everything lives in one REGEDIT4 text file ($LUMENMERE_REGISTRY when set,
+// On Windows the system's registry is the store (names and text in UTF-8 here,
+// UTF-16 there), and there is no registry file: registryFilePath() is "".
+// Elsewhere everything lives in one REGEDIT4 text file ($LUMENMERE_REGISTRY when set,
 // else $XDG_CONFIG_HOME/Tessolar/registry.reg).  The file is parsed once per
 // change (the parsed form is kept while its size, times and inode stay the
 // same); every change applies itself to the current contents and writes the
@@ -54,7 +56,8 @@ inline constexpr DWORD KEY_ALL_ACCESS = 0xF003F;
 
 namespace platform {
 
-// Path of the registry file in use.
+// Path of the registry file in use ("" where the system's registry is the
+// store).
 std::string registryFilePath();
 // Why a change could not be written to the registry now, as words for the
 // user (the file or its folder named), "" when it can.

@@ -16,6 +16,24 @@ cmake --build "$build" -j"$(nproc)"
 . "$here/scripts/wine-prefix.sh"
 lm_wine_private_prefix
 
+# Wine has no null audio driver: the sound tests play into a private
+# PulseAudio server with one silent sink and record its monitor.  Its runtime
+# folder, socket and state live in the scratch folder; it stops with the run.
+pulse_dir="$scratch/pulse"
+mkdir -p "$pulse_dir"
+HOME="$scratch/home" XDG_RUNTIME_DIR="$pulse_dir" PULSE_RUNTIME_PATH="$pulse_dir" PULSE_STATE_PATH="$pulse_dir" \
+  pulseaudio --daemonize=no --exit-idle-time=-1 -n --use-pid-file=no --disable-shm=yes --log-target=stderr \
+  --load="module-null-sink sink_name=lm_null rate=44100 channels=2" \
+  --load="module-native-protocol-unix socket=$pulse_dir/native auth-anonymous=1" >"$pulse_dir/server.log" 2>&1 &
+pulse_pid=$!
+trap 'kill "$pulse_pid" 2>/dev/null || true; wineserver -k 2>/dev/null || true; rm -rf "$scratch"' EXIT
+export PULSE_SERVER="unix:$pulse_dir/native" LM_SOUND_MONITOR=lm_null.monitor
+for _ in $(seq 100); do
+  pactl info >/dev/null 2>&1 && break
+  sleep 0.1
+done
+pactl info >/dev/null 2>&1 || { echo "test-windows: the sound server did not start:" >&2; cat "$pulse_dir/server.log" >&2; exit 1; }
+
 log="$scratch/ctest.log"
 set +e
 ctest --test-dir "$build" --output-on-failure --timeout 300 -j"$(nproc)" "$@" 2>&1 | tee "$log"

@@ -31,10 +31,12 @@ void setUp() {
   os::setEnv("XDG_CONFIG_HOME", r + "/config");
   os::setEnv("XDG_DATA_HOME", r + "/data");
   os::setEnv("LUMENMERE_REGISTRY", r + "/config/registry.reg");
+  os::isolateRegistry();
   if (!os::changeDir(r + "/work")) std::exit(2);
 }
 
 void tearDown() {
+  os::releaseRegistry();
   if (rootStorage().empty() || std::getenv("LM_KEEP_TEST_DIR")) return;
   // Out of the tree first: Windows keeps a current directory from being
   // removed.

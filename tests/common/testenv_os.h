@@ -15,6 +15,13 @@ bool exists(const std::string& path);
 void setEnv(const char* name, const std::string& value);
 bool changeDir(const std::string& path);
 bool removeTree(const std::string& path);
+// Gives this process a registry of its own where the system's registry is
+// the store (the registry file follows LUMENMERE_REGISTRY instead): the two
+// root keys lead to fresh keys of this process's, which releaseRegistry()
+// deletes.  LM_TEST_SYSTEM_REGISTRY=1 keeps the system's own (a test that
+// checks its values from outside).
+void isolateRegistry();
+void releaseRegistry();
 // Opens (creating it) and locks the file against the other processes that
 // lock it; the answer goes to unlockFile (-1 when it could not be opened).
 int lockFile(const char* path);

@@ -29,6 +29,10 @@ void setEnv(const char* name, const std::string& value) { setenv(name, value.c_s
 
 bool changeDir(const std::string& path) { return chdir(path.c_str()) == 0; }
 
+// The registry file is per test through LUMENMERE_REGISTRY.
+void isolateRegistry() {}
+void releaseRegistry() {}
+
 bool removeTree(const std::string& path) {
   std::string cmd = "rm -rf '" + path + "'";
   return std::system(cmd.c_str()) == 0;

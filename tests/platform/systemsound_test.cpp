@@ -1,0 +1,126 @@
+// The system's own sound devices (not the capture device): what the saver
+// meets on a machine with a sound server, and on one without.  The test
+// script runs the first suite beside a private sound server whose silent
+// sink it records (tone_check.py checks the tone there), and the second
+// with no server to reach.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/sound.h"
+#include "tests/platform/soundtesthelpers.h"
+
+using namespace platform;
+using namespace soundtest;
+
+namespace {
+
+// The tone tone_check.py listens for (the test's CMake passes the same).
+constexpr double kToneHz = 1500.0;
+
+// One second of a sine at kToneHz, 16-bit stereo: a whole number of periods,
+// so the looping buffer plays it without a seam.
+std::vector<uint8_t> toneSecond(const WAVEFORMATEX& f) {
+  std::vector<uint8_t> pcm(f.nAvgBytesPerSec);
+  for (DWORD i = 0; i < f.nSamplesPerSec; ++i) {
+    const auto s = static_cast<int16_t>(10000 * std::sin(2 * std::numbers::pi * kToneHz * i / f.nSamplesPerSec));
+    std::memcpy(&pcm[i * 4], &s, 2);
+    std::memcpy(&pcm[i * 4 + 2], &s, 2);
+  }
+  return pcm;
+}
+
+}  // namespace
+
+TEST(SystemSound, ThePrimaryDriverIsListedFirstAndEveryDeviceOpens) {
+  HRESULT hr = E_FAIL;
+  const auto list = enumerate(&hr);
+  EXPECT_EQ(hr, DS_OK);
+  ASSERT_FALSE(list.empty()) << "the sound server's sink is not listed";
+  EXPECT_FALSE(list[0].hasGuid) << "the first entry is the primary sound driver";
+  for (size_t i = 1; i < list.size(); ++i) EXPECT_TRUE(list[i].hasGuid) << list[i].description;
+  for (const Listed& d : list) {
+    IDirectSound* raw = nullptr;
+    ASSERT_EQ(DirectSoundCreate(d.hasGuid ? &d.guid : nullptr, &raw, nullptr), DS_OK) << d.description;
+    SoundRef<IDirectSound> ds(raw);
+    EXPECT_EQ(ds->SetCooperativeLevel(HWND{}, DSSCL_PRIORITY), DS_OK);
+    // A secondary buffer opens the device itself.
+    WAVEFORMATEX f = pcmFormat(22050, 1, 16);
+    DSBUFFERDESC bd;
+    bd.dwFlags = DSBCAPS_GETCURRENTPOSITION2 | DSBCAPS_GLOBALFOCUS;
+    bd.dwBufferBytes = f.nAvgBytesPerSec / 10;
+    bd.lpwfxFormat = &f;
+    IDirectSoundBuffer* b = nullptr;
+    EXPECT_EQ(ds->CreateSoundBuffer(&bd, &b, nullptr), DS_OK) << d.description;
+    if (b) b->Release();
+  }
+  soundCloseIdleDevices();
+}
+
+// A looping buffer of a tone plays for about two seconds: its play cursor
+// runs at the device's pace (the test script records the tone meanwhile).
+TEST(SystemSound, ThePlayCursorRunsAtTheDevicesPace) {
+  Device dev;
+  ASSERT_NE(dev.ds, nullptr);
+  ASSERT_NE(dev.primary, nullptr);
+  const WAVEFORMATEX f = pcmFormat(44100, 2, 16);
+  const DWORD bytes = f.nAvgBytesPerSec;
+  SoundRef<IDirectSoundBuffer> buffer(dev.secondary(f, bytes));
+  ASSERT_NE(buffer, nullptr);
+
+  ASSERT_EQ(writeAt(buffer.get(), 0, toneSecond(f)), DS_OK);
+
+  ASSERT_EQ(buffer->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
+  DWORD status = 0;
+  ASSERT_EQ(buffer->GetStatus(&status), DS_OK);
+  EXPECT_EQ(status & (DSBSTATUS_PLAYING | DSBSTATUS_LOOPING), DSBSTATUS_PLAYING | DSBSTATUS_LOOPING);
+
+  // Sums the cursor's steps (the buffer wraps each second) over the wall time.
+  const auto start = std::chrono::steady_clock::now();
+  DWORD last = 0, write = 0;
+  ASSERT_EQ(buffer->GetCurrentPosition(&last, &write), DS_OK);
+  uint64_t advanced = 0;
+  int writeAhead = 0, samples = 0;
+  while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(2000)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    DWORD play = 0;
+    ASSERT_EQ(buffer->GetCurrentPosition(&play, &write), DS_OK);
+    advanced += (play + bytes - last) % bytes;
+    last = play;
+    ++samples;
+    if (write != play) ++writeAhead;
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double played = static_cast<double>(advanced) / f.nAvgBytesPerSec;
+  std::printf("play cursor: %.3f s of sound in %.3f s\n", played, seconds);
+  // The device pulls the mix in steps and starts a little late; a cursor
+  // that stands still or races ahead is the fault this looks for.
+  EXPECT_GT(played, seconds * 0.7);
+  EXPECT_LT(played, seconds * 1.2);
+  EXPECT_GT(writeAhead, samples / 2) << "the write cursor should lead the play cursor while playing";
+  EXPECT_EQ(buffer->Stop(), DS_OK);
+}
+
+// Without a sound server DirectSound cannot be created: the saver's music
+// goes on silent.  Run only where no server can be reached.
+TEST(NoSoundServer, DirectSoundCreateFailsAndNothingIsHanded) {
+  HRESULT hr = E_FAIL;
+  const auto list = enumerate(&hr);
+  EXPECT_EQ(hr, DS_OK) << "a machine without sound lists no device and answers DS_OK";
+  IDirectSound* raw = reinterpret_cast<IDirectSound*>(0x1);
+  const HRESULT created = DirectSoundCreate(nullptr, &raw, nullptr);
+  EXPECT_TRUE(FAILED(created)) << "created a device with no sound server (0x" << std::hex << created << ")";
+  EXPECT_EQ(raw, nullptr);
+  if (raw) raw->Release();
+  for (const Listed& d : list) {
+    IDirectSound* other = nullptr;
+    EXPECT_TRUE(FAILED(DirectSoundCreate(d.hasGuid ? &d.guid : nullptr, &other, nullptr))) << d.description;
+    if (other) other->Release();
+  }
+}
