@@ -1,5 +1,7 @@
 // On Linux the device window is one of the platform's windows on SDL's
-// offscreen video driver: nothing appears on a screen.
+// offscreen video driver (unless the caller chose another), drawn by Mesa's
+// software rasteriser: nothing appears on a screen, and the frames are the
+// same on every machine.
 #include <cstdlib>
 
 #include "platform/window.h"
@@ -13,7 +15,8 @@ LRESULT windowProc(platform::HWND window, UINT message, WPARAM wParam, LPARAM lP
 }  // namespace
 
 std::uintptr_t makeDeviceWindow(int width, int height, std::string* error) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
   platform::WNDCLASSA wc;
   wc.lpfnWndProc = windowProc;
   wc.lpszClassName = kClass;

@@ -214,8 +214,7 @@ bool drawScene(Direct3DDevice8* device, const Scene& scene, int width, int heigh
   }
   std::vector<DWORD> words;
   UINT w = 0, h = 0;
-  if (FAILED(device->readBackBuffer(&words, &w, &h)) || static_cast<int>(w) != width ||
-      static_cast<int>(h) != height)
+  if (FAILED(device->readBackBuffer(&words, &w, &h)) || static_cast<int>(w) != width || static_cast<int>(h) != height)
     return false;
   frame.assign(words.begin(), words.end());
   return true;
@@ -223,8 +222,8 @@ bool drawScene(Direct3DDevice8* device, const Scene& scene, int width, int heigh
 
 bool parseSize(const char* text, int* width, int* height) {
   char tail = 0;
-  return std::sscanf(text, "%dx%d%c", width, height, &tail) == 2 && *width >= 16 && *height >= 16 &&
-         *width <= 4096 && *height <= 4096;
+  return std::sscanf(text, "%dx%d%c", width, height, &tail) == 2 && *width >= 16 && *height >= 16 && *width <= 4096 &&
+         *height <= 4096;
 }
 
 }  // namespace
