@@ -9,6 +9,7 @@
 // outside the vertices named), so that both back ends answer alike.
 #include "platform/windows/win32.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -76,27 +77,30 @@ void copyBack(const ::D3DPRESENT_PARAMETERS& s, platform::D3DPRESENT_PARAMETERS*
   p->FullScreen_PresentationInterval = s.FullScreen_PresentationInterval;
 }
 
+// The caps name only what the device draws: the texture operations and the
+// alpha comparison it refuses are taken out, as the Linux device leaves them
+// out.
+void maskCaps(platform::D3DCAPS8* caps) {
+  caps->TextureOpCaps &= D3DTEXOPCAPS_DISABLE | D3DTEXOPCAPS_SELECTARG1 | D3DTEXOPCAPS_MODULATE;
+  caps->AlphaCmpCaps &= D3DPCMPCAPS_ALWAYS;
+}
+
 class Device;
 
 class Texture final : public platform::Direct3DTexture8 {
  public:
-  Texture(Device* owner, ::IDirect3DTexture8* real, platform::D3DPOOL pool) : owner_(owner), real_(real), pool_(pool) {}
+  // A texture keeps its device, as Direct3D's own do.
+  Texture(Device* owner, ::IDirect3DTexture8* real, platform::D3DPOOL pool);
 
   platform::ULONG AddRef() override { return ++refs_; }
-  platform::ULONG Release() override {
-    const platform::ULONG left = --refs_;
-    if (left == 0) {
-      real_->Release();
-      delete this;
-    }
-    return left;
-  }
+  platform::ULONG Release() override;
   platform::DWORD GetLevelCount() override { return real_->GetLevelCount(); }
   platform::HRESULT GetLevelDesc(UINT level, platform::D3DSURFACE_DESC* desc) override {
     if (!desc) return D3DERR_INVALIDCALL;
     return real_->GetLevelDesc(level, same<::D3DSURFACE_DESC>(desc));
   }
-  platform::HRESULT LockRect(UINT level, platform::D3DLOCKED_RECT* locked, const platform::RECT* rect, platform::DWORD flags) override {
+  platform::HRESULT LockRect(UINT level, platform::D3DLOCKED_RECT* locked, const platform::RECT* rect,
+                             platform::DWORD flags) override {
     // Only system-memory (and managed) textures are written by the CPU here.
     if (!locked || pool_ == platform::D3DPOOL_DEFAULT) return D3DERR_INVALIDCALL;
     return real_->LockRect(level, same<::D3DLOCKED_RECT>(locked), same<::RECT>(rect), flags);
@@ -118,7 +122,9 @@ class Texture final : public platform::Direct3DTexture8 {
 
 // The back buffer's pixel as 0xAARRGGBB.
 platform::DWORD pixelOf(const uint8_t* p, ::D3DFORMAT format) {
-  auto scale = [](platform::DWORD value, int bits) { return (value * 255 + ((1u << bits) - 1) / 2) / ((1u << bits) - 1); };
+  auto scale = [](platform::DWORD value, int bits) {
+    return (value * 255 + ((1u << bits) - 1) / 2) / ((1u << bits) - 1);
+  };
   switch (format) {
     case ::D3DFMT_A8R8G8B8: return *reinterpret_cast<const uint32_t*>(p);
     case ::D3DFMT_X8R8G8B8: return *reinterpret_cast<const uint32_t*>(p) | 0xFF000000u;
@@ -138,45 +144,62 @@ platform::DWORD pixelOf(const uint8_t* p, ::D3DFORMAT format) {
 
 class Device final : public platform::Direct3DDevice8 {
  public:
-  explicit Device(::IDirect3DDevice8* real) : real_(real) {}
+  explicit Device(::IDirect3DDevice8* real) : real_(real) {
+    ::D3DCAPS8 caps{};
+    if (SUCCEEDED(real_->GetDeviceCaps(&caps))) stages_ = std::min<platform::DWORD>(caps.MaxSimultaneousTextures, 8);
+    bindWhite();
+  }
 
   platform::ULONG AddRef() override { return ++refs_; }
   platform::ULONG Release() override {
     const platform::ULONG left = --refs_;
     if (left == 0) {
+      // Nothing stays bound to the device that goes.
+      for (platform::DWORD stage = 0; stage < 8; ++stage) real_->SetTexture(stage, nullptr);
+      if (white_) white_->Release();
       real_->Release();
       delete this;
     }
     return left;
   }
 
+  void textureMade(platform::D3DPOOL pool) { defaultTextures_ += pool == platform::D3DPOOL_DEFAULT; }
+  void textureGone(platform::D3DPOOL pool) { defaultTextures_ -= pool == platform::D3DPOOL_DEFAULT; }
+
   platform::HRESULT TestCooperativeLevel() override { return real_->TestCooperativeLevel(); }
   UINT GetAvailableTextureMem() override { return real_->GetAvailableTextureMem(); }
   platform::HRESULT GetDeviceCaps(platform::D3DCAPS8* caps) override {
     if (!caps) return D3DERR_INVALIDCALL;
-    return real_->GetDeviceCaps(same<::D3DCAPS8>(caps));
+    const platform::HRESULT hr = real_->GetDeviceCaps(same<::D3DCAPS8>(caps));
+    if (SUCCEEDED(hr)) maskCaps(caps);
+    return hr;
   }
   platform::HRESULT GetDisplayMode(platform::D3DDISPLAYMODE* mode) override {
     if (!mode) return D3DERR_INVALIDCALL;
     return real_->GetDisplayMode(same<::D3DDISPLAYMODE>(mode));
   }
   platform::HRESULT Reset(platform::D3DPRESENT_PARAMETERS* params) override {
-    if (!params) return D3DERR_INVALIDCALL;
+    // A default-pool texture still alive is refused before anything
+    // changes (Direct3D itself would lose the device).
+    if (!params || defaultTextures_ > 0) return D3DERR_INVALIDCALL;
     ::D3DPRESENT_PARAMETERS s = systemParams(*params);
     const platform::HRESULT hr = real_->Reset(&s);
-    if (SUCCEEDED(hr)) copyBack(s, params);
+    if (SUCCEEDED(hr)) {
+      copyBack(s, params);
+      bindWhite();
+    }
     return hr;
   }
   platform::HRESULT Present(const platform::RECT* source, const platform::RECT* dest, platform::HWND overrideWindow,
-                  const void* dirtyRegion) override {
+                            const void* dirtyRegion) override {
     return real_->Present(same<::RECT>(source), same<::RECT>(dest), systemWindow(overrideWindow),
                           static_cast<const ::RGNDATA*>(dirtyRegion));
   }
 
   platform::HRESULT BeginScene() override { return real_->BeginScene(); }
   platform::HRESULT EndScene() override { return real_->EndScene(); }
-  platform::HRESULT Clear(platform::DWORD count, const platform::RECT* rects, platform::DWORD flags, platform::D3DCOLOR colour, float z,
-                platform::DWORD stencil) override {
+  platform::HRESULT Clear(platform::DWORD count, const platform::RECT* rects, platform::DWORD flags,
+                          platform::D3DCOLOR colour, float z, platform::DWORD stencil) override {
     if (count > 0 && !rects) return D3DERR_INVALIDCALL;
     return real_->Clear(count, same<::D3DRECT>(rects), flags, colour, z, stencil);
   }
@@ -213,7 +236,9 @@ class Device final : public platform::Direct3DDevice8 {
     if (!light) return D3DERR_INVALIDCALL;
     return real_->GetLight(index, same<::D3DLIGHT8>(light));
   }
-  platform::HRESULT LightEnable(platform::DWORD index, BOOL enable) override { return real_->LightEnable(index, enable); }
+  platform::HRESULT LightEnable(platform::DWORD index, BOOL enable) override {
+    return real_->LightEnable(index, enable);
+  }
   platform::HRESULT GetLightEnable(platform::DWORD index, BOOL* enable) override {
     if (!enable) return D3DERR_INVALIDCALL;
     return real_->GetLightEnable(index, enable);
@@ -228,7 +253,8 @@ class Device final : public platform::Direct3DDevice8 {
     if (!value || state >= 256) return D3DERR_INVALIDCALL;
     return real_->GetRenderState(static_cast<::D3DRENDERSTATETYPE>(state), reinterpret_cast<::DWORD*>(value));
   }
-  platform::HRESULT SetTextureStageState(platform::DWORD stage, platform::D3DTEXTURESTAGESTATETYPE type, platform::DWORD value) override {
+  platform::HRESULT SetTextureStageState(platform::DWORD stage, platform::D3DTEXTURESTAGESTATETYPE type,
+                                         platform::DWORD value) override {
     if (stage >= 8 || type >= 32) return D3DERR_INVALIDCALL;
     // The operations the system uses, and the only ones the Linux device
     // draws.
@@ -237,16 +263,20 @@ class Device final : public platform::Direct3DDevice8 {
       return D3DERR_INVALIDCALL;
     return real_->SetTextureStageState(stage, static_cast<::D3DTEXTURESTAGESTATETYPE>(type), value);
   }
-  platform::HRESULT GetTextureStageState(platform::DWORD stage, platform::D3DTEXTURESTAGESTATETYPE type, platform::DWORD* value) override {
+  platform::HRESULT GetTextureStageState(platform::DWORD stage, platform::D3DTEXTURESTAGESTATETYPE type,
+                                         platform::DWORD* value) override {
     if (!value || stage >= 8 || type >= 32) return D3DERR_INVALIDCALL;
-    return real_->GetTextureStageState(stage, static_cast<::D3DTEXTURESTAGESTATETYPE>(type), reinterpret_cast<::DWORD*>(value));
+    return real_->GetTextureStageState(stage, static_cast<::D3DTEXTURESTAGESTATETYPE>(type),
+                                       reinterpret_cast<::DWORD*>(value));
   }
   platform::HRESULT SetTexture(platform::DWORD stage, platform::Direct3DTexture8* texture) override {
     if (stage >= 8) return D3DERR_INVALIDCALL;
     auto* t = dynamic_cast<Texture*>(texture);
     // A texture of another device, or one the card cannot sample.
-    if (texture && (!t || t->owner() != this || t->pool() == platform::D3DPOOL_SYSTEMMEM))
-      return D3DERR_INVALIDCALL;
+    if (texture && (!t || t->owner() != this || t->pool() == platform::D3DPOOL_SYSTEMMEM)) return D3DERR_INVALIDCALL;
+    // An unbound stage samples opaque white, as on the Linux device (Direct3D
+    // leaves what it samples to the driver).
+    if (!t && stage < stages_ && white_) return real_->SetTexture(stage, white_);
     return real_->SetTexture(stage, t ? t->real() : nullptr);
   }
   platform::HRESULT SetVertexShader(platform::DWORD handle) override { return real_->SetVertexShader(handle); }
@@ -255,24 +285,25 @@ class Device final : public platform::Direct3DDevice8 {
     return real_->GetVertexShader(reinterpret_cast<::DWORD*>(handle));
   }
 
-  platform::HRESULT CreateTexture(UINT width, UINT height, UINT levels, platform::DWORD usage, platform::D3DFORMAT format,
-                        platform::D3DPOOL pool, platform::Direct3DTexture8** texture) override {
+  platform::HRESULT CreateTexture(UINT width, UINT height, UINT levels, platform::DWORD usage,
+                                  platform::D3DFORMAT format, platform::D3DPOOL pool,
+                                  platform::Direct3DTexture8** texture) override {
     if (texture) *texture = nullptr;
     // Render targets and depth textures are not part of the platform's
     // device (the Linux device refuses them too).
-    if (!texture || width == 0 || height == 0 ||
-        (usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL)) ||
+    if (!texture || width == 0 || height == 0 || (usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL)) ||
         pool > platform::D3DPOOL_SYSTEMMEM)
       return D3DERR_INVALIDCALL;
     ::IDirect3DTexture8* real = nullptr;
     const platform::HRESULT hr = real_->CreateTexture(width, height, levels, usage, static_cast<::D3DFORMAT>(format),
-                                            static_cast<::D3DPOOL>(pool), &real);
+                                                      static_cast<::D3DPOOL>(pool), &real);
     if (FAILED(hr)) return hr;
     if (!real) return D3DERR_DRIVERINTERNALERROR;
     *texture = new Texture(this, real, pool);
     return D3D_OK;
   }
-  platform::HRESULT UpdateTexture(platform::Direct3DTexture8* source, platform::Direct3DTexture8* destination) override {
+  platform::HRESULT UpdateTexture(platform::Direct3DTexture8* source,
+                                  platform::Direct3DTexture8* destination) override {
     auto* src = dynamic_cast<Texture*>(source);
     auto* dst = dynamic_cast<Texture*>(destination);
     if (!src || !dst || src->owner() != this || dst->owner() != this || src->pool() != platform::D3DPOOL_SYSTEMMEM ||
@@ -282,14 +313,13 @@ class Device final : public platform::Direct3DDevice8 {
   }
 
   platform::HRESULT DrawPrimitiveUP(platform::D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertexData,
-                          UINT vertexStride) override {
-    if (!vertexData || primitiveIndexCount(type, primitiveCount) == 0 || vertexStride == 0)
-      return D3DERR_INVALIDCALL;
+                                    UINT vertexStride) override {
+    if (!vertexData || primitiveIndexCount(type, primitiveCount) == 0 || vertexStride == 0) return D3DERR_INVALIDCALL;
     return real_->DrawPrimitiveUP(static_cast<::D3DPRIMITIVETYPE>(type), primitiveCount, vertexData, vertexStride);
   }
   platform::HRESULT DrawIndexedPrimitiveUP(platform::D3DPRIMITIVETYPE type, UINT minVertexIndex, UINT numVertices,
-                                 UINT primitiveCount, const void* indexData, platform::D3DFORMAT indexFormat,
-                                 const void* vertexData, UINT vertexStride) override {
+                                           UINT primitiveCount, const void* indexData, platform::D3DFORMAT indexFormat,
+                                           const void* vertexData, UINT vertexStride) override {
     const UINT count = primitiveIndexCount(type, primitiveCount);
     if (!vertexData || !indexData || count == 0 || vertexStride == 0 || numVertices == 0 ||
         (indexFormat != platform::D3DFMT_INDEX16 && indexFormat != platform::D3DFMT_INDEX32))
@@ -340,9 +370,48 @@ class Device final : public platform::Direct3DDevice8 {
  private:
   ~Device() override = default;
 
+  // Every stage the device has starts with the white texel, and gets it back
+  // after a reset.
+  void bindWhite() {
+    if (!white_) {
+      ::IDirect3DTexture8* t = nullptr;
+      if (FAILED(real_->CreateTexture(1, 1, 1, 0, ::D3DFMT_A8R8G8B8, ::D3DPOOL_MANAGED, &t)) || !t) return;
+      ::D3DLOCKED_RECT locked{};
+      if (FAILED(t->LockRect(0, &locked, nullptr, 0))) {
+        t->Release();
+        return;
+      }
+      *static_cast<uint32_t*>(locked.pBits) = 0xFFFFFFFFu;
+      t->UnlockRect(0);
+      white_ = t;
+    }
+    for (platform::DWORD stage = 0; stage < stages_; ++stage) real_->SetTexture(stage, white_);
+  }
+
   ::IDirect3DDevice8* real_;
+  ::IDirect3DTexture8* white_ = nullptr;
+  platform::DWORD stages_ = 1;
+  int defaultTextures_ = 0;
   platform::ULONG refs_ = 1;
 };
+
+Texture::Texture(Device* owner, ::IDirect3DTexture8* real, platform::D3DPOOL pool)
+    : owner_(owner), real_(real), pool_(pool) {
+  owner_->AddRef();
+  owner_->textureMade(pool_);
+}
+
+platform::ULONG Texture::Release() {
+  const platform::ULONG left = --refs_;
+  if (left == 0) {
+    Device* owner = owner_;
+    real_->Release();
+    owner->textureGone(pool_);
+    delete this;
+    owner->Release();
+  }
+  return left;
+}
 
 class Direct3D final : public platform::Direct3D8 {
  public:
@@ -359,7 +428,8 @@ class Direct3D final : public platform::Direct3D8 {
   }
 
   UINT GetAdapterCount() override { return real_->GetAdapterCount(); }
-  platform::HRESULT GetAdapterIdentifier(UINT adapter, platform::DWORD flags, platform::D3DADAPTER_IDENTIFIER8* identifier) override {
+  platform::HRESULT GetAdapterIdentifier(UINT adapter, platform::DWORD flags,
+                                         platform::D3DADAPTER_IDENTIFIER8* identifier) override {
     if (!identifier) return D3DERR_INVALIDCALL;
     ::D3DADAPTER_IDENTIFIER8 s{};
     const platform::HRESULT hr = real_->GetAdapterIdentifier(adapter, flags, &s);
@@ -393,31 +463,49 @@ class Direct3D final : public platform::Direct3D8 {
     return real_->GetAdapterDisplayMode(adapter, same<::D3DDISPLAYMODE>(displayMode));
   }
   platform::HRESULT CheckDeviceType(UINT adapter, platform::D3DDEVTYPE type, platform::D3DFORMAT displayFormat,
-                          platform::D3DFORMAT backBufferFormat, BOOL windowed) override {
+                                    platform::D3DFORMAT backBufferFormat, BOOL windowed) override {
+    // A software device needs one registered with RegisterSoftwareDevice,
+    // which the platform does not offer.
+    if (type == platform::D3DDEVTYPE_SW) return D3DERR_NOTAVAILABLE;
     return real_->CheckDeviceType(adapter, static_cast<::D3DDEVTYPE>(type), static_cast<::D3DFORMAT>(displayFormat),
                                   static_cast<::D3DFORMAT>(backBufferFormat), windowed);
   }
-  platform::HRESULT CheckDeviceFormat(UINT adapter, platform::D3DDEVTYPE type, platform::D3DFORMAT adapterFormat, platform::DWORD usage,
-                            platform::D3DRESOURCETYPE resourceType, platform::D3DFORMAT checkFormat) override {
+  platform::HRESULT CheckDeviceFormat(UINT adapter, platform::D3DDEVTYPE type, platform::D3DFORMAT adapterFormat,
+                                      platform::DWORD usage, platform::D3DRESOURCETYPE resourceType,
+                                      platform::D3DFORMAT checkFormat) override {
     return real_->CheckDeviceFormat(adapter, static_cast<::D3DDEVTYPE>(type), static_cast<::D3DFORMAT>(adapterFormat),
                                     usage, static_cast<::D3DRESOURCETYPE>(resourceType),
                                     static_cast<::D3DFORMAT>(checkFormat));
   }
   platform::HRESULT GetDeviceCaps(UINT adapter, platform::D3DDEVTYPE type, platform::D3DCAPS8* caps) override {
     if (!caps) return D3DERR_INVALIDCALL;
-    return real_->GetDeviceCaps(adapter, static_cast<::D3DDEVTYPE>(type), same<::D3DCAPS8>(caps));
+    const platform::HRESULT hr = real_->GetDeviceCaps(adapter, static_cast<::D3DDEVTYPE>(type), same<::D3DCAPS8>(caps));
+    if (SUCCEEDED(hr)) maskCaps(caps);
+    return hr;
   }
   platform::HMONITOR GetAdapterMonitor(UINT adapter) override {
     return platform::handleOf<platform::HMONITOR>(reinterpret_cast<std::uintptr_t>(real_->GetAdapterMonitor(adapter)));
   }
-  platform::HRESULT CreateDevice(UINT adapter, platform::D3DDEVTYPE type, platform::HWND focusWindow, platform::DWORD behaviourFlags,
-                       platform::D3DPRESENT_PARAMETERS* params, platform::Direct3DDevice8** device) override {
+  platform::HRESULT CreateDevice(UINT adapter, platform::D3DDEVTYPE type, platform::HWND focusWindow,
+                                 platform::DWORD behaviourFlags, platform::D3DPRESENT_PARAMETERS* params,
+                                 platform::Direct3DDevice8** device) override {
     if (device) *device = nullptr;
     if (!device || !params) return D3DERR_INVALIDCALL;
+    // Exactly one kind of vertex processing, as Direct3D 8 requires (wine
+    // takes none as well).
+    const platform::DWORD processing =
+        behaviourFlags &
+        (D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_MIXED_VERTEXPROCESSING);
+    if (processing == 0 || (processing & (processing - 1)) != 0) return D3DERR_INVALIDCALL;
+    // A full-screen format the adapter cannot show is refused before the
+    // display changes.
+    if (!params->Windowed &&
+        FAILED(CheckDeviceType(adapter, type, params->BackBufferFormat, params->BackBufferFormat, FALSE)))
+      return D3DERR_INVALIDCALL;
     ::D3DPRESENT_PARAMETERS s = systemParams(*params);
     ::IDirect3DDevice8* real = nullptr;
-    const platform::HRESULT hr = real_->CreateDevice(adapter, static_cast<::D3DDEVTYPE>(type), systemWindow(focusWindow),
-                                           behaviourFlags, &s, &real);
+    const platform::HRESULT hr = real_->CreateDevice(adapter, static_cast<::D3DDEVTYPE>(type),
+                                                     systemWindow(focusWindow), behaviourFlags, &s, &real);
     if (FAILED(hr)) return hr;
     if (!real) return D3DERR_DRIVERINTERNALERROR;
     copyBack(s, params);

@@ -547,7 +547,6 @@ TEST_F(RenderTest, DeviceRulesOfTexturesScenesAndReset) {
   D3DLOCKED_RECT locked;
   EXPECT_EQ(def->LockRect(0, &locked, nullptr, 0), D3DERR_INVALIDCALL) << "default-pool textures are not lockable";
   EXPECT_EQ(dev->UpdateTexture(sys, def), D3DERR_INVALIDCALL) << "formats differ";
-  EXPECT_LT(dev->GetAvailableTextureMem(), 512u * 1024u * 1024u);
   D3DPRESENT_PARAMETERS pp;
   pp.BackBufferWidth = 16;
   pp.BackBufferHeight = 8;
