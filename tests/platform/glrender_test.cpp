@@ -10,8 +10,8 @@
 
 using namespace platform;
 
-// The device keeps to a texture budget of its own, below what a 32-bit
-// count could report, and a default-pool texture takes its size from it.
+// The device keeps to a texture budget of its own (512 MiB), and a
+// default-pool texture takes its size from it.
 TEST(GLRenderTest, TheDeviceReportsItsTextureBudget) {
   Direct3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
   if (!d3d) LM_SKIP_UNLESS_REQUIRED(testenv::Need::display, "no display to render on");
@@ -29,9 +29,10 @@ TEST(GLRenderTest, TheDeviceReportsItsTextureBudget) {
   Direct3DDevice8* dev = nullptr;
   ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_MIXED_VERTEXPROCESSING, &pp, &dev), D3D_OK);
   const UINT before = dev->GetAvailableTextureMem();
-  EXPECT_LT(before, 512u * 1024u * 1024u);
+  EXPECT_LE(before, 512u * 1024u * 1024u);
   Direct3DTexture8* tex = nullptr;
   ASSERT_EQ(dev->CreateTexture(256, 256, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &tex), D3D_OK);
+  EXPECT_LT(dev->GetAvailableTextureMem(), 512u * 1024u * 1024u);
   EXPECT_EQ(dev->GetAvailableTextureMem(), before - 256u * 256u * 4u);
   tex->Release();
   dev->Release();
