@@ -14,6 +14,8 @@ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLM_WER
 cmake --build "$build" -j"$(nproc)"
 
 . "$here/scripts/wine-prefix.sh"
+# Direct3D under wine draws through OpenGL on an X display.
+lm_private_xvfb || echo "test-windows: no Xvfb: the Direct3D tests find no display" >&2
 lm_wine_private_prefix
 
 # Wine has no null audio driver: the sound tests play into a private

@@ -13,8 +13,27 @@ lm_wine_private_prefix() {
   mkdir -p "$WINEPREFIX" "$HOME"
   export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
   export WINEDEBUG="${WINEDEBUG:--all}"
-  unset DISPLAY WAYLAND_DISPLAY
-  trap 'wineserver -k 2>/dev/null || true; rm -rf "$scratch"' EXIT
+  # A display only where one was made for the run (lm_private_xvfb).
+  unset WAYLAND_DISPLAY
+  if [ -n "${LM_WINE_DISPLAY:-}" ]; then export DISPLAY="$LM_WINE_DISPLAY"; else unset DISPLAY; fi
+  trap 'wineserver -k 2>/dev/null || true; [ -z "${lm_xvfb_pid:-}" ] || kill "$lm_xvfb_pid" 2>/dev/null || true; rm -rf "$scratch"' EXIT
   wineserver -p
   wine cmd /c exit >/dev/null 2>&1 || true
+}
+
+# lm_private_xvfb: a private virtual X display for wine's Direct3D, which
+# draws through OpenGL on X.  Called before lm_wine_private_prefix, which then
+# gives the prefix that display and ends it with the run.  Fails when no Xvfb
+# can be started.
+lm_private_xvfb() {
+  command -v Xvfb >/dev/null || return 1
+  local number
+  exec {lm_xvfb_fd}< <(Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp 2>/dev/null & echo "$!")
+  read -r lm_xvfb_pid <&"$lm_xvfb_fd"
+  if ! read -r -t 20 number <&"$lm_xvfb_fd"; then
+    kill "$lm_xvfb_pid" 2>/dev/null || true
+    lm_xvfb_pid=
+    return 1
+  fi
+  export LM_WINE_DISPLAY=":$number" LIBGL_ALWAYS_SOFTWARE=1
 }

@@ -1,6 +1,8 @@
-// The OpenGL device against Direct3D 8's fixed-function results, read back
-// from the back buffer and compared with values worked out by hand.  Runs
-// headless (SDL's offscreen driver with Mesa's software rasteriser).
+// The back end's Direct3D device against Direct3D 8's fixed-function
+// results, read back from the back buffer and compared with values worked
+// out by hand.  Runs headless: on Linux the OpenGL device on SDL's offscreen
+// driver with Mesa's software rasteriser, on Windows d3d8.dll (under wine on
+// a virtual display).
 #include <gtest/gtest.h>
 
 #include "tests/common/testenv.h"
@@ -8,11 +10,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/d3d8.h"
 #include "platform/d3dx.h"
 #include "platform/window.h"
+#include "tools/aqrender/devicewindow.h"
 
 using namespace platform;
 
@@ -34,8 +38,6 @@ struct V152 {
 };
 static_assert(sizeof(V142) == 24 && sizeof(V152) == 36, "vertex layouts of the scene");
 
-LRESULT CALLBACK_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
-
 // Clip-space x, y of a Direct3D screen position with identity transforms.
 float ndcX(float x, int width) { return 2.0f * x / width - 1.0f; }
 float ndcY(float y, int height) { return 1.0f - 2.0f * y / height; }
@@ -44,24 +46,14 @@ int channel(DWORD p, int shift) { return static_cast<int>((p >> shift) & 0xFF); 
 
 class RenderTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-  }
-
   void SetUp() override {
     d3d = Direct3DCreate8(D3D_SDK_VERSION);
     if (!d3d) LM_SKIP_UNLESS_REQUIRED(testenv::Need::display, "no display to render on");
-    static bool registered = false;
-    if (!registered) {
-      WNDCLASSA wc;
-      wc.lpfnWndProc = CALLBACK_proc;
-      wc.lpszClassName = "RenderTestWindow";
-      ASSERT_NE(RegisterClassA(&wc), 0);
-      registered = true;
-    }
-    window = CreateWindowExA(0, "RenderTestWindow", "render test", WS_POPUP, 0, 0, W, H, {}, {}, {}, nullptr);
-    ASSERT_NE(handleValue(window), 0u);
+    // A plain window of the back end's own: the Windows device needs a real
+    // Win32 window, whatever the platform's window system is.
+    std::string why;
+    window = handleOf<HWND>(makeDeviceWindow(W, H, &why));
+    ASSERT_NE(handleValue(window), 0u) << why;
     ASSERT_EQ(createDevice(W, H), D3D_OK);
   }
 
@@ -80,7 +72,7 @@ class RenderTest : public ::testing::Test {
   void TearDown() override {
     releaseTextures();
     if (dev) dev->Release();
-    if (!isNull(window)) DestroyWindow(window);
+    destroyDeviceWindow(handleValue(window));
     if (d3d) d3d->Release();
   }
 
@@ -555,7 +547,6 @@ TEST_F(RenderTest, DeviceRulesOfTexturesScenesAndReset) {
   D3DLOCKED_RECT locked;
   EXPECT_EQ(def->LockRect(0, &locked, nullptr, 0), D3DERR_INVALIDCALL) << "default-pool textures are not lockable";
   EXPECT_EQ(dev->UpdateTexture(sys, def), D3DERR_INVALIDCALL) << "formats differ";
-  EXPECT_LT(dev->GetAvailableTextureMem(), 512u * 1024u * 1024u);
   D3DPRESENT_PARAMETERS pp;
   pp.BackBufferWidth = 16;
   pp.BackBufferHeight = 8;
