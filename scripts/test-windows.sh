@@ -16,6 +16,23 @@ cmake --build "$build" -j"$(nproc)"
 . "$here/scripts/wine-prefix.sh"
 lm_wine_private_prefix
 
+# The window system, the desktop snapshot and Direct3D need an X display:
+# a private virtual one (as scripts/test.sh gives the Linux tests), and the
+# prefix's wineserver started again to take it.
+if command -v Xvfb >/dev/null; then
+  exec {displayfd}<> <(:)
+  Xvfb -displayfd "$displayfd" -screen 0 1280x1024x24 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  read -r -t 20 display_number <&"$displayfd" || { echo "test-windows: Xvfb did not start" >&2; exit 1; }
+  exec {displayfd}>&-
+  trap 'wineserver -k 2>/dev/null || true; kill "$xvfb_pid" 2>/dev/null || true; rm -rf "$scratch"' EXIT
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
+  export DISPLAY=":$display_number"
+  wineserver -p
+  wine cmd /c exit >/dev/null 2>&1 || true
+fi
+
 log="$scratch/ctest.log"
 set +e
 ctest --test-dir "$build" --output-on-failure --timeout 300 -j"$(nproc)" "$@" 2>&1 | tee "$log"
