@@ -4,6 +4,7 @@
 
 #include "pack/fileops.h"
 #include "pack/pack.h"
+#include "platform/fileread.h"
 
 PackStream* PackStream::open(const char* name, const char* mode, const Pack* pack) {
   if (!name) return nullptr;
@@ -40,7 +41,7 @@ size_t PackStream::read(void* buffer, size_t itemSize, size_t itemCount) {
 }
 
 int PackStream::seek(long offset, int origin) {
-  if (source_ == kDiskFile) return std::fseek(file_, offset, origin);
+  if (source_ == kDiskFile) return platform::seekStream(file_, offset, origin);
   int64_t base = 0;
   switch (origin) {
     case SEEK_SET: base = 0; break;
@@ -77,7 +78,9 @@ void* cOpen(const char* name, const char* mode) { return std::fopen(name, mode);
 size_t cRead(void* buffer, size_t itemSize, size_t itemCount, void* handle) {
   return std::fread(buffer, itemSize, itemCount, static_cast<std::FILE*>(handle));
 }
-int cSeek(void* handle, long offset, int origin) { return std::fseek(static_cast<std::FILE*>(handle), offset, origin); }
+int cSeek(void* handle, long offset, int origin) {
+  return platform::seekStream(static_cast<std::FILE*>(handle), offset, origin);
+}
 long cTell(void* handle) { return std::ftell(static_cast<std::FILE*>(handle)); }
 int cClose(void* handle) { return std::fclose(static_cast<std::FILE*>(handle)); }
 

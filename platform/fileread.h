@@ -3,6 +3,7 @@
 // (open() on Linux, _open() on Windows) and is not owned.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 namespace platform {
 
@@ -15,5 +16,10 @@ bool fileSize(int fd, uint64_t* size);
 // end) or -1 on an error.  Where the descriptor's own position is afterwards
 // is unspecified.
 int64_t readFileAt(int fd, uint64_t offset, void* dst, size_t n);
+
+// fseek with one promise more: a seek that is refused (before the start, a
+// bad origin) leaves the stream where it was.  (Windows' C runtime loses
+// its place then: it tells where its read-ahead ended.)  0 on success.
+int seekStream(std::FILE* stream, long offset, int origin);
 
 }  // namespace platform

@@ -64,6 +64,10 @@ std::string userConfigDirectory();
 // The user's data directory ($XDG_DATA_HOME, else ~/.local/share; the local
 // application data folder on Windows).
 std::string userDataDirectory();
+// Where this user keeps files for a while ($XDG_RUNTIME_DIR when it is a
+// directory this user can write, else /tmp; the user's temporary folder on
+// Windows), without a separator at the end.
+std::string temporaryDirectory();
 
 // Creates a directory and its parents; true when it exists afterwards.
 bool makeDirectories(const std::string& dir);

@@ -1,8 +1,10 @@
 #pragma once
 // Facts about the running process.
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -26,5 +28,46 @@ bool canLoadLibrary(const char* name);
 // (errno set) when it could not be started at all.
 std::optional<int> startProgram(const std::string& program, const std::vector<std::string>& arguments,
                                 const std::string& workingDir, bool wait);
+
+// Requests from outside to end this process that a program may answer
+// itself: SIGTERM and SIGINT on Unix; on Windows a console's Ctrl+C,
+// Ctrl+Break and close, the user logging off and the system shutting down.
+// A request is named by a number (the signal's on Unix) that
+// endAsRequested() takes back.
+using EndRequestHandler = void (*)(int request);
+// From now on the requests call `handler`, which must be safe in a signal
+// handler (on Windows it runs on a thread of its own); an interrupted
+// system call goes on.
+void catchEndRequests(EndRequestHandler handler);
+// Back to the system's default: a request ends the process.
+void defaultEndRequests();
+// Ends the process as `request` does by default.  From inside the handler
+// on Unix the signal comes again as the handler returns, so it may return.
+void endAsRequested(int request);
+// The request a plain stop sends (SIGTERM on Unix).
+int terminateRequest();
+
+// A program started as a companion of this process: it never outlives this
+// process, however that ends (a parent-death signal on Linux, a job object
+// that kills its processes when the last handle to it goes on Windows).
+struct Companion {
+  uint32_t id = 0;       // the process id; 0 for none
+  uintptr_t handle = 0;  // the process handle where the system has one
+  explicit operator bool() const { return id != 0; }
+};
+// Starts `program` with `arguments` and, besides this process's
+// environment, the variables `environment` (each replacing one of the same
+// name).  None (errno set) when it could not be started.
+std::optional<Companion> startCompanion(const std::string& program, const std::vector<std::string>& arguments,
+                                        const std::vector<std::pair<std::string, std::string>>& environment);
+// True once the companion has ended; it is then reaped, released and
+// emptied.
+bool companionEnded(Companion& companion);
+// Asks the companion to end (SIGTERM; on Windows WM_CLOSE to its windows),
+// ends it outright when it has not after `grace`, reaps it and empties it.
+void endCompanion(Companion& companion, std::chrono::milliseconds grace);
+// True while a process with this id exists (on Unix also one that ended
+// and that its parent has not reaped yet).
+bool processRunning(uint32_t id);
 
 }  // namespace platform

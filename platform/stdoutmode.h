@@ -6,5 +6,9 @@
 namespace platform {
 
 void makeStdoutBinary();
+// The same for standard input, read as bytes (an MP3 piped in): in text
+// mode the C runtime drops each 0x0D before 0x0A and ends the input at the
+// first 0x1A.
+void makeStdinBinary();
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/stdoutmode.h"
 #include "player/logfile.h"
 #include "player/playercontext.h"
 #include "player/preferences.h"
@@ -69,6 +70,7 @@ ErrorCode LocalFileInput::open() {
   if (path_ == "-") {
     // Standard input is never one of the pack's members.
     ops_ = cLibraryFileOps();
+    platform::makeStdinBinary();
     handle_ = stdin;
     handleIsStdin_ = true;
     // A pipe cannot seek: read it as it comes, length unknown, and let the

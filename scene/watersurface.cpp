@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -287,25 +289,18 @@ void WaterSurface::updateBlend(float s) {
 // On x86 the whole sweep is also built for AVX2 and AVX-512 and the best the
 // processor has is chosen once.  Wider registers do the same IEEE operations
 // lane by lane (and no fused multiply-adds are formed), so every build gives
-// the same floats.  ELF programs on x86-64 let the loader choose
-// (target_clones, through ifunc); elsewhere (32-bit x86, Windows programs,
-// which have no ifunc) the three builds are separate functions and the first
-// sweep picks one.
+// the same floats.  The three builds are separate functions and the first
+// sweep picks one (on every system alike: Windows programs have no ifunc),
+// or the one LM_WATERSURFACE_BUILD names when the processor can run it, so
+// that each build's traces can be compared.
 #if defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__) && \
     (defined(__x86_64__) || defined(__i386__))
-#if defined(__x86_64__) && defined(__ELF__)
-#define LM_SURFACE_CLONES __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
-#else
 #define LM_SURFACE_CHOSEN_AT_RUN_TIME 1
 // The instruction sets of x86-64-v3 and -v4, named one by one: a target
 // "arch=" would also change the architecture, and GCC then refuses to
 // inline the row kernels into the sweep.
 #define LM_SURFACE_V3 "popcnt,sse3,ssse3,sse4.1,sse4.2,cx16,sahf,avx,avx2,bmi,bmi2,f16c,fma,lzcnt,movbe"
 #define LM_SURFACE_V4 LM_SURFACE_V3 ",avx512f,avx512bw,avx512cd,avx512dq,avx512vl"
-#endif
-#endif
-#ifndef LM_SURFACE_CLONES
-#define LM_SURFACE_CLONES
 #endif
 #define LM_ROW_KERNEL inline __attribute__((always_inline))
 
@@ -458,24 +453,50 @@ __attribute__((target(LM_SURFACE_V4))) void sweepSurfaceV4(const SurfaceSweep& p
 __attribute__((target(LM_SURFACE_V3))) void sweepSurfaceV3(const SurfaceSweep& p) { sweepRows(p); }
 void sweepSurfaceBaseline(const SurfaceSweep& p) { sweepRows(p); }
 
-using SweepBuild = void (*)(const SurfaceSweep&);
+struct SweepBuild {
+  const char* name;
+  void (*sweep)(const SurfaceSweep&);
+};
 
-SweepBuild bestSweepBuild() {
+bool canRun(const char* name) {
   __builtin_cpu_init();
-  if (__builtin_cpu_supports("x86-64-v4")) return sweepSurfaceV4;
-  if (__builtin_cpu_supports("x86-64-v3")) return sweepSurfaceV3;
-  return sweepSurfaceBaseline;
+  if (std::strcmp(name, "v4") == 0) return __builtin_cpu_supports("x86-64-v4");
+  if (std::strcmp(name, "v3") == 0) return __builtin_cpu_supports("x86-64-v3");
+  return true;
+}
+
+const SweepBuild& chosenSweepBuild() {
+  static const SweepBuild builds[] = {
+      {"v4", sweepSurfaceV4}, {"v3", sweepSurfaceV3}, {"baseline", sweepSurfaceBaseline}};
+  static const SweepBuild& chosen = []() -> const SweepBuild& {
+    const char* forced = std::getenv("LM_WATERSURFACE_BUILD");
+    if (forced && *forced)
+      for (const SweepBuild& b : builds)
+        if (std::strcmp(b.name, forced) == 0 && canRun(b.name)) return b;
+    for (const SweepBuild& b : builds)
+      if (canRun(b.name)) return b;
+    return builds[2];
+  }();
+  return chosen;
 }
 
 void sweepSurface(const SurfaceSweep& p) {
-  static const SweepBuild chosen = bestSweepBuild();
+  static void (*const chosen)(const SurfaceSweep&) = chosenSweepBuild().sweep;
   chosen(p);
 }
 #else
-LM_SURFACE_CLONES void sweepSurface(const SurfaceSweep& p) { sweepRows(p); }
+void sweepSurface(const SurfaceSweep& p) { sweepRows(p); }
 #endif
 
 }  // namespace
+
+const char* WaterSurface::sweepBuild() {
+#if defined(LM_SURFACE_CHOSEN_AT_RUN_TIME)
+  return chosenSweepBuild().name;
+#else
+  return "single";
+#endif
+}
 
 void WaterSurface::updateSurface(const D3DXVECTOR3& eye, float s) {
   SurfaceSweep p;

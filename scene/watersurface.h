@@ -51,6 +51,12 @@ class WaterSurface {
   // The largest surface build accepts (far beyond any screen's).
   static constexpr int64_t kMaxNodes = int64_t{1} << 22;
 
+  // The build of the surface sweep this process uses: "v4" (AVX-512), "v3"
+  // (AVX2) or "baseline" on x86, the best the processor runs unless the
+  // environment variable LM_WATERSURFACE_BUILD names another it can run;
+  // "single" where there is one build only.  All give the same floats.
+  static const char* sweepBuild();
+
   WaterSurface() = default;
   WaterSurface(const WaterSurface&) = delete;
   WaterSurface& operator=(const WaterSurface&) = delete;

@@ -1,6 +1,5 @@
 #include "shell/entry.h"
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -9,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/crtrand.h"
 #include "platform/files.h"
+#include "platform/process.h"
 #include "platform/window.h"
 #include "shell/frameclock.h"
 #include "shell/watersaverapp.h"
@@ -16,31 +16,22 @@
 
 namespace {
 
-void onTerminate(int signal) {
+void onTerminate(int request) {
   // A modal box runs a loop of its own that never looks at the request:
-  // end the process as the signal would by default (nothing is saved in a
-  // saver run, so nothing is lost).  The signal is blocked while this
-  // handler runs and arrives again as it returns.
+  // end the process as the request would by default (nothing is saved in a
+  // saver run, so nothing is lost).
   if (platform::modalBoxShown()) {
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
+    platform::endAsRequested(request);
     return;
   }
-  requestTermination(signal);
+  requestTermination(request);
 }
 
 bool isSaverMode(RunMode mode) { return mode == RunMode::preview || mode == RunMode::full || mode == RunMode::test; }
 
 }  // namespace
 
-void installTerminationHandler() {
-  struct sigaction action {};
-  action.sa_handler = onTerminate;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGINT, &action, nullptr);
-}
+void installTerminationHandler() { platform::catchEndRequests(onTerminate); }
 
 int aquaveilMain(int argc, char** argv) {
   const std::string line = joinCommandLine(argc, argv);
@@ -56,7 +47,7 @@ int aquaveilMain(int argc, char** argv) {
   }
 
   // Before any library starts: the saver loop, not a library, decides how
-  // the process ends on SIGTERM and SIGINT.
+  // the process ends when asked to from outside (SIGTERM, SIGINT).
   installTerminationHandler();
 
   platform::srand(static_cast<uint32_t>(platform::calendarTime()));
@@ -88,9 +79,8 @@ int aquaveilMain(int argc, char** argv) {
     if (!isSaverMode(app->mode)) {
       // Outside a saver run nothing reads the request: end as usual, also
       // for a signal that came while starting.
-      std::signal(SIGTERM, SIG_DFL);
-      std::signal(SIGINT, SIG_DFL);
-      if (terminationRequested()) std::raise(terminationSignal());
+      platform::defaultEndRequests();
+      if (terminationRequested()) platform::endAsRequested(terminationSignal());
     }
     exitCode = app->run();
     frames = app->framesRendered;

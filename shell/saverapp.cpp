@@ -1,19 +1,23 @@
 // The application object: start-up, the run modes, error reporting.
 #include "shell/saverapp.h"
 
-#include <csignal>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/desktop.h"
+#include "platform/process.h"
 
 using namespace platform;
 
 namespace {
 
 SaverApp* current = nullptr;
-volatile std::sig_atomic_t terminationFlag = 0;
+// Set from a signal handler on Unix and from the console's own thread on
+// Windows: lock-free, so safe in both.
+std::atomic<int> terminationFlag{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 // The window the desktop's screen locker hands a screen saver to draw in
 // ("0x..." hexadecimal or decimal); 0 when none is given.
@@ -35,7 +39,7 @@ bool isSaverMode(RunMode mode) { return mode == RunMode::preview || mode == RunM
 SaverApp* currentApp() { return current; }
 void publishApp(SaverApp* app) { current = app; }
 
-void requestTermination(int signal) { terminationFlag = signal ? signal : SIGTERM; }
+void requestTermination(int request) { terminationFlag = request ? request : platform::terminateRequest(); }
 bool terminationRequested() { return terminationFlag != 0; }
 int terminationSignal() { return terminationFlag; }
 void clearTerminationRequest() { terminationFlag = 0; }

@@ -7,7 +7,6 @@
 // One application object exists per process; its constructor publishes it
 // as the current application, which the window class's procedure and the
 // settings code reach through currentApp().
-#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -278,9 +277,10 @@ LRESULT saverWindowProc(platform::HWND window, UINT message, WPARAM wParam, LPAR
 std::string saveDisplaySettingsOfCurrentApp(const char* keyPath);
 
 // Asks the running saver loop to end as on a stop request that cannot be
-// refused (SIGTERM, SIGINT); safe to call from a signal handler.  `signal`
-// is the signal that asked (0 when none).
-void requestTermination(int signal = SIGTERM);
+// refused (SIGTERM, SIGINT); safe to call from a signal handler.  `request`
+// is the platform's request that asked (platform/process.h; 0 for a plain
+// stop).
+void requestTermination(int request = 0);
 bool terminationRequested();
 int terminationSignal();
 void clearTerminationRequest();

@@ -1,7 +1,5 @@
 #include "source/config.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -235,7 +233,7 @@ std::string Config::settingsDirectory() {
   program = programDirectory();
   // A system-wide install can't be written by its user: keep the settings
   // in the user's configuration directory instead.
-  if (access(program.c_str(), W_OK) == 0) return program;
+  if (platform::directoryWriteError(program) == 0) return program;
   return platform::joinPath(platform::userConfigDirectory(), kProductName);
 }
 

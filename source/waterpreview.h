@@ -5,13 +5,13 @@
 // settings starts a fresh preview on the new copy; the one before it goes
 // once the new one has had time to draw, so the area never goes blank.
 // Everything it started ends with it.
-#include <sys/types.h>
-
 #include <chrono>
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "platform/process.h"
 
 class WaterPreview {
  public:
@@ -39,7 +39,7 @@ class WaterPreview {
   void stop();
 
   // The process drawing now (0 before the first start).
-  pid_t current() const { return current_; }
+  uint32_t current() const { return current_.id; }
   const std::string& settingsFile() const { return file_; }
   // Why no preview could start ("" while all is well).
   const std::string& problem() const { return problem_; }
@@ -51,7 +51,7 @@ class WaterPreview {
 
  private:
   void start(Clock::time_point now);
-  static void end(pid_t pid);
+  static void end(platform::Companion& process);
 
   uint64_t window_;
   std::string directory_;
@@ -61,7 +61,7 @@ class WaterPreview {
   int generation_ = 0;
   Clock::time_point changed_{};
   Clock::time_point started_{};
-  pid_t current_ = 0;
-  std::vector<std::pair<pid_t, std::string>> replaced_;  // with the files they read
+  platform::Companion current_;
+  std::vector<std::pair<platform::Companion, std::string>> replaced_;  // with the files they read
   std::string problem_;
 };

@@ -27,4 +27,6 @@ int64_t readFileAt(int fd, uint64_t offset, void* dst, size_t n) {
   return int64_t(done);
 }
 
+int seekStream(std::FILE* stream, long offset, int origin) { return std::fseek(stream, offset, origin); }
+
 }  // namespace platform

@@ -111,6 +111,12 @@ bool fileVersion(const std::string& path, FileVersion& out) {
 
 int directoryWriteError(const std::string& dir) { return access(dir.c_str(), W_OK | X_OK) == 0 ? 0 : errno; }
 
+std::string temporaryDirectory() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime && *runtime && directoryWriteError(runtime) == 0) return runtime;
+  return "/tmp";
+}
+
 std::optional<std::string> linkTarget(const std::string& path) {
   struct stat st {};
   if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return std::nullopt;

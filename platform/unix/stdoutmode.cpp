@@ -3,5 +3,6 @@
 namespace platform {
 
 void makeStdoutBinary() {}
+void makeStdinBinary() {}
 
 }  // namespace platform

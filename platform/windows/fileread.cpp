@@ -6,6 +6,8 @@
 #include <io.h>
 #include <windows.h>
 
+#include <cerrno>
+
 namespace platform {
 
 namespace {
@@ -48,6 +50,16 @@ int64_t readFileAt(int fd, uint64_t offset, void* dst, size_t n) {
     done += got;
   }
   return int64_t(done);
+}
+
+int seekStream(std::FILE* stream, long offset, int origin) {
+  const long before = std::ftell(stream);
+  if (std::fseek(stream, offset, origin) == 0) return 0;
+  const int error = errno;
+  // Back to where it was; the read-ahead is read again from there.
+  if (before >= 0) std::fseek(stream, before, SEEK_SET);
+  errno = error;
+  return -1;
 }
 
 }  // namespace platform

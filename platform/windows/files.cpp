@@ -138,6 +138,15 @@ int openRegularFile(const std::string& path) {
 std::string userConfigDirectory() { return folder(CSIDL_APPDATA); }
 std::string userDataDirectory() { return folder(CSIDL_LOCAL_APPDATA); }
 
+std::string temporaryDirectory() {
+  wchar_t buffer[MAX_PATH + 1];
+  const DWORD n = GetTempPathW(MAX_PATH + 1, buffer);
+  if (n == 0 || n > MAX_PATH) return userDataDirectory();
+  std::string dir = narrow(std::wstring(buffer, n));
+  while (dir.size() > 3 && (dir.back() == '\\' || dir.back() == '/')) dir.pop_back();
+  return dir;
+}
+
 bool makeDirectories(const std::string& dir) {
   if (dir.empty()) return false;
   const DWORD attributes = GetFileAttributesW(wide(dir).c_str());
@@ -171,7 +180,17 @@ bool fileVersion(const std::string& path, FileVersion& out) {
 int directoryWriteError(const std::string& dir) {
   const DWORD attributes = GetFileAttributesW(wide(dir).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return errnoOf(GetLastError());
-  return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? 0 : ENOTDIR;
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return ENOTDIR;
+  // The attributes say nothing of the access list (a folder under Program
+  // Files is read-only to its users): a file made there and gone at once
+  // answers.
+  const std::wstring probe = wide(joinPath(
+      dir, ".lumenmere-probe-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(GetTickCount())));
+  const HANDLE h = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return errnoOf(GetLastError());
+  CloseHandle(h);
+  return 0;
 }
 
 // Links are replaced, not written through, on Windows: a reparse point's

@@ -12,4 +12,6 @@ void makeStdoutBinary() {
   _setmode(_fileno(stdout), _O_BINARY);
 }
 
+void makeStdinBinary() { _setmode(_fileno(stdin), _O_BINARY); }
+
 }  // namespace platform

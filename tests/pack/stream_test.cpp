@@ -81,17 +81,13 @@ TEST(PackStream, BehavesLikeTheCLibraryOverAMember) {
           break;
         }
         case kSeek: {
+          // A refused seek leaves both streams where they were (the
+          // reference is put back by hand: Windows' C library loses its
+          // place then).
           const long before = std::ftell(reference);
           const bool refused = std::fseek(reference, step.a, step.b) != 0;
+          if (refused) std::fseek(reference, before, SEEK_SET);
           EXPECT_EQ(s->seek(step.a, step.b) == 0, !refused);
-#ifdef _WIN32
-          // Windows' C library loses its place on a refused seek (it then
-          // tells where its read-ahead ended), and so does a disk stream,
-          // which is that library's; a member stream keeps its own.
-          if (refused && s == member) std::fseek(reference, before, SEEK_SET);
-#else
-          (void)before;
-#endif
           break;
         }
         case kTell: EXPECT_EQ(s->tell(), std::ftell(reference)); break;

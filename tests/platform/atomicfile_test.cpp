@@ -2,18 +2,21 @@
 // fails or is given up.
 #include "platform/atomicfile.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
+#endif
+
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/dirfiles.h"
 #include "platform/files.h"
 #include "tests/common/testenv.h"
 
@@ -26,6 +29,7 @@ std::vector<std::string> namesIn(const std::string& dir) {
   return out;
 }
 
+#ifndef _WIN32
 // Holds the process's file size limit at `bytes` while it lives, so that a
 // write past it fails (EFBIG) as on a full disk.
 class FileSizeLimit {
@@ -48,6 +52,7 @@ class FileSizeLimit {
   void (*oldSignal_)(int) = nullptr;
   bool ok_ = false;
 };
+#endif
 
 }  // namespace
 
@@ -68,9 +73,12 @@ TEST(AtomicFile, CommitReplacesTheTargetWholeUnderARecognisableTemporaryName) {
     ASSERT_TRUE(file.commit()) << file.error();
   }
   EXPECT_EQ(testenv::readFile(path), "new contents");
+#ifndef _WIN32
+  // (Windows files have no mode bits.)
   struct stat st {};
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
+#endif
   EXPECT_EQ(namesIn(dir), std::vector<std::string>{"boat.tga"});
 }
 
@@ -79,7 +87,7 @@ TEST(AtomicFile, WhatFailsOrIsGivenUpLeavesTheOldFileWholeAndNoTemporary) {
     const char* what;
     bool (*run)(platform::AtomicFile&);
   };
-  const Case cases[] = {
+  const std::vector<Case> cases = {
       {"abandoned after a write", [](platform::AtomicFile& f) { return f.write("half", 4) && false; }},
       {"abandoned explicitly",
        [](platform::AtomicFile& f) {
@@ -93,6 +101,8 @@ TEST(AtomicFile, WhatFailsOrIsGivenUpLeavesTheOldFileWholeAndNoTemporary) {
          f.fail(EIO);
          return f.commit();
        }},
+#ifndef _WIN32
+      // (A full disk is made with a file size limit, which Windows lacks.)
       {"a write past the file size limit",
        [](platform::AtomicFile& f) {
          FileSizeLimit limit(4096);
@@ -101,6 +111,7 @@ TEST(AtomicFile, WhatFailsOrIsGivenUpLeavesTheOldFileWholeAndNoTemporary) {
          const bool wrote = f.write(block.data(), block.size());
          return !wrote && f.error() == EFBIG ? f.commit() : true;
        }},
+#endif
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -131,6 +142,8 @@ TEST(AtomicFile, ARenameThatFailsKeepsTheTargetAndSaysWhy) {
   EXPECT_EQ(namesIn(dir), std::vector<std::string>{"taken"});
 }
 
+// Symbolic links on Windows need a privilege a user rarely holds.
+#ifndef _WIN32
 TEST(AtomicFile, ALinkUnderTheTargetsNameIsReplacedNotWrittenThrough) {
   const std::string dir = testenv::freshDir("atomic");
   const std::string elsewhere = testenv::freshDir("elsewhere") + "/victim";
@@ -144,19 +157,24 @@ TEST(AtomicFile, ALinkUnderTheTargetsNameIsReplacedNotWrittenThrough) {
   EXPECT_EQ(testenv::readFile(elsewhere), "keep");
   EXPECT_FALSE(platform::AtomicFile(d, "a/b").isOpen()) << "a name with a separator leads elsewhere";
 }
+#endif
 
 TEST(AtomicFile, LeftoversOfADeadWriterGoThoseOfALiveOneStay) {
   const std::string dir = testenv::freshDir("atomic");
   ASSERT_TRUE(testenv::writeFile(dir + "/.reg.saving-Ab12Cd", "dead writer's"));
   ASSERT_TRUE(testenv::writeFile(dir + "/.reg.part-Ab12Cd", "another tag"));
   ASSERT_TRUE(testenv::writeFile(dir + "/.reg.saving-toolong", "not ours"));
+  std::vector<std::string> expected{".reg.part-Ab12Cd", ".reg.saving-toolong"};
+#ifndef _WIN32
+  // A FIFO is never opened (nor waited on) to see whether it is in use.
   ASSERT_EQ(mkfifo((dir + "/.reg.saving-Fifo00").c_str(), 0600), 0);
+  expected.push_back(".reg.saving-Fifo00");
+#endif
   const platform::Directory d = platform::Directory::open(dir);
   platform::AtomicFile live(d, "reg", "saving");
   ASSERT_TRUE(live.isOpen());
   platform::AtomicFile::removeLeftovers(d, "reg", "saving");
-  std::vector<std::string> expected{".reg.part-Ab12Cd", ".reg.saving-Fifo00", ".reg.saving-toolong",
-                                    live.temporaryName()};
+  expected.push_back(live.temporaryName());
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(namesIn(dir), expected);
 }

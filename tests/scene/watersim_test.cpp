@@ -9,6 +9,7 @@
 #include "platform/crtrand.h"
 #include "scene/watersurface.h"
 #include "tests/common/testenv.h"
+#include "tests/common/testenv_os.h"
 
 namespace {
 
@@ -100,4 +101,47 @@ TEST(Watersim, RefusesWhatItCannotRead) {
   testenv::CommandRun partial = runWatersim("build 800 600 60 0 1\ntransition\nnonsense\n");
   EXPECT_EQ(partial.status, 1);
   EXPECT_EQ(partial.out, "1\n");
+}
+
+// Every build of the surface sweep the processor can run (AVX-512, AVX2,
+// the baseline) gives the same trace, byte for byte.
+TEST(Watersim, EveryBuildOfTheSweepTracesTheSame) {
+  std::string script = "build 1024 768 120 0x00804020 9\nseed 4242\ndrop 512 384 130\ndrop 0 0 0\n";
+  script += "drag 3 5 1017 759 12\n";
+  for (int i = 1; i <= 30; ++i) script += "step 0.0" + std::to_string(i % 9 + 1) + (i % 7 ? "\n" : " 3.25 31 -2.5\n");
+  script += "transition\n";
+  for (int i = 1; i <= 20; ++i) script += "step 0.04\n";
+  script += "dump\n";
+
+  struct Run {
+    std::string build, trace;
+  };
+  std::vector<Run> runs;
+  for (const char* build : {"baseline", "v3", "v4"}) {
+    testenv::os::setEnv("LM_WATERSURFACE_BUILD", build);
+    const testenv::CommandRun which = runWatersim("", {"--sweep-build"});
+    ASSERT_EQ(which.status, 0);
+    const std::string ran = which.out.substr(0, which.out.find('\n'));
+    if (ran == "single") {
+      testenv::os::setEnv("LM_WATERSURFACE_BUILD", "");
+      GTEST_SKIP() << "one build of the sweep only here";
+    }
+    if (ran != build) {
+      // The processor can't run it: the best it can is taken instead.
+      EXPECT_NE(std::string(build), "baseline") << "the baseline always runs";
+      continue;
+    }
+    const testenv::CommandRun r = runWatersim(script);
+    ASSERT_EQ(r.status, 0) << build;
+    runs.push_back({build, r.out});
+  }
+  testenv::os::setEnv("LM_WATERSURFACE_BUILD", "");
+  ASSERT_FALSE(runs.empty());
+  ASSERT_GT(runs[0].trace.size(), 100000u);
+  std::string ran;
+  for (const Run& r : runs) {
+    ran += r.build + " ";
+    EXPECT_TRUE(r.trace == runs[0].trace) << r.build << " differs from " << runs[0].build;
+  }
+  std::printf("sweep builds compared: %s\n", ran.c_str());
 }

@@ -5,32 +5,32 @@
 #include "source/waterpreview.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
+#include "platform/dirfiles.h"
+#include "platform/files.h"
+#include "platform/process.h"
 #include "tests/common/testenv.h"
+#include "tests/common/testenv_os.h"
 
 namespace {
 
 using Clock = WaterPreview::Clock;
 
-bool alive(pid_t pid) { return pid > 0 && kill(pid, 0) == 0; }
+bool alive(uint32_t id) { return platform::processRunning(id); }
+bool exists(const std::string& path) { return platform::entryKind(path) != platform::NameKind::missing; }
 
 class WaterPreviewTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir = testenv::freshDir("preview");
-    log = dir + "/started.log";
-    const std::string program = dir + "/fake-saver";
-    testenv::writeFile(program, "#!/bin/sh\necho \"$*|$LUMENMERE_SETTINGS_FILE\" >> '" + log + "'\nexec sleep 30\n");
-    chmod(program.c_str(), 0755);
-    WaterPreview::program() = program;
+    log = platform::joinPath(dir, "started.log");
+    testenv::os::setEnv("LM_STANDIN_LOG", log);
+    WaterPreview::program() = LM_STANDIN_PATH;
   }
   void TearDown() override { WaterPreview::program().clear(); }
 
@@ -56,10 +56,10 @@ TEST_F(WaterPreviewTest, EachChangeStartsAFreshPreviewAndTheReplacedOneEndsAfter
   preview.show({1, 2, 3});
   const Clock::time_point t0 = Clock::now();
   preview.tick(t0);
-  EXPECT_EQ(preview.current(), 0) << "started before the settings stood";
+  EXPECT_EQ(preview.current(), 0u) << "started before the settings stood";
   preview.tick(t0 + WaterPreview::kSettle + std::chrono::milliseconds(1));
-  const pid_t first = preview.current();
-  ASSERT_GT(first, 0) << preview.problem();
+  const uint32_t first = preview.current();
+  ASSERT_GT(first, 0u) << preview.problem();
   std::vector<std::string> lines = started(1);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], "/p 44040199 --max-fps 30|" + preview.settingsFile());
@@ -69,8 +69,8 @@ TEST_F(WaterPreviewTest, EachChangeStartsAFreshPreviewAndTheReplacedOneEndsAfter
   preview.show({4, 5});
   const Clock::time_point t1 = Clock::now() + WaterPreview::kSettle + std::chrono::milliseconds(1);
   preview.tick(t1);
-  const pid_t second = preview.current();
-  ASSERT_GT(second, 0);
+  const uint32_t second = preview.current();
+  ASSERT_GT(second, 0u);
   EXPECT_NE(second, first);
   ASSERT_EQ(started(2).size(), 2u);
   EXPECT_EQ(testenv::readFile(preview.settingsFile()), std::string("\x04\x05", 2));
@@ -80,31 +80,41 @@ TEST_F(WaterPreviewTest, EachChangeStartsAFreshPreviewAndTheReplacedOneEndsAfter
   preview.tick(t1 + WaterPreview::kOverlap);
   EXPECT_FALSE(alive(first));
   EXPECT_TRUE(alive(second));
-  EXPECT_NE(access(firstFile.c_str(), F_OK), 0) << "the replaced copy was kept";
+  EXPECT_FALSE(exists(firstFile)) << "the replaced copy was kept";
 
   // Nothing changed: no new preview.
   preview.tick(t1 + WaterPreview::kOverlap * 2);
   EXPECT_EQ(preview.current(), second);
 
-  const std::string folder = preview.settingsFile().substr(0, preview.settingsFile().rfind('/'));
+  const std::string folder = platform::directoryPart(preview.settingsFile());
+  ASSERT_TRUE(exists(folder));
   preview.stop();
   EXPECT_FALSE(alive(second));
-  EXPECT_EQ(preview.current(), 0);
-  struct stat st {};
-  EXPECT_NE(stat(folder.c_str(), &st), 0) << "the private folder stayed";
+  EXPECT_EQ(preview.current(), 0u);
+  EXPECT_FALSE(exists(folder)) << "the private folder stayed";
 }
 
 TEST_F(WaterPreviewTest, TheDestructorEndsThePreview) {
-  pid_t pid = 0;
+  uint32_t pid = 0;
   {
     WaterPreview preview(7);
     preview.show({9});
     preview.tick(Clock::now() + WaterPreview::kSettle * 2);
     pid = preview.current();
-    ASSERT_GT(pid, 0);
+    ASSERT_GT(pid, 0u);
     ASSERT_EQ(started(1).size(), 1u);
   }
   EXPECT_FALSE(alive(pid));
+}
+
+// A program that can't be started is reported, not taken for a preview.
+TEST_F(WaterPreviewTest, AProgramThatCannotStartIsReported) {
+  WaterPreview::program() = platform::joinPath(dir, "no-such-saver");
+  WaterPreview preview(7);
+  preview.show({9});
+  preview.tick(Clock::now() + WaterPreview::kSettle * 2);
+  EXPECT_EQ(preview.current(), 0u);
+  EXPECT_NE(preview.problem().find("could not be started"), std::string::npos) << preview.problem();
 }
 
 }  // namespace

@@ -2,20 +2,20 @@
 // does, from the command line.  Shows each song's media information and the
 // play position; space pauses and resumes, n and p go to the next and
 // previous song, q quits.
-#include <poll.h>
-#include <signal.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/console.h"
+#include "platform/dirfiles.h"
+#include "platform/process.h"
 #include "platform/sound.h"
 #include "player/musiccontroller.h"
 #include "player/playerevents.h"
@@ -40,25 +40,6 @@ const char* kUsage =
 
 std::atomic<bool> g_quit{false};
 void onSignal(int) { g_quit = true; }
-
-struct termios g_savedTerm;
-bool g_termSaved = false;
-
-void restoreTerminal() {
-  if (g_termSaved) tcsetattr(STDIN_FILENO, TCSANOW, &g_savedTerm);
-  g_termSaved = false;
-}
-
-void rawTerminal() {
-  if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &g_savedTerm) != 0) return;
-  g_termSaved = true;
-  std::atexit(restoreTerminal);
-  struct termios raw = g_savedTerm;
-  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-  raw.c_cc[VMIN] = 0;
-  raw.c_cc[VTIME] = 0;
-  tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-}
 
 std::string clock(double seconds) {
   if (seconds < 0) seconds = 0;
@@ -132,10 +113,12 @@ int main(int argc, char** argv) {
     } else if (a.size() > 1 && a[0] == '-') {
       // An engine option: the engine reads it from the command line.
     } else {
-      if (access(a.c_str(), R_OK) != 0) {
+      const int fd = platform::openForReading(a, false);
+      if (fd < 0) {
         std::fprintf(stderr, "aqplay: cannot read %s: %s\n", a.c_str(), std::strerror(errno));
         continue;
       }
+      platform::closeFile(fd);
       files.push_back(makeAbsolutePath(a));
     }
   }
@@ -158,9 +141,9 @@ int main(int argc, char** argv) {
   for (auto& f : files) list.append(f).push_back('\0');
   list.push_back('\0');
 
-  signal(SIGINT, onSignal);
-  signal(SIGTERM, onSignal);
-  signal(SIGHUP, onSignal);
+  // Ctrl-C and a stop end the playing as q does (a recording is still
+  // written).
+  platform::catchEndRequests(onSignal);
 
   std::unique_ptr<MusicController> c = MusicController::startMusic(list.c_str(), argc, argv);
   if (!c) return 1;
@@ -208,28 +191,22 @@ int main(int argc, char** argv) {
     }
   });
 
-  const bool tty = isatty(STDOUT_FILENO);
-  rawTerminal();
+  const bool tty = platform::stdoutIsTerminal();
+  std::optional<platform::ConsoleKeys> keys(std::in_place);
   MusicStatus status;
   std::string shownUrl;
   int32_t shownIndex = -1;
   bool shownMpeg = false;
   int32_t shownState = 0;
-  bool keysOpen = true;
   while (!g_quit && !listDone) {
     if (!c->player()->eventThreadRunning()) break;  // e.g. -help quit the engine
     // Keys while standard input lasts; at its end only the display goes on.
-    struct pollfd pfd = {keysOpen ? STDIN_FILENO : -1, POLLIN, 0};
-    if (poll(&pfd, 1, 200) > 0 && (pfd.revents & (POLLIN | POLLHUP))) {
-      char key = 0;
-      ssize_t got = read(STDIN_FILENO, &key, 1);
-      if (got <= 0 && !(got < 0 && (errno == EINTR || errno == EAGAIN))) keysOpen = false;
-      if (got == 1) {
-        if (key == 'q' || key == 'Q') break;
-        if (key == ' ') c->post(std::make_unique<Event>(CMD_TogglePause));
-        if (key == 'n' || key == 'N') c->next();
-        if (key == 'p' || key == 'P') c->previous();
-      }
+    char key = 0;
+    if (keys->next(std::chrono::milliseconds(200), &key) == platform::ConsoleKeys::Read::key) {
+      if (key == 'q' || key == 'Q') break;
+      if (key == ' ') c->post(std::make_unique<Event>(CMD_TogglePause));
+      if (key == 'n' || key == 'N') c->next();
+      if (key == 'p' || key == 'P') c->previous();
     }
     std::vector<std::string> errors;
     MpegInfoEvent mpeg;
@@ -273,7 +250,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   }
   if (tty) std::printf("\n");
-  restoreTerminal();
+  keys.reset();
   c.reset();  // quits the engine
   // The list can end between a song's error and the next turn of the loop:
   // what the engine said last is still to be shown.

@@ -18,7 +18,7 @@
 namespace {
 
 const char kHelp[] =
-    "usage: watersim [--help] < commands\n"
+    "usage: watersim [--help | --sweep-build] < commands\n"
     "\n"
     "Reads commands from standard input, one per line, and runs them on one\n"
     "water surface.  Empty lines and lines starting with '#' are skipped.\n"
@@ -43,6 +43,10 @@ const char kHelp[] =
     "        then one line per node, rows from the top, columns from the left:\n"
     "        row col height velocity restOffsetX restOffsetZ x y z nx ny nz\n"
     "        diffuse colour phase blend\n"
+    "\n"
+    "--sweep-build prints which build of the surface sweep runs here (v4, v3,\n"
+    "baseline, or single where there is one); LM_WATERSURFACE_BUILD=v3 (or v4,\n"
+    "baseline) picks another the processor can run.\n"
     "        Floats are printed with %.9g (they read back exactly), colours as\n"
     "        0x%08x.\n"
     "\n"
@@ -107,17 +111,21 @@ void dump(const WaterSurface& s) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The same trace bytes on every system: no 0x0D before each line end.
+  platform::makeStdoutBinary();
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       std::fputs(kHelp, stdout);
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--sweep-build") == 0) {
+      std::printf("%s\n", WaterSurface::sweepBuild());
       return 0;
     }
     std::fprintf(stderr, "watersim: unknown argument '%s' (try --help)\n", argv[i]);
     return 2;
   }
 
-  // The same trace bytes on every system: no 0x0D before each line end.
-  platform::makeStdoutBinary();
   WaterSurface surface;
   bool built = false;
   std::string line;
