@@ -86,7 +86,9 @@ class MessageOnlyDialogHost final : public DialogHost {
 
 DialogHost* ensureDialogHost() {
   if (DialogHost* installed = dialogHost()) return installed;
+  // Installed, as the GTK host is: the dialog calls reach the installed host.
   static MessageOnlyDialogHost host;
+  setDialogHost(&host);
   return &host;
 }
 
