@@ -13,6 +13,7 @@ std::string makeTempRoot();
 void makeDir(const std::string& path);
 bool exists(const std::string& path);
 void setEnv(const char* name, const std::string& value);
+void unsetEnv(const char* name);
 bool changeDir(const std::string& path);
 bool removeTree(const std::string& path);
 // Gives this process a registry of its own where the system's registry is

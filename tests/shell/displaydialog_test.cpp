@@ -1,10 +1,10 @@
 // The Display Settings dialogs and the configuration mode, through the
 // scripted dialog host.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstdlib>
 
+#include "platform/files.h"
 #include "platform/testing/scripteddialogs.h"
 #include "shell/displaysettingsdialog.h"
 #include "shell/strings.h"
@@ -12,6 +12,7 @@
 #include "source/config.h"
 #include "source/settingsdialogs.h"
 #include "tests/common/testenv.h"
+#include "tests/common/testenv_os.h"
 
 using namespace shelltest;
 using namespace platform;
@@ -197,9 +198,9 @@ TEST_F(DisplayDialogTest, OkSaysWhenTheRegistryCannotKeepTheSettings) {
     const std::string dir = testenv::freshDir("registry");
     const std::string path = dir + "/registry.reg";
     if (c.folderInTheWay) {
-      ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+      ASSERT_TRUE(platform::makeDirectories(path));
     }
-    setenv("LUMENMERE_REGISTRY", path.c_str(), 1);
+    testenv::os::setEnv("LUMENMERE_REGISTRY", path);
     host.messageBoxes.clear();
     host.onDialog(kDisplaySettingsSingle, [](ScriptedDialog& d) {
       d.click(2005);
@@ -217,7 +218,7 @@ TEST_F(DisplayDialogTest, OkSaysWhenTheRegistryCannotKeepTheSettings) {
     EXPECT_NE(text.find("not a regular file"), std::string::npos) << text;
     EXPECT_EQ(host.messageBoxes[0].type & 0xF0, MB_ICONWARNING);
   }
-  setenv("LUMENMERE_REGISTRY", saved.c_str(), 1);
+  testenv::os::setEnv("LUMENMERE_REGISTRY", saved);
 }
 
 TEST_F(DisplayDialogTest, NothingWithoutAnApplication) { EXPECT_EQ(showDisplaySettingsDialog({}), 0); }

@@ -5,6 +5,7 @@
 #include "shellrig.h"
 #include "source/config.h"
 #include "tests/common/testenv.h"
+#include "tests/common/testenv_os.h"
 
 using namespace shelltest;
 
@@ -155,7 +156,7 @@ TEST(DisplaySettings, ARegistryThatCantBeWrittenIsReportedWhenTheSettingsAreSave
   const std::string saved = before ? before : "";
   const std::string folder = testenv::freshDir("registry") + "/registry.reg";
   ASSERT_TRUE(platform::makeDirectories(folder));
-  setenv("LUMENMERE_REGISTRY", folder.c_str(), 1);
+  testenv::os::setEnv("LUMENMERE_REGISTRY", folder);
 
   const std::string problem = app->saveDisplaySettings(kKey);
   EXPECT_NE(problem.find(folder + " cannot be read (not a regular file)"), std::string::npos) << problem;
@@ -173,9 +174,9 @@ TEST(DisplaySettings, ARegistryThatCantBeWrittenIsReportedWhenTheSettingsAreSave
   EXPECT_TRUE(platform::readRegularFile(platform::joinPath(dir, Config::kSettingsFileName)));
 
   if (before)
-    setenv("LUMENMERE_REGISTRY", saved.c_str(), 1);
+    testenv::os::setEnv("LUMENMERE_REGISTRY", saved);
   else
-    unsetenv("LUMENMERE_REGISTRY");
+    testenv::os::unsetEnv("LUMENMERE_REGISTRY");
   EXPECT_EQ(app->saveDisplaySettings(kKey), "");
   EXPECT_EQ(readDword(std::string(kKey) + "\\Screen 1", "Leave Black"), 1u);
 }

@@ -2,17 +2,18 @@
 // error box and the Windows 95/98 password path.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <deque>
+#include <thread>
 
 #include "platform/draw2d.h"
 #include "platform/testing/scripteddialogs.h"
 #include "shell/entry.h"
 #include "shellrig.h"
 #include "source/settingsdialogs.h"
+#include "tests/common/testenv_os.h"
 
 using namespace shelltest;
 using platform::ScriptedDirect3D8;
@@ -238,10 +239,10 @@ TEST(SaverWindows, ScreenLockerWindowHostsOneUnit) {
   rig.addAdapter(0);
   rig.addAdapter(1, 0x22);
   rig.ws.foreignWindows[handleOf<HWND>(0x5000)] = RECT{0, 0, 640, 480};
-  setenv("XSCREENSAVER_WINDOW", "0x5000", 1);
+  testenv::os::setEnv("XSCREENSAVER_WINDOW", "0x5000");
   auto app = rig.makeApp("/s");
   app->create({});
-  unsetenv("XSCREENSAVER_WINDOW");
+  testenv::os::unsetEnv("XSCREENSAVER_WINDOW");
   ASSERT_FALSE(app->errorMode);
   EXPECT_EQ(handleValue(app->hostWindow), 0x5000u);
   EXPECT_TRUE(containsLine(rig.ws.log, "CreateWindowExA(0x0, WaterSaverWndClass, 0x50000000, 0, 0, 640, 480, 0x5000)"));
@@ -446,6 +447,7 @@ TEST(LostDevice, FailedResetShowsTheErrorBox) {
   EXPECT_EQ(rig.d3d.devices[0]->refCount(), 0u);
 }
 
+#ifndef _WIN32
 // SIGTERM and SIGINT end a run while the box of a failed reset waits for
 // an answer nobody gives (a screen locker ending its hack, kill): the box
 // runs its own loop, so the process must not wait for it to return.
@@ -463,7 +465,7 @@ TEST(EndingRules, SignalEndsTheRunWhileAMessageBoxIsShown) {
           rig.ws.whileMessageBoxShown = [signal] {
             std::raise(signal);
             // Nobody answers for three seconds.
-            for (int i = 0; i < 300; ++i) usleep(10000);
+            std::this_thread::sleep_for(std::chrono::seconds(3));
           };
           app->onRender = [&](RecordingApp& a, uint64_t n) {
             if (n != 2) return;
@@ -476,6 +478,7 @@ TEST(EndingRules, SignalEndsTheRunWhileAMessageBoxIsShown) {
         ::testing::KilledBySignal(signal), "");
   }
 }
+#endif  // signals: how a POSIX screen locker ends its hack
 
 TEST(FramePacing, SleepsOverTheFirstRenders) {
   struct Case {

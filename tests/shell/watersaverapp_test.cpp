@@ -15,6 +15,7 @@
 #include "player/soundcardoutput.h"
 #include "shellrig.h"
 #include "source/config.h"
+#include "tests/common/testenv_os.h"
 
 using namespace shelltest;
 using platform::RecordingDevice;
@@ -328,9 +329,9 @@ TEST_F(WaterApplication, LockerOptionsOverrideTheSettingsOnlyWhileSaving) {
     auto app = makeApp(c.switches);
     // The window a locker lends its hack (-root draws there).
     local.ws.foreignWindows[platform::handleOf<platform::HWND>(0x5000)] = RECT{0, 0, 640, 480};
-    setenv("XSCREENSAVER_WINDOW", "0x5000", 1);
+    testenv::os::setEnv("XSCREENSAVER_WINDOW", "0x5000");
     app->create({});
-    unsetenv("XSCREENSAVER_WINDOW");
+    testenv::os::unsetEnv("XSCREENSAVER_WINDOW");
     EXPECT_EQ(config.water.waterFlags, c.flagsAfter);
     EXPECT_EQ(config.mp3.listEnabled, c.musicAfter);
     if (app->mode == RunMode::configure) continue;

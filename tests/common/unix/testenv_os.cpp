@@ -26,6 +26,7 @@ bool exists(const std::string& path) {
 }
 
 void setEnv(const char* name, const std::string& value) { setenv(name, value.c_str(), 1); }
+void unsetEnv(const char* name) { unsetenv(name); }
 
 bool changeDir(const std::string& path) { return chdir(path.c_str()) == 0; }
 

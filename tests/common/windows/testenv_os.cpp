@@ -37,6 +37,8 @@ bool exists(const std::string& path) {
 }
 
 void setEnv(const char* name, const std::string& value) { _putenv_s(name, value.c_str()); }
+// An empty value removes the variable.
+void unsetEnv(const char* name) { _putenv_s(name, ""); }
 
 bool changeDir(const std::string& path) { return SetCurrentDirectoryA(path.c_str()) != 0; }
 

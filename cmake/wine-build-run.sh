@@ -1,0 +1,17 @@
+#!/bin/sh
+# Runs a cross-built Windows program under wine during the build (the boat
+# picture is drawn by the program that draws it on Linux), in a wine prefix
+# of the build tree's own: the user's prefix and home are never touched.
+#   wine-build-run.sh <build dir> <program> [args...]
+build="$1"
+shift
+export WINEPREFIX="$build/wine-build/prefix" HOME="$build/wine-build/home"
+export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
+export WINEDEBUG=-all
+unset DISPLAY WAYLAND_DISPLAY
+mkdir -p "$WINEPREFIX" "$HOME"
+wine "$@"
+status=$?
+# The prefix's server would otherwise linger after the build.
+wineserver -k 2>/dev/null
+exit $status
