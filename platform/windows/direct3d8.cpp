@@ -544,6 +544,10 @@ Direct3D8* createDirect3D8() {
   return new Direct3D(real);
 }
 
-const char* direct3DFailureReason() { return failureReason().c_str(); }
+// The system's own messages already give the Windows advice; what is added
+// is why the object could not be made here, when it could not.
+std::string describeDirect3DFailure(Direct3DFailure failure) {
+  return failure == Direct3DFailure::noObject ? failureReason() : std::string();
+}
 
 }  // namespace platform
