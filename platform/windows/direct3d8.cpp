@@ -527,7 +527,7 @@ class Direct3D final : public platform::Direct3D8 {
 Direct3D8* createDirect3D8() {
   using CreateFn = ::IDirect3D8*(WINAPI*)(UINT);
   static CreateFn create = [] {
-    HMODULE module = LoadLibraryA("d3d8.dll");
+    ::HMODULE module = LoadLibraryA("d3d8.dll");
     if (!module) return CreateFn{};
     return reinterpret_cast<CreateFn>(reinterpret_cast<void*>(GetProcAddress(module, "Direct3DCreate8")));
   }();

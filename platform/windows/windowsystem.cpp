@@ -23,7 +23,6 @@ H ours(const void* handle) {
   return handleOf<H>(reinterpret_cast<std::uintptr_t>(handle));
 }
 ::HWND sys(platform::HWND window) { return reinterpret_cast<::HWND>(handleValue(window)); }
-::HDC sys(platform::HDC dc) { return reinterpret_cast<::HDC>(handleValue(dc)); }
 
 ::HINSTANCE module() { return ::GetModuleHandleA(nullptr); }
 
@@ -67,17 +66,6 @@ platform::WNDPROC procOf(::HWND window) {
     return proc(ours<platform::HWND>(window), message, wParam, reinterpret_cast<platform::LPARAM>(&create));
   }
   return proc(ours<platform::HWND>(window), message, wParam, lParam);
-}
-
-// EnumDisplayMonitors calls back with the system's calling convention.
-struct MonitorEnumeration {
-  platform::MONITORENUMPROC callback;
-  platform::LPARAM data;
-};
-::BOOL CALLBACK monitorThunk(::HMONITOR monitor, ::HDC dc, ::LPRECT rect, ::LPARAM data) {
-  auto* e = reinterpret_cast<MonitorEnumeration*>(data);
-  return e->callback(ours<platform::HMONITOR>(monitor), ours<platform::HDC>(dc),
-                     reinterpret_cast<platform::RECT*>(rect), e->data);
 }
 
 // The multi-monitor functions, looked up at run time: user32 of Windows 95
@@ -150,8 +138,6 @@ class Win32WindowSystem final : public WindowSystem {
     return ours<platform::HWND>(w);
   }
   BOOL destroyWindow(platform::HWND window) override { return ::DestroyWindow(sys(window)); }
-  BOOL isWindow(platform::HWND window) override { return ::IsWindow(sys(window)); }
-  BOOL isWindowVisible(platform::HWND window) override { return ::IsWindowVisible(sys(window)); }
   BOOL showWindow(platform::HWND window, int command) override { return ::ShowWindow(sys(window), command); }
   BOOL setWindowPos(platform::HWND window, platform::HWND after, int x, int y, int cx, int cy, UINT flags) override {
     return ::SetWindowPos(sys(window), sys(after), x, y, cx, cy, flags);
@@ -162,30 +148,12 @@ class Win32WindowSystem final : public WindowSystem {
   BOOL getWindowRect(platform::HWND window, platform::RECT* rect) override {
     return ::GetWindowRect(sys(window), reinterpret_cast<::RECT*>(rect));
   }
-  BOOL clientToScreen(platform::HWND window, platform::POINT* point) override {
-    return ::ClientToScreen(sys(window), reinterpret_cast<::POINT*>(point));
-  }
   BOOL screenToClient(platform::HWND window, platform::POINT* point) override {
     return ::ScreenToClient(sys(window), reinterpret_cast<::POINT*>(point));
   }
-  BOOL setWindowText(platform::HWND window, const char* text) override {
-    // The platform's text is UTF-8.
-    return ::SetWindowTextW(sys(window), win::wide(text ? text : "").c_str());
-  }
-  platform::LONG_PTR getWindowLongPtr(platform::HWND window, int index) override {
-    return ::GetWindowLongPtrA(sys(window), index);
-  }
-  platform::LONG_PTR setWindowLongPtr(platform::HWND window, int index, platform::LONG_PTR value) override {
-    return ::SetWindowLongPtrA(sys(window), index, value);
-  }
-  platform::HWND getForegroundWindow() override { return ours<platform::HWND>(::GetForegroundWindow()); }
 
   BOOL postMessage(platform::HWND window, UINT message, platform::WPARAM wParam, platform::LPARAM lParam) override {
     return ::PostMessageA(sys(window), message, wParam, lParam);
-  }
-  platform::LRESULT sendMessage(platform::HWND window, UINT message, platform::WPARAM wParam,
-                                platform::LPARAM lParam) override {
-    return ::SendMessageA(sys(window), message, wParam, lParam);
   }
   // MSG has the system's layout (checked at compile time).
   BOOL peekMessage(platform::MSG* msg, platform::HWND window, UINT first, UINT last, UINT remove) override {
@@ -213,9 +181,6 @@ class Win32WindowSystem final : public WindowSystem {
 
   BOOL invalidateRect(platform::HWND window, const platform::RECT* rect, BOOL erase) override {
     return ::InvalidateRect(sys(window), reinterpret_cast<const ::RECT*>(rect), erase);
-  }
-  BOOL validateRect(platform::HWND window, const platform::RECT* rect) override {
-    return ::ValidateRect(sys(window), reinterpret_cast<const ::RECT*>(rect));
   }
   BOOL updateWindow(platform::HWND window) override { return ::UpdateWindow(sys(window)); }
   platform::HDC beginPaint(platform::HWND window, platform::PAINTSTRUCT* paint) override {
@@ -245,8 +210,6 @@ class Win32WindowSystem final : public WindowSystem {
     }
     return ::EndPaint(sys(window), &system);
   }
-  platform::HDC getDC(platform::HWND window) override { return ours<platform::HDC>(::GetDC(sys(window))); }
-  int releaseDC(platform::HWND window, platform::HDC dc) override { return ::ReleaseDC(sys(window), sys(dc)); }
   // GDI draws into the device context itself (the GDI calls of draw2d.h
   // forward to it): there is no canvas.
   Painter* painter(platform::HDC) override { return nullptr; }
@@ -259,7 +222,6 @@ class Win32WindowSystem final : public WindowSystem {
   platform::HCURSOR setCursor(platform::HCURSOR cursor) override {
     return ours<platform::HCURSOR>(::SetCursor(reinterpret_cast<::HCURSOR>(handleValue(cursor))));
   }
-  int showCursor(BOOL show) override { return ::ShowCursor(show); }
 
   int messageBox(platform::HWND owner, const char* text, const char* caption, UINT type) override {
     return ::MessageBoxW(sys(owner), win::wide(text ? text : "").c_str(), win::wide(caption ? caption : "").c_str(),
@@ -279,17 +241,6 @@ class Win32WindowSystem final : public WindowSystem {
   platform::HMONITOR monitorFromRect(const platform::RECT* rect, DWORD flags) override {
     if (!multiMonitor().fromRect || !rect) return {};
     return ours<platform::HMONITOR>(multiMonitor().fromRect(reinterpret_cast<const ::RECT*>(rect), flags));
-  }
-  platform::HMONITOR monitorFromPoint(platform::POINT point, DWORD flags) override {
-    if (!multiMonitor().fromPoint) return {};
-    return ours<platform::HMONITOR>(multiMonitor().fromPoint(::POINT{point.x, point.y}, flags));
-  }
-  BOOL enumDisplayMonitors(platform::HDC dc, const platform::RECT* clip, platform::MONITORENUMPROC callback,
-                           platform::LPARAM data) override {
-    if (!multiMonitor().enumerate || !callback) return FALSE;
-    MonitorEnumeration e{callback, data};
-    return multiMonitor().enumerate(sys(dc), reinterpret_cast<const ::RECT*>(clip), monitorThunk,
-                                    reinterpret_cast<::LPARAM>(&e));
   }
   // MONITORINFO and MONITORINFOEXA have the system's layouts; cbSize tells
   // which one the caller gave.

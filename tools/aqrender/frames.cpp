@@ -251,7 +251,8 @@ int main(int argc, char** argv) {
   if (!window) die(why);
   const auto hwnd = platform::handleOf<HWND>(window);
   platform::ComPtr<Direct3D8> d3d(platform::Direct3DCreate8(D3D_SDK_VERSION));
-  if (!d3d) die(std::string("no Direct3D object: ") + platform::describeDirect3DFailure(platform::Direct3DFailure::noObject));
+  if (!d3d)
+    die(std::string("no Direct3D object: ") + platform::describeDirect3DFailure(platform::Direct3DFailure::noObject));
   D3DPRESENT_PARAMETERS params;
   params.BackBufferWidth = static_cast<UINT>(width);
   params.BackBufferHeight = static_cast<UINT>(height);
