@@ -507,7 +507,10 @@ TEST(EndToEnd, TestModeKeepsDrawingAfterAResizeAndEndsOnSigterm) {
         changed = 0;
         for (size_t i = 0; i < one.size() && i < two.size(); ++i)
           if (one[i] != two[i]) ++changed;
-        return changed > 50;
+        // Right after the resize the device is being reset: wait for the
+        // water over the desktop, not for any change.
+        return changed > 50 &&
+               looksLike(meanAround(two, nw, nw / 10, nh / 10), desktopColour(nw / 10, nh / 10, nw, nh), 60);
       },
       std::chrono::seconds(10), std::chrono::milliseconds(100));
   keepScreenshot(two, nw, nh, "test-mode-resized");

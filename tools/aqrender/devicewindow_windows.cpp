@@ -1,26 +1,28 @@
-// On Windows the device window is a plain Win32 window that is never shown:
-// Direct3D draws into its back buffer, which is read back, not presented.
-#include <windows.h>
-
+// On Windows the device window is one of the platform's windows, a plain
+// Win32 popup that is never shown: Direct3D draws into its back buffer,
+// which is read back, not presented.
+#include "platform/window.h"
 #include "tools/aqrender/devicewindow.h"
 
 namespace {
 constexpr const char* kClass = "LumenmereFrameWindow";
+LRESULT windowProc(platform::HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return platform::DefWindowProcA(window, message, wParam, lParam);
+}
 }  // namespace
 
 std::uintptr_t makeDeviceWindow(int width, int height, std::string* error) {
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = DefWindowProcA;
-  wc.hInstance = GetModuleHandleA(nullptr);
+  platform::WNDCLASSA wc;
+  wc.lpfnWndProc = windowProc;
   wc.lpszClassName = kClass;
-  RegisterClassA(&wc);
+  platform::RegisterClassA(&wc);
   // The client area is the frame: a popup has no border.
-  HWND window = CreateWindowExA(0, kClass, "frames", WS_POPUP, 0, 0, width, height, nullptr, nullptr,
-                                GetModuleHandleA(nullptr), nullptr);
-  if (!window && error) *error = "no window can be made (error " + std::to_string(GetLastError()) + ")";
-  return reinterpret_cast<std::uintptr_t>(window);
+  const platform::HWND window =
+      platform::CreateWindowExA(0, kClass, "frames", WS_POPUP, 0, 0, width, height, {}, {}, {}, nullptr);
+  if (platform::isNull(window) && error) *error = "no window can be made";
+  return platform::handleValue(window);
 }
 
 void destroyDeviceWindow(std::uintptr_t window) {
-  if (window) DestroyWindow(reinterpret_cast<HWND>(window));
+  if (window) platform::DestroyWindow(platform::handleOf<platform::HWND>(window));
 }
