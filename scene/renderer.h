@@ -75,6 +75,11 @@ struct TileCoverage {
 // one row and column.
 TileCoverage coverTile(const WaterSurface& surface, const TileSet& tiles, int row, int column, bool lit);
 
+// The states every pass starts from, set when the device objects are
+// restored: no lighting, specular on, additive blend factors, both texture
+// stages off with linear filtering.
+void setBaseStates(Direct3DDevice8* device);
+
 void drawFrame(Direct3DDevice8* device, WaterSurface& surface, FrameProfile* profile = nullptr);
 // One picture pass: alphaOp is D3DTOP_SELECTARG1 for the lower picture,
 // D3DTOP_MODULATE for the upper one (its alpha follows the blend field).

@@ -136,26 +136,7 @@ HRESULT WaterSaverApp::restoreDeviceObjects() {
   const ConfigWater& water = liveWaterSettings();
   light.update(device, 0.0f, water.waterFlags, water.specularColor, water.specularPower);
 
-  device->SetVertexShader(D3DFVF_XYZ);
-  device->SetRenderState(D3DRS_LIGHTING, FALSE);
-  device->SetRenderState(D3DRS_SPECULARENABLE, TRUE);
-  device->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
-  device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);
-  device->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_GOURAUD);
-  device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
-  device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
-  for (DWORD stage = 0; stage < 2; ++stage) {
-    device->SetTextureStageState(stage, D3DTSS_COLOROP, D3DTOP_DISABLE);
-    device->SetTextureStageState(stage, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    device->SetTextureStageState(stage, D3DTSS_COLORARG2, D3DTA_CURRENT);
-    device->SetTextureStageState(stage, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
-    device->SetTextureStageState(stage, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-    device->SetTextureStageState(stage, D3DTSS_ALPHAARG2, D3DTA_CURRENT);
-    device->SetTextureStageState(stage, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
-    device->SetTextureStageState(stage, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
-    device->SetTextureStageState(stage, D3DTSS_MIPFILTER, stage == 0 ? D3DTEXF_LINEAR : D3DTEXF_POINT);
-    device->SetTextureStageState(stage, D3DTSS_TEXCOORDINDEX, 0);
-  }
+  setBaseStates(device);
   // The texture loaders reach the device through the scene they belong to
   // (the shell's currentDevice is the process-wide one).
   if (currentScene_) {

@@ -184,6 +184,9 @@ TEST_F(DisplayDialogTest, CancelPutsBackEveryTabExactly) {
   EXPECT_EQ(app->adapters[1]->leaveBlack, 1u);
 }
 
+#ifndef _WIN32
+// The registry file's own failures: Windows keeps the settings in its registry, which has no file to put a folder in
+// the way of.
 TEST_F(DisplayDialogTest, OkSaysWhenTheRegistryCannotKeepTheSettings) {
   rig.addAdapter(0);
   auto app = rig.makeApp("/c");
@@ -220,6 +223,7 @@ TEST_F(DisplayDialogTest, OkSaysWhenTheRegistryCannotKeepTheSettings) {
   }
   testenv::os::setEnv("LUMENMERE_REGISTRY", saved);
 }
+#endif
 
 TEST_F(DisplayDialogTest, NothingWithoutAnApplication) { EXPECT_EQ(showDisplaySettingsDialog({}), 0); }
 

@@ -145,6 +145,9 @@ TEST(DisplaySettings, SavedWithTheSettingsThroughTheApplication) {
   EXPECT_EQ(readDword(std::string(kKey) + "\\Screen 1", "Leave Black"), 0xDEADu);
 }
 
+#ifndef _WIN32
+// The registry file's own failures: Windows keeps the settings in its registry, which has no file to put a folder in
+// the way of.
 TEST(DisplaySettings, ARegistryThatCantBeWrittenIsReportedWhenTheSettingsAreSaved) {
   Rig rig;
   rig.addAdapter(0);
@@ -180,3 +183,4 @@ TEST(DisplaySettings, ARegistryThatCantBeWrittenIsReportedWhenTheSettingsAreSave
   EXPECT_EQ(app->saveDisplaySettings(kKey), "");
   EXPECT_EQ(readDword(std::string(kKey) + "\\Screen 1", "Leave Black"), 1u);
 }
+#endif

@@ -274,9 +274,13 @@ TEST(SaverWindows, ConfigureModeOpensTheSettingsMenu) {
   failing->create({});
   EXPECT_EQ(failing->run(), 0);
   ASSERT_EQ(bare.ws.messageBoxes.size(), 1u);
-  // The text gives Windows advice: this platform's reason stands beside it.
+  // The text gives Windows advice: the back end's own reason (on Linux, what
+  // OpenGL 3.3 lacks; on Windows nothing) stands beside it.
   EXPECT_EQ(bare.ws.messageBoxes[0].text.rfind(loadString(2104), 0), 0u) << bare.ws.messageBoxes[0].text;
-  EXPECT_NE(bare.ws.messageBoxes[0].text.find("OpenGL 3.3"), std::string::npos);
+  EXPECT_NE(
+      bare.ws.messageBoxes[0].text.find(platform::describeDirect3DFailure(platform::Direct3DFailure::noSuitableDevice)),
+      std::string::npos)
+      << bare.ws.messageBoxes[0].text;
   EXPECT_EQ(bare.ws.messageBoxes[0].type, MB_OK | MB_ICONERROR);
 }
 

@@ -7,3 +7,8 @@
 
 std::uintptr_t makeDeviceWindow(int width, int height, std::string* error);
 void destroyDeviceWindow(std::uintptr_t window);
+
+// What the back end needs so that the window draws nowhere on screen, and
+// what to tell when no window can be made.
+void chooseOffscreenDrawing();
+std::string offscreenDrawingHint();

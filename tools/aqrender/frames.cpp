@@ -146,30 +146,6 @@ struct Scene {
   bool crossFade;
 };
 
-// The base states the saver sets when its device objects are restored.
-void restoreStates(Direct3DDevice8* device) {
-  device->SetVertexShader(D3DFVF_XYZ);
-  device->SetRenderState(D3DRS_LIGHTING, FALSE);
-  device->SetRenderState(D3DRS_SPECULARENABLE, TRUE);
-  device->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
-  device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);
-  device->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_GOURAUD);
-  device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
-  device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
-  for (DWORD stage = 0; stage < 2; ++stage) {
-    device->SetTextureStageState(stage, D3DTSS_COLOROP, D3DTOP_DISABLE);
-    device->SetTextureStageState(stage, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    device->SetTextureStageState(stage, D3DTSS_COLORARG2, D3DTA_CURRENT);
-    device->SetTextureStageState(stage, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
-    device->SetTextureStageState(stage, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-    device->SetTextureStageState(stage, D3DTSS_ALPHAARG2, D3DTA_CURRENT);
-    device->SetTextureStageState(stage, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
-    device->SetTextureStageState(stage, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
-    device->SetTextureStageState(stage, D3DTSS_MIPFILTER, stage == 0 ? D3DTEXF_LINEAR : D3DTEXF_POINT);
-    device->SetTextureStageState(stage, D3DTSS_TEXCOORDINDEX, 0);
-  }
-}
-
 bool drawScene(Direct3DDevice8* device, const Scene& scene, int width, int height, int surfaceSize,
                const Picture& first, const Picture& second, std::vector<uint32_t>& frame) {
   platform::srand(1);
@@ -192,7 +168,7 @@ bool drawScene(Direct3DDevice8* device, const Scene& scene, int width, int heigh
   Camera camera;
   camera.build(static_cast<float>(surfaceSize), aspect);
   LightState light;
-  restoreStates(device);
+  setBaseStates(device);
   light.update(device, 0.0f, scene.flags, kSpecularColour, kSpecularPower);
 
   const float dt = 1.0f / 10.0f;
