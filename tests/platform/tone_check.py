@@ -35,7 +35,11 @@ def main():
         with open(raw, "wb") as out:
             rec = subprocess.Popen(["parec", "--device=" + monitor, "--format=s16le", "--rate=%d" % RATE,
                                     "--channels=1", "--raw", "--latency-msec=20"], stdout=out)
-            time.sleep(0.3)  # the recording runs before the first sound
+            # The recording runs before the first sound: wait until the
+            # sink's silence is coming in (a loaded machine connects late).
+            deadline = time.monotonic() + 10
+            while os.path.getsize(raw) < RATE // 5 and time.monotonic() < deadline and rec.poll() is None:
+                time.sleep(0.05)
             status = subprocess.call(command)
             time.sleep(0.3)
             rec.terminate()
