@@ -18,6 +18,29 @@ extern char** environ;
 
 namespace platform {
 
+namespace {
+
+// A started child reports a failed exec through a close-on-exec pipe: the
+// error number, or nothing when the exec took (the pipe closes with it).
+[[noreturn]] void reportStartFailure(int fd, int error) {
+  if (::write(fd, &error, sizeof error) < 0) _exit(127);
+  _exit(127);
+}
+
+// The parent's side: the child's exec error, 0 when it started.  Closes
+// the pipe.
+int childStartError(int started[2]) {
+  ::close(started[1]);
+  int error = 0;
+  ssize_t n;
+  while ((n = ::read(started[0], &error, sizeof error)) < 0 && errno == EINTR) {
+  }
+  ::close(started[0]);
+  return n > 0 ? error : 0;
+}
+
+}  // namespace
+
 uint32_t processId() { return static_cast<uint32_t>(getpid()); }
 
 bool runsAsAdministrator() { return geteuid() == 0; }
@@ -59,23 +82,15 @@ std::optional<int> startProgram(const std::string& program, const std::vector<st
       setsid();
       if (fork() != 0) _exit(0);
     }
-    int error = 0;
     if (workingDir.empty() || chdir(workingDir.c_str()) == 0) execv(program.c_str(), argv.data());
-    error = errno;
-    if (::write(started[1], &error, sizeof error) < 0) _exit(127);
-    _exit(127);
+    reportStartFailure(started[1], errno);
   }
-  ::close(started[1]);
-  int error = 0;
-  ssize_t n;
-  while ((n = ::read(started[0], &error, sizeof error)) < 0 && errno == EINTR) {
-  }
-  ::close(started[0]);
+  const int error = childStartError(started);
   int status = 0;
   while (waitpid(child, &status, 0) < 0) {
     if (errno != EINTR) return std::nullopt;
   }
-  if (n > 0) {
+  if (error) {
     errno = error;
     return std::nullopt;
   }
@@ -176,17 +191,9 @@ std::optional<Companion> startCompanion(const std::string& program, const std::v
     // The parent may have ended before the signal was asked for.
     if (getppid() != parent) _exit(0);
     execve(argv[0], argv.data(), envp.data());
-    const int error = errno;
-    if (::write(started[1], &error, sizeof error) < 0) _exit(127);
-    _exit(127);
+    reportStartFailure(started[1], errno);
   }
-  ::close(started[1]);
-  int error = 0;
-  ssize_t n;
-  while ((n = ::read(started[0], &error, sizeof error)) < 0 && errno == EINTR) {
-  }
-  ::close(started[0]);
-  if (n > 0) {
+  if (const int error = childStartError(started)) {
     reap(pid, 0);
     errno = error;
     return std::nullopt;
