@@ -129,9 +129,14 @@ TEST(SetupEndToEndTest, InstallRunUninstallInAFreshHome) {
         [&] {
           if (!saver.running()) return true;
           if (pid == 0) {
-            const std::string children = testenv::readFile("/proc/" + std::to_string(saver.pid()) + "/task/" +
-                                                           std::to_string(saver.pid()) + "/children");
-            pid = static_cast<pid_t>(std::atol(children.c_str()));
+            // strace's child once it runs the saver (strace starts a probe
+            // child of its own first, which ends at once).
+            std::istringstream children(testenv::readFile("/proc/" + std::to_string(saver.pid()) + "/task/" +
+                                                          std::to_string(saver.pid()) + "/children"));
+            for (pid_t child; children >> child;) {
+              const std::string cmdline = testenv::readFile("/proc/" + std::to_string(child) + "/cmdline");
+              if (cmdline == dir + "/Lumenmere.exe" + '\0' + "/t" + '\0') pid = child;
+            }
             if (pid == 0) return false;
           }
           return workingFolder() == dir &&

@@ -34,6 +34,9 @@ class Child {
     err_ = outDir + "/stderr.txt";
     pid_ = fork();
     if (pid_ == 0) {
+      // A group of its own, so that ending the child ends what it started
+      // too (a traced program outlives its tracer otherwise).
+      setpgid(0, 0);
       // An empty value takes the variable out of the environment.
       for (const auto& [k, v] : env) {
         if (v.empty())
@@ -55,7 +58,7 @@ class Child {
   }
   ~Child() {
     if (pid_ > 0 && !ended_) {
-      kill(pid_, SIGKILL);
+      kill(-pid_, SIGKILL);
       waitpid(pid_, &status_, 0);
     }
   }
@@ -112,18 +115,6 @@ inline void expectProgressLines(const std::string& out, const std::string& word)
 }
 
 // The X display is taken one test at a time by every end-to-end test.
-class DisplayLock {
- public:
-  DisplayLock() {
-    fd_ = open(LM_DISPLAY_LOCK, O_RDWR | O_CREAT, 0644);
-    if (fd_ >= 0) flock(fd_, LOCK_EX);
-  }
-  ~DisplayLock() {
-    if (fd_ >= 0) close(fd_);
-  }
-
- private:
-  int fd_ = -1;
-};
+using testenv::DisplayLock;
 
 }  // namespace setuprun

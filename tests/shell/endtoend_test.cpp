@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -89,20 +88,7 @@ std::vector<std::pair<std::string, std::string>> environment(const char* driver)
 
 // The X11 tests take the display one at a time: a saver window covering
 // the screen and keyboard focus are shared by every process on it.
-class DisplayLock {
- public:
-  DisplayLock() {
-    const std::string path = platform::programDirectory() + "/.x11-end-to-end.lock";
-    fd_ = open(path.c_str(), O_RDWR | O_CREAT, 0644);
-    if (fd_ >= 0) flock(fd_, LOCK_EX);
-  }
-  ~DisplayLock() {
-    if (fd_ >= 0) close(fd_);
-  }
-
- private:
-  int fd_ = -1;
-};
+using testenv::DisplayLock;
 
 // Waits for a mapped window of the process among the children of `parent`.
 std::vector<x11probe::WindowInfo> waitForWindows(x11probe::Connection& x, unsigned long parent, pid_t pid, bool byPid,
