@@ -28,7 +28,7 @@ HOME="$scratch/home" XDG_RUNTIME_DIR="$pulse_dir" PULSE_RUNTIME_PATH="$pulse_dir
   --load="module-null-sink sink_name=lm_null rate=44100 channels=2" \
   --load="module-native-protocol-unix socket=$pulse_dir/native auth-anonymous=1" >"$pulse_dir/server.log" 2>&1 &
 pulse_pid=$!
-trap 'kill "$pulse_pid" 2>/dev/null || true; wineserver -k 2>/dev/null || true; rm -rf "$scratch"' EXIT
+trap 'kill "$pulse_pid" 2>/dev/null || true; lm_wine_cleanup' EXIT
 export PULSE_SERVER="unix:$pulse_dir/native" LM_SOUND_MONITOR=lm_null.monitor
 for _ in $(seq 100); do
   pactl info >/dev/null 2>&1 && break

@@ -16,9 +16,18 @@ lm_wine_private_prefix() {
   # A display only where one was made for the run (lm_private_xvfb).
   unset WAYLAND_DISPLAY
   if [ -n "${LM_WINE_DISPLAY:-}" ]; then export DISPLAY="$LM_WINE_DISPLAY"; else unset DISPLAY; fi
-  trap 'wineserver -k 2>/dev/null || true; [ -z "${lm_xvfb_pid:-}" ] || kill "$lm_xvfb_pid" 2>/dev/null || true; rm -rf "$scratch"' EXIT
+  trap lm_wine_cleanup EXIT
   wineserver -p
   wine cmd /c exit >/dev/null 2>&1 || true
+}
+
+# lm_wine_cleanup: ends the run's wineserver and display and removes the
+# scratch folder.  The exit trap of lm_wine_private_prefix; a script that sets
+# an exit trap of its own calls it from there.
+lm_wine_cleanup() {
+  wineserver -k 2>/dev/null || true
+  [ -z "${lm_xvfb_pid:-}" ] || kill "$lm_xvfb_pid" 2>/dev/null || true
+  rm -rf "$scratch"
 }
 
 # lm_private_xvfb: a private virtual X display for wine's Direct3D, which
