@@ -56,7 +56,8 @@ std::unique_ptr<MusicController> MusicController::startMusic(const char* songLis
   return startMusic(songList, argc, argv);
 }
 
-std::unique_ptr<MusicController> MusicController::startMusic(const char* songList, int32_t argc, char** argv) {
+std::unique_ptr<MusicController> MusicController::startMusic(const char* songList, int32_t argc, char** argv,
+                                                             std::function<void(const Event&)> listener) {
   // No song list, no music: there is nothing sensible to play instead.
   if (!songList) return nullptr;
   std::string list;
@@ -81,6 +82,7 @@ std::unique_ptr<MusicController> MusicController::startMusic(const char* songLis
   MusicEngine* e = g_engine.get();
   ++e->controllers;
   std::unique_ptr<MusicController> c(new MusicController(e));
+  if (listener) c->setListener(std::move(listener));
   if (fresh) {
     e->player->setArgs(argc, argv);  // posts Play
     e->player->run(list.c_str(), c.get());

@@ -40,8 +40,11 @@ class MusicController : public UserInterface {
   // Dropping the controller stops listening (the last one quits the
   // Player), so a host that wants the music to go on keeps it.
   [[nodiscard]] static std::unique_ptr<MusicController> startMusic(const char* songList);
-  // The same with an explicit command line (argv[0] is the program).
-  [[nodiscard]] static std::unique_ptr<MusicController> startMusic(const char* songList, int32_t argc, char** argv);
+  // The same with an explicit command line (argv[0] is the program), and a
+  // listener (see setListener) that is in place before the Player starts,
+  // so that it hears even what the first song says at once.
+  [[nodiscard]] static std::unique_ptr<MusicController> startMusic(const char* songList, int32_t argc, char** argv,
+                                                                   std::function<void(const Event&)> listener = {});
 
   // The last controller to go quits the Player (once it has answered the
   // quit request) and frees the engine; earlier ones only stop listening.

@@ -7,6 +7,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "platform/sound.h"
 #include "player/playerevents.h"
@@ -93,6 +96,30 @@ TEST_F(ControllerTest, PlaysTheListAndKeepsItsStatus) {
   });
   c.reset();  // quits the Player through the request and its answer
   EXPECT_TRUE(quitSeen);
+}
+
+// A listener given with the start hears what the first song says at once,
+// while that song is still the playlist's current one (set afterwards, it
+// could come too late for a song that fails straight away).
+TEST_F(ControllerTest, AListenerGivenAtTheStartHearsTheFirstSongsError) {
+  const std::string bad = testenv::freshDir("unplayable") + "/noise.mp3";
+  ASSERT_TRUE(testenv::writeFile(bad, std::string(20000, '\x55')));
+  std::mutex m;
+  std::vector<std::string> errorsFor;
+  auto c = MusicController::startMusic(songList({bad}).c_str(), 1, argv_, [&](const Event& e) {
+    if (e.type() != INFO_ErrorMessage) return;
+    const PlaylistItem* item = Player::current()->playlist()->currentItem();
+    std::lock_guard<std::mutex> lock(m);
+    errorsFor.push_back(item ? item->url() : std::string());
+  });
+  ASSERT_NE(c, nullptr);
+  ASSERT_TRUE(waitUntil([&] {
+    std::lock_guard<std::mutex> lock(m);
+    return !errorsFor.empty();
+  }));
+  c.reset();
+  std::lock_guard<std::mutex> lock(m);
+  EXPECT_NE(errorsFor.front().find("noise.mp3"), std::string::npos) << errorsFor.front();
 }
 
 TEST_F(ControllerTest, ASecondStartReusesThePlayerAndReplacesItsList) {

@@ -144,17 +144,12 @@ int main(int argc, char** argv) {
   // written).
   platform::catchEndRequests(onSignal);
 
-  std::unique_ptr<MusicController> c = MusicController::startMusic(list.c_str(), argc, argv);
-  if (!c) return 1;
-  if (once) c->player()->playlist()->setRepeatMode(PlaylistManager::kRepeatNone);
-
-  // The listener runs on the Player's thread, which lives on while the
-  // controller goes: it keeps the Player itself.
-  Player* player = c->player();
+  // The listener is in place before the first song starts (a song that
+  // can't be played is told at once); it runs on the Player's thread.
   Heard heard;
   std::atomic<bool> listDone{false};
   std::atomic<bool> anyPlayed{false};
-  c->setListener([&](const Event& e) {
+  const auto listener = [&](const Event& e) {
     switch (e.type()) {
       case INFO_MPEGInfo: {
         platform::CheckedLock lock(heard.m);
@@ -165,7 +160,8 @@ int main(int argc, char** argv) {
       case INFO_ErrorMessage: {
         // Told on the Player's thread while the failing song is still the
         // current one: name it.
-        const PlaylistItem* item = player->playlist()->currentItem();
+        Player* player = Player::current();
+        const PlaylistItem* item = player ? player->playlist()->currentItem() : nullptr;
         std::string song = item ? item->url() : std::string();
         if (song.rfind("file://", 0) == 0) song.erase(0, 7);
         platform::CheckedLock lock(heard.m);
@@ -188,7 +184,10 @@ int main(int argc, char** argv) {
         break;
       default: break;
     }
-  });
+  };
+  std::unique_ptr<MusicController> c = MusicController::startMusic(list.c_str(), argc, argv, listener);
+  if (!c) return 1;
+  if (once) c->player()->playlist()->setRepeatMode(PlaylistManager::kRepeatNone);
 
   const bool tty = platform::stdoutIsTerminal();
   std::optional<platform::ConsoleKeys> keys(std::in_place);
