@@ -183,15 +183,17 @@ int finish(SetupUi& ui, const std::string& caption, const WorkReport& report, co
   return 1;
 }
 
-// The registry's lock file, removed at the end of a run that made it (when
-// nobody holds it).
+// The registry file's lock file, removed at the end of a run that made it
+// (when nobody holds it).  A system whose registry is no file has none.
 class RegistryLockCleanup {
  public:
-  RegistryLockCleanup() : path_(platform::registryFilePath() + ".lock") {
+  RegistryLockCleanup() : path_(platform::registryFilePath()) {
+    if (path_.empty()) return;
+    path_ += ".lock";
     existed_ = platform::pathKind(path_) != platform::NameKind::missing;
   }
   ~RegistryLockCleanup() {
-    if (!existed_) platform::removeIfUnlocked(path_, true);
+    if (!path_.empty() && !existed_) platform::removeIfUnlocked(path_, true);
   }
   RegistryLockCleanup(const RegistryLockCleanup&) = delete;
   RegistryLockCleanup& operator=(const RegistryLockCleanup&) = delete;
