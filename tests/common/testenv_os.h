@@ -17,10 +17,10 @@ void unsetEnv(const char* name);
 bool changeDir(const std::string& path);
 bool removeTree(const std::string& path);
 // Gives this process a registry of its own where the system's registry is
-// the store (the registry file follows LUMENMERE_REGISTRY instead): the two
-// root keys lead to fresh keys of this process's, which releaseRegistry()
-// deletes.  LM_TEST_SYSTEM_REGISTRY=1 keeps the system's own (a test that
-// checks its values from outside).
+// the store (the registry file follows LUMENMERE_REGISTRY instead): the
+// user's root key leads to a fresh key of this process's, which
+// releaseRegistry() deletes; the machine's keys stay the system's.  LM_TEST_SYSTEM_REGISTRY=1 keeps the system's own (a
+// test that checks its values from outside).
 void isolateRegistry();
 void releaseRegistry();
 // Opens (creating it) and locks the file against the other processes that

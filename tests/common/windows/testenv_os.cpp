@@ -43,26 +43,26 @@ void unsetEnv(const char* name) { _putenv_s(name, ""); }
 bool changeDir(const std::string& path) { return SetCurrentDirectoryA(path.c_str()) != 0; }
 
 namespace {
-// Where this process's registry lives (under the real HKEY_CURRENT_USER),
-// and the keys the roots lead to meanwhile.
+// Where this process's user registry lives (under the real
+// HKEY_CURRENT_USER), and the key the root leads to meanwhile.
 std::wstring g_registryBase;
-HKEY g_user = nullptr, g_machine = nullptr;
+HKEY g_user = nullptr;
 }  // namespace
 
 // Test programs run side by side in one wine prefix, which has one registry:
-// each gets its own, as each gets its own registry file elsewhere.
+// each gets a user registry of its own, as each gets its own registry file
+// elsewhere.  The machine's keys stay the system's: the system's own
+// components read them in the process (Direct3D finds the displays there),
+// and no test writes them.
 void isolateRegistry() {
   const char* keep = std::getenv("LM_TEST_SYSTEM_REGISTRY");
   if (keep && *keep == '1') return;
   g_registryBase = L"Software\\Lumenmere test registries\\" + std::to_wstring(GetCurrentProcessId()) + L"-" +
                    std::to_wstring(GetTickCount());
-  const std::wstring user = g_registryBase + L"\\user", machine = g_registryBase + L"\\machine";
+  const std::wstring user = g_registryBase + L"\\user";
   if (RegCreateKeyExW(HKEY_CURRENT_USER, user.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &g_user, nullptr) !=
           ERROR_SUCCESS ||
-      RegCreateKeyExW(HKEY_CURRENT_USER, machine.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &g_machine,
-                      nullptr) != ERROR_SUCCESS ||
-      RegOverridePredefKey(HKEY_CURRENT_USER, g_user) != ERROR_SUCCESS ||
-      RegOverridePredefKey(HKEY_LOCAL_MACHINE, g_machine) != ERROR_SUCCESS) {
+      RegOverridePredefKey(HKEY_CURRENT_USER, g_user) != ERROR_SUCCESS) {
     std::fprintf(stderr, "could not give the test a registry of its own\n");
     std::exit(2);
   }
@@ -71,9 +71,7 @@ void isolateRegistry() {
 void releaseRegistry() {
   if (g_registryBase.empty()) return;
   RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
-  RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
   RegCloseKey(g_user);
-  RegCloseKey(g_machine);
   if (!std::getenv("LM_KEEP_TEST_DIR")) RegDeleteTreeW(HKEY_CURRENT_USER, g_registryBase.c_str());
   g_registryBase.clear();
 }
