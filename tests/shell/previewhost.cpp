@@ -35,9 +35,8 @@ LRESULT CALLBACK hostProc(HWND window, UINT message, WPARAM wparam, LPARAM lpara
           DWORD childProcess = 0;
           GetWindowThreadProcessId(child, &childProcess);
           std::printf("child %lu %ldx%ld process %lu (host process %lu)\n",
-                      static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(child)), r.right - r.left,
-                      r.bottom - r.top, static_cast<unsigned long>(childProcess),
-                      static_cast<unsigned long>(GetCurrentProcessId()));
+                      static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(child)), r.right - r.left, r.bottom - r.top,
+                      static_cast<unsigned long>(childProcess), static_cast<unsigned long>(GetCurrentProcessId()));
           std::fflush(stdout);
           childSeen = true;
           childSeenAt = now;

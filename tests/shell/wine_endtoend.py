@@ -200,14 +200,15 @@ class Shot:
         h = struct.unpack(">25I", data[:100])
         header, self.width, self.height = h[0], h[4], h[5]
         byte_order, bits, self.stride, ncolours = h[7], h[11], h[12], h[19]
-        if bits != 32:
-            raise ValueError("xwd: %d bits a pixel" % bits)
+        if bits not in (24, 32):
+            raise ValueError("xwd: %d bits a pixel (%s)" % (bits, h))
+        self.step = bits // 8
         self.pixels = data[header + ncolours * 12:]
         # Which bytes of a pixel hold red, green and blue.
-        self.order = (2, 1, 0) if byte_order == 0 else (1, 2, 3)
+        self.order = (2, 1, 0) if byte_order == 0 else (self.step - 3, self.step - 2, self.step - 1)
 
     def at(self, px, py):
-        i = py * self.stride + px * 4
+        i = py * self.stride + px * self.step
         r, g, b = self.order
         return (self.pixels[i + r], self.pixels[i + g], self.pixels[i + b])
 
@@ -226,11 +227,11 @@ class Shot:
         rows = []
         r, g, b = self.order
         for y in range(self.height):
-            src = self.pixels[y * self.stride:y * self.stride + self.width * 4]
+            src = self.pixels[y * self.stride:y * self.stride + self.width * self.step]
             row = bytearray(self.width * 3)
-            row[0::3] = src[r::4]
-            row[1::3] = src[g::4]
-            row[2::3] = src[b::4]
+            row[0::3] = src[r::self.step]
+            row[1::3] = src[g::self.step]
+            row[2::3] = src[b::self.step]
             rows.append(b"\0" + bytes(row))
 
         def chunk(kind, body):
@@ -316,11 +317,11 @@ class Program:
 
     def errors(self):
         with open(self.err_path, "rb") as f:
-            return f.read().decode("utf-8", "replace")
+            return f.read().decode("utf-8", "replace").replace("\r\n", "\n")
 
     def output(self):
         with open(self.out_path, "rb") as f:
-            return f.read().decode("utf-8", "replace")
+            return f.read().decode("utf-8", "replace").replace("\r\n", "\n")
 
     def frames_rendered(self):
         m = re.search(r"(\d+) frames rendered", self.errors())
@@ -351,6 +352,7 @@ class Run:
         self.env["LUMENMERE_SETTINGS_FILE"] = windows_path(path)
 
     def start(self, name, *switches, env=None):
+        name = "%d-%s" % (len(self.programs) + 1, name)
         program = Program([self.args.saver] + list(switches), env or self.env, self.workdir, name)
         self.programs.append(program)
         return program
@@ -484,7 +486,11 @@ def case_test_mode(run):
     check(looks_like(far, desktop_colour(3 * w // 4, 3 * h // 4, w, h), 12),
           "far from the click the desktop is still there (%s)" % hexc(far))
 
-    x.move(w // 2, h // 2)
+    # Nor do moves of the mouse (more than the six that end /s).
+    for step in range(1, 9):
+        x.move(w // 2 + 9 * step, h // 2 + 6 * step)
+        time.sleep(0.15)
+    check(not program.wait_end(1.5), "moves of the mouse leave /t running")
     x.key("Escape")
     run.check_ended(program, "Escape")
     frames = program.frames_rendered()
@@ -493,7 +499,8 @@ def case_test_mode(run):
 
 def case_full_mode(run):
     """/s: one window over the display, the desktop under the water, the song
-    heard; a key or the mouse ends it."""
+    heard; a key or the sixth move of the mouse ends it, and the music with
+    it."""
     x = run.x
     w, h = x.width, x.height
     tone = load_tone_check(run.args.tone_check)
@@ -503,19 +510,33 @@ def case_full_mode(run):
     require(monitor and os.environ.get("PULSE_SERVER"),
             "a private sound server (run through scripts/test.sh --windows)")
     points = [(w // 4, h // 4), (3 * w // 4, h // 4), (w // 4, 3 * h // 4), (3 * w // 4, 3 * h // 4)]
-    enders = [("a key", lambda: x.key("a")), ("the mouse moving", lambda: x.move(w // 2 + 120, h // 2 + 90))]
-    for how, end in enders:
-        print("-- /s ended by %s" % how)
+
+    def by_key(program):
+        x.key("a")
+
+    def by_mouse(program):
+        # Five moves to new places leave it running; the sixth ends it.
+        for step in range(1, 6):
+            x.move(w // 2 + 7 * step, h // 2 + 5 * step)
+            time.sleep(0.3)
+        check(program.running(), "five moves of the mouse leave /s running")
+        for step in range(6, 12):
+            x.move(w // 2 + 7 * step, h // 2 + 5 * step)
+            if program.wait_end(0.3):
+                break
+
+    for how, end in [("key", by_key), ("mouse", by_mouse)]:
+        print("-- /s ended by the %s" % how)
         x.set_desktop(desktop_rects(w, h))
         x.move(w // 2, h // 2)
-        heard_path = os.path.join(run.workdir, "heard.raw")
-        with open(heard_path, "wb") as heard:
-            rec = subprocess.Popen(["parec", "--device=" + monitor, "--format=s16le", "--rate=%d" % tone.RATE,
-                                    "--channels=1", "--raw", "--latency-msec=20"], stdout=heard)
+        heard_path = os.path.join(run.workdir, "heard-%s.raw" % how)
+        heard = open(heard_path, "wb")
+        rec = subprocess.Popen(["parec", "--device=" + monitor, "--format=s16le", "--rate=%d" % tone.RATE,
+                                "--channels=1", "--raw", "--latency-msec=20"], stdout=heard)
         try:
             # The recording runs before the first sound.
             wait_until(lambda: os.path.getsize(heard_path) >= tone.RATE // 5 or rec.poll() is not None, 10, 0.05)
-            program = run.start("full", "/s")
+            program = run.start("full-" + how, "/s")
             windows = run.wait_saver_window(program)
             require(len(windows) == 1, "one saver window (%s)\n%s" % (windows, program.errors()))
             win = windows[0]
@@ -524,37 +545,73 @@ def case_full_mode(run):
             x.clear_desktop()
             require(run.wait_frames(2), "the saver draws frames over the whole display\n" + program.errors())
             shot = run.screenshot_showing_desktop(points)
-            run.keep(shot, "full-mode-desktop-" + how.split()[-1])
+            run.keep(shot, "full-mode-desktop-" + how)
             run.check_desktop(shot, points, "full mode")
-            # The song is two seconds of 1 kHz: let it play through once.
+            # The song is two seconds of 1 kHz: let it play through.
             start = time.monotonic()
             wait_until(lambda: time.monotonic() - start > 3 or not program.running(), 4)
             check(program.running(), "the saver runs until told to end")
-            end()
-            run.check_ended(program, how)
+            end(program)
+            run.check_ended(program, "ended by the " + how)
+            ended_at = os.path.getsize(heard_path)
             frames = program.frames_rendered()
             check(frames > 1, "frames rendered: %d" % frames)
+            # What the sink plays once the saver is gone (after its last
+            # buffer and the recording's latency).
+            wait_until(lambda: os.path.getsize(heard_path) > ended_at + tone.RATE * 2 * 3 // 2, 10, 0.05)
         finally:
             rec.terminate()
             rec.wait()
+            heard.close()
         with open(heard_path, "rb") as f:
             data = f.read()
         samples = list(struct.unpack("<%dh" % (len(data) // 2), data[:len(data) // 2 * 2]))
-        verdict, ok = tone.analyse(samples, 1000.0, 1.0)
+        during = samples[:ended_at // 2]
+        after = samples[ended_at // 2 + tone.RATE // 2:]
+        verdict, ok = song_heard(tone, during, 1000.0, 1.0)
         check(ok, "the song was heard: " + verdict)
-        # The music ends with the saver.
-        time.sleep(0.5)
-        with open(heard_path, "wb") as heard:
-            rec = subprocess.Popen(["parec", "--device=" + monitor, "--format=s16le", "--rate=%d" % tone.RATE,
-                                    "--channels=1", "--raw", "--latency-msec=20"], stdout=heard)
-            time.sleep(1.5)
-            rec.terminate()
-            rec.wait()
-        with open(heard_path, "rb") as f:
-            data = f.read()
-        loud = sum(1 for (s,) in struct.iter_unpack("<h", data[:len(data) // 2 * 2]) if abs(s) > 500)
-        check(len(data) > tone.RATE // 2 and loud == 0,
-              "silence once the saver ended: %d loud samples in %d" % (loud, len(data) // 2))
+        loud = sum(1 for v in after if abs(v) > 500)
+        check(len(after) >= tone.RATE and loud == 0,
+              "silence from half a second after the end: %d loud samples in %.2f s" % (loud, len(after) / tone.RATE))
+
+
+def song_heard(tone, samples, hz, min_seconds):
+    """Whether the recording holds min_seconds of the tone.  The pitch is
+    measured over the stretches where it sounds (1 ms pieces that reach a
+    fifth of full scale), so gaps in the playback (a machine too busy to
+    keep the sound buffer filled) do not bend it; the gaps are counted and
+    told."""
+    piece = tone.RATE // 1000
+    sounding = [max(abs(v) for v in samples[i:i + piece]) > 6500 for i in range(0, len(samples) - piece + 1, piece)]
+    runs = []
+    start = None
+    for i, on in enumerate(sounding + [False]):
+        if on and start is None:
+            start = i
+        elif not on and start is not None:
+            runs.append((start, i))
+            start = None
+    crossings = seconds = 0.0
+    for a, b in runs:
+        if b - a < 20:
+            continue
+        stretch = samples[a * piece:b * piece]
+        crossings += sum(1 for i in range(1, len(stretch)) if (stretch[i - 1] < 0) != (stretch[i] < 0))
+        seconds += (len(stretch) - 1) / tone.RATE
+    heard = sum(sounding) / 1000.0
+    gaps = max(0, len(runs) - 1)
+    if heard < min_seconds or seconds == 0:
+        return "%.2f s sounding, %.2f s needed" % (heard, min_seconds), False
+    measured = crossings / 2 / seconds
+    # The tone's power against its neighbours, in the longest stretch.
+    a, b = max(runs, key=lambda r: r[1] - r[0])
+    probe = samples[a * piece:a * piece + min(b - a, 50) * piece]
+    on = tone.goertzel(probe, hz)
+    off = max(tone.goertzel(probe, hz / 2), tone.goertzel(probe, hz * 1.5), tone.goertzel(probe, hz * 0.75))
+    ratio = on / max(off, 1e-9)
+    ok = abs(measured - hz) <= hz * 0.03 and ratio > 100
+    return ("%.2f s sounding in %d stretches (%d gaps), zero crossings give %.1f Hz (%.0f Hz expected), "
+            "tone/neighbour power %.0f" % (heard, len(runs), gaps, measured, hz, ratio)), ok
 
 
 def load_tone_check(path):
