@@ -500,16 +500,24 @@ def case_test_mode(run):
 def case_full_mode(run):
     """/s: one window over the display, the desktop under the water, the song
     heard; a key or the sixth move of the mouse ends it, and the music with
-    it."""
+    it.  Without a sound server it runs silent, and its drops reveal the
+    configured picture."""
     x = run.x
     w, h = x.width, x.height
     tone = load_tone_check(run.args.tone_check)
-    run.settings("full", "images.listEnabled=0", "mp3.clear=1", "mp3.file=" + windows_path(run.args.song),
-                 "mp3.playMode=1", "mp3.randomizeOrder=0", "mp3.listEnabled=1")
     monitor = os.environ.get("LM_SOUND_MONITOR")
     require(monitor and os.environ.get("PULSE_SERVER"),
             "a private sound server (run through scripts/test.sh --windows)")
     points = [(w // 4, h // 4), (3 * w // 4, h // 4), (w // 4, 3 * h // 4), (3 * w // 4, 3 * h // 4)]
+    picture = os.path.join(run.workdir, "magenta.bmp")
+    magenta_bitmap(picture, w, h)
+    music = ["mp3.clear=1", "mp3.file=" + windows_path(run.args.song), "mp3.playMode=1", "mp3.randomizeOrder=0",
+             "mp3.listEnabled=1"]
+    on_desktop = ["images.listEnabled=0"] + music
+    # Drops (flag 32) fall once the mouse has been still for 10 s; each
+    # seeds the cross-fade to the picture.
+    with_picture = ["images.clear=1", "images.file=" + windows_path(picture), "images.playMode=1",
+                    "images.randomizeOrder=0", "water.waterFlags=33"] + music
 
     def by_key(program):
         x.key("a")
@@ -525,18 +533,36 @@ def case_full_mode(run):
             if program.wait_end(0.3):
                 break
 
-    for how, end in [("key", by_key), ("mouse", by_mouse)]:
-        print("-- /s ended by the %s" % how)
+    def magenta_share(shot):
+        grid = [(w * (i + 0.5) // 32, h * (j + 0.5) // 24) for i in range(32) for j in range(24)]
+        hits = sum(1 for px, py in grid
+                   if looks_like(shot.at(int(px), int(py)), rgb(0xDC28C8), 40) or
+                   looks_like(shot.at(int(px), int(py)), rgb(0x781462), 40))
+        return hits / len(grid)
+
+    no_server = "unix:/nonexistent/lumenmere-no-sound-server"
+    rows = [
+        # name, settings, how it ends, the saver's sound server, song heard
+        ("key", on_desktop, by_key, None, True),
+        ("mouse", on_desktop, by_mouse, None, True),
+        ("silent", with_picture, by_key, no_server, False),
+    ]
+    for name, settings, end, server, song in rows:
+        print("-- /s: %s" % name)
+        run.settings("full-" + name, *settings)
+        env = dict(run.env)
+        if server:
+            env["PULSE_SERVER"] = server
         x.set_desktop(desktop_rects(w, h))
         x.move(w // 2, h // 2)
-        heard_path = os.path.join(run.workdir, "heard-%s.raw" % how)
+        heard_path = os.path.join(run.workdir, "heard-%s.raw" % name)
         heard = open(heard_path, "wb")
         rec = subprocess.Popen(["parec", "--device=" + monitor, "--format=s16le", "--rate=%d" % tone.RATE,
                                 "--channels=1", "--raw", "--latency-msec=20"], stdout=heard)
         try:
             # The recording runs before the first sound.
             wait_until(lambda: os.path.getsize(heard_path) >= tone.RATE // 5 or rec.poll() is not None, 10, 0.05)
-            program = run.start("full-" + how, "/s")
+            program = run.start("full-" + name, "/s", env=env)
             windows = run.wait_saver_window(program)
             require(len(windows) == 1, "one saver window (%s)\n%s" % (windows, program.errors()))
             win = windows[0]
@@ -545,14 +571,26 @@ def case_full_mode(run):
             x.clear_desktop()
             require(run.wait_frames(2), "the saver draws frames over the whole display\n" + program.errors())
             shot = run.screenshot_showing_desktop(points)
-            run.keep(shot, "full-mode-desktop-" + how)
+            run.keep(shot, "full-mode-desktop-" + name)
             run.check_desktop(shot, points, "full mode")
-            # The song is two seconds of 1 kHz: let it play through.
-            start = time.monotonic()
-            wait_until(lambda: time.monotonic() - start > 3 or not program.running(), 4)
+            if settings is with_picture:
+                share = [0.0]
+
+                def revealed():
+                    s = x.screenshot()
+                    share[0] = magenta_share(s)
+                    return s if share[0] >= 0.05 else None
+
+                shot = wait_until(revealed, 60, 1.0) or x.screenshot()
+                run.keep(shot, "full-mode-picture-" + name)
+                check(share[0] >= 0.05, "the drops revealed the picture: %.0f%% of a grid magenta" % (share[0] * 100))
+            else:
+                # The song is two seconds of 1 kHz: let it play through.
+                start = time.monotonic()
+                wait_until(lambda: time.monotonic() - start > 3 or not program.running(), 4)
             check(program.running(), "the saver runs until told to end")
             end(program)
-            run.check_ended(program, "ended by the " + how)
+            run.check_ended(program, "ended " + end.__name__.replace("_", " the "))
             ended_at = os.path.getsize(heard_path)
             frames = program.frames_rendered()
             check(frames > 1, "frames rendered: %d" % frames)
@@ -568,8 +606,14 @@ def case_full_mode(run):
         samples = list(struct.unpack("<%dh" % (len(data) // 2), data[:len(data) // 2 * 2]))
         during = samples[:ended_at // 2]
         after = samples[ended_at // 2 + tone.RATE // 2:]
-        verdict, ok = song_heard(tone, during, 1000.0, 1.0)
-        check(ok, "the song was heard: " + verdict)
+        if song:
+            verdict, ok = song_heard(tone, during, 1000.0, 1.0)
+            check(ok, "the song was heard: " + verdict)
+        else:
+            loud = sum(1 for v in during if abs(v) > 500)
+            check(len(during) > tone.RATE and loud == 0,
+                  "nothing heard from a saver without a sound server: %d loud samples in %.2f s" %
+                  (loud, len(during) / tone.RATE))
         loud = sum(1 for v in after if abs(v) > 500)
         check(len(after) >= tone.RATE and loud == 0,
               "silence from half a second after the end: %d loud samples in %.2f s" % (loud, len(after) / tone.RATE))
