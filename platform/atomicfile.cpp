@@ -49,7 +49,7 @@ AtomicFile::AtomicFile(const Directory& dir, std::string_view name, std::string_
 
 AtomicFile::AtomicFile(const std::string& path, std::string_view tag) {
   // Split where directoryPart() splits, so that the name is the rest.
-  const size_t slash = path.find_last_of('/');
+  const size_t slash = lastSeparator(path);
   owned_ = Directory::open(directoryPart(path));
   dir_ = &owned_;
   create(slash == std::string::npos ? std::string_view(path) : std::string_view(path).substr(slash + 1), tag);

@@ -12,7 +12,7 @@ std::string programDirectory() { return directoryPart(programPath()); }
 
 std::string dataDirectoryOf(const std::string& programDir) {
   std::string dir = programDir;
-  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  while (dir.size() > 1 && isPathSeparator(dir.back())) dir.pop_back();
   if (dir.empty() || dir == ".") return "../share/lumenmere";
   return joinPath(directoryPart(dir), "share/lumenmere");
 }
@@ -22,16 +22,25 @@ std::string_view fileNamePart(std::string_view path) {
   return cut == std::string_view::npos ? path : path.substr(cut + 1);
 }
 
+size_t lastSeparator(std::string_view path) {
+  for (size_t i = path.size(); i-- > 0;)
+    if (isPathSeparator(path[i])) return i;
+  return std::string_view::npos;
+}
+
 std::string directoryPart(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
+  const size_t cut = lastSeparator(path);
+  if (cut == std::string::npos) return ".";
+  if (cut == 0) return path.substr(0, 1);
+  // A drive's root ("C:\name") keeps its separator: "C:" alone is the
+  // drive's current directory.
+  if (cut == 2 && path[1] == ':' && isPathSeparator('\\')) return path.substr(0, 3);
+  return path.substr(0, cut);
 }
 
 std::string joinPath(std::string_view dir, std::string_view name) {
   std::string out(dir);
-  if (!out.empty() && out.back() != '/') out += '/';
+  if (!out.empty() && !isPathSeparator(out.back())) out += '/';
   out += name;
   return out;
 }

@@ -26,12 +26,18 @@ std::string dataDirectoryOf(const std::string& programDir);
 std::string currentDirectory();
 bool setCurrentDirectory(const std::string& dir);
 
+// Whether `c` separates a path's parts on this system: '/' everywhere, and
+// '\' too on Windows (where the system's own paths use it).
+bool isPathSeparator(char c);
+
 // The part of a path after its last '/' or '\'.
 std::string_view fileNamePart(std::string_view path);
-// The part of a path before its last '/': "." when it has none, "/" for a
-// name in the root.
+// The part of a path before its last separator: "." when it has none, the
+// root itself ("/", or "C:\" on Windows) for a name in the root.
 std::string directoryPart(const std::string& path);
-// Joins a directory and a name with '/'.
+// Where the last separator of `path` is (npos when it has none).
+size_t lastSeparator(std::string_view path);
+// Joins a directory and a name with '/' (none added after a separator).
 std::string joinPath(std::string_view dir, std::string_view name);
 
 // Windows-style wildcard match ('*' any run, '?' one character) without

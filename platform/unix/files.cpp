@@ -22,6 +22,8 @@ std::string programPath() {
 
 std::string programName() { return program_invocation_short_name; }
 
+bool isPathSeparator(char c) { return c == '/'; }
+
 std::string currentDirectory() {
   char buf[PATH_MAX];
   if (!getcwd(buf, sizeof buf)) return std::string();

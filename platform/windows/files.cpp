@@ -71,6 +71,8 @@ std::string programPath() {
 
 std::string programName() { return std::string(fileNamePart(programPath())); }
 
+bool isPathSeparator(char c) { return c == '/' || c == '\\'; }
+
 std::string currentDirectory() {
   const DWORD n = GetCurrentDirectoryW(0, nullptr);
   if (n == 0) return std::string();

@@ -69,6 +69,32 @@ TEST(Files, PathParts) {
   EXPECT_EQ(platform::joinPath("/a/", "b"), "/a/b");
 }
 
+// Where a backslash separates (Windows), the system's own paths split at it:
+// the program's directory is where its file is, not ".".
+TEST(Files, DirectoryPartsFollowTheSystemsSeparators) {
+  const bool backslash = platform::isPathSeparator('\\');
+  EXPECT_TRUE(platform::isPathSeparator('/'));
+  struct Case {
+    const char* path;
+    const char* unix;     // where only '/' separates
+    const char* windows;  // where '\\' separates too
+  };
+  const Case cases[] = {
+      {"/a/b/c.jpg", "/a/b", "/a/b"},
+      {"/c.jpg", "/", "/"},
+      {"plain", ".", "."},
+      {"C:\\Windows\\aquaveil.scr", ".", "C:\\Windows"},
+      {"C:\\aquaveil.scr", ".", "C:\\"},
+      {"Z:/tmp/x\\boat.tga", "Z:/tmp", "Z:/tmp/x"},
+      {"\\top", ".", "\\"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(platform::directoryPart(c.path), backslash ? c.windows : c.unix) << c.path;
+  EXPECT_EQ(platform::joinPath("C:\\Windows\\", "boat.tga"),
+            backslash ? "C:\\Windows\\boat.tga" : "C:\\Windows\\/boat.tga");
+  EXPECT_EQ(platform::dataDirectoryOf("C:\\Lumenmere\\bin"),
+            backslash ? "C:\\Lumenmere/share/lumenmere" : "./share/lumenmere");
+}
+
 // The data directory lies beside the program's own directory, whatever the
 // prefix: a package, an install prefix, a moved tree, a build.
 TEST(Files, DataDirectoryIsFoundFromTheProgramsPlace) {
