@@ -357,8 +357,12 @@ HRESULT SaverApp::startDevices() {
     info.cbSize = sizeof(MONITORINFO);
     if (GetMonitorInfoA(monitor.monitorHandle, &info)) monitor.screenRect = info.rcMonitor;
     if (fullScreen && !isNull(monitor.window)) {
+      // Shown as well: a full-screen device shows its own window, but a
+      // monitor left black has none, and its window must still cover the
+      // screen in black and take the input that ends the saver.
       const RECT& r = monitor.screenRect;
-      SetWindowPos(monitor.window, HWND_TOPMOST, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOACTIVATE);
+      SetWindowPos(monitor.window, HWND_TOPMOST, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                   SWP_NOACTIVATE | SWP_SHOWWINDOW);
     }
   }
 

@@ -776,11 +776,21 @@ TEST(SaverLoop, WithNothingToRenderTheLoopSleeps) {
   app->adapters[0]->leaveBlack = 1;
   app->adapters[1]->leaveBlack = 1;
   platform::SetTimer(app->mainWindow, kTestTimer, 3000);
-  app->onTimer = [](RecordingApp&) { platform::PostQuitMessage(0); };
+  // Meanwhile each monitor shows its black window, topmost over the screen,
+  // so that the saver covers it and hears the keys and the mouse that end it.
+  std::vector<std::pair<bool, bool>> shown;
+  app->onTimer = [&](RecordingApp& a) {
+    for (uint32_t m = 0; m < a.monitorCount; ++m) {
+      const auto* window = rig.ws.record(a.monitors[m].window);
+      shown.emplace_back(window && window->visible, window && window->topmost);
+    }
+    platform::PostQuitMessage(0);
+  };
   EXPECT_EQ(app->run(), 0);
   EXPECT_FALSE(app->errorMode);
   EXPECT_EQ(app->unitCount, 0u);
   EXPECT_EQ(app->renders, 0u);
+  EXPECT_EQ(shown, (std::vector<std::pair<bool, bool>>(2, {true, true})));
   // Three seconds of 30 ms waits, not thousands of idle turns.
   ASSERT_FALSE(rig.clock.sleeps.empty());
   for (DWORD ms : rig.clock.sleeps) EXPECT_EQ(ms, 30u);
