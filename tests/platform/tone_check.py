@@ -72,13 +72,26 @@ def analyse(samples, hz, min_seconds):
     heard = len(loud) * n / RATE
     if heard < min_seconds:
         return "%.2f s audible of %.2f s recorded, %.2f s needed" % (heard, len(samples) / RATE, min_seconds), False
-    # The first and last audible blocks may be partly silent: the pitch is
-    # measured on those in between.
+    # The pitch of each audible block, from the zero crossings of its
+    # sounding 5 ms pieces only: a loaded machine plays with short gaps, which
+    # would otherwise count as time without crossings.  The first and last
+    # audible blocks may be partly silent: the pitch is measured on those in
+    # between, and the middle value of the blocks is the tone's.
     inner = loud[1:-1] if len(loud) > 2 else loud
-    crossings = 0
+    piece = RATE // 200
+    pitches = []
     for b in inner:
-        crossings += sum(1 for i in range(1, n) if (b[i - 1] < 0) != (b[i] < 0))
-    measured = crossings / 2 / (len(inner) * (n - 1) / RATE)
+        crossings = sounding = 0
+        for start in range(0, n - piece + 1, piece):
+            p = b[start:start + piece]
+            if math.sqrt(sum(x * x for x in p) / piece) <= 500:
+                continue
+            crossings += sum(1 for i in range(1, piece) if (p[i - 1] < 0) != (p[i] < 0))
+            sounding += piece - 1
+        if sounding:
+            pitches.append(crossings / 2 / (sounding / RATE))
+    pitches.sort()
+    measured = pitches[len(pitches) // 2] if pitches else 0.0
     # The tone's power against its neighbours an octave away either side.
     probe = loud[len(loud) // 2]
     on = goertzel(probe, hz)
