@@ -57,7 +57,8 @@ bool openFileNames(::HWND owner, platform::OPENFILENAMEA* request, platform::DWO
   // Room for as many characters as the caller's buffer takes bytes: UTF-8
   // never needs fewer bytes than UTF-16 needs characters.
   std::vector<wchar_t> names(std::max<size_t>(request->nMaxFile, 2), L'\0');
-  const std::wstring initialName = wide(std::string(request->lpstrFile, strnlen(request->lpstrFile, request->nMaxFile)));
+  const std::wstring initialName =
+      wide(std::string(request->lpstrFile, strnlen(request->lpstrFile, request->nMaxFile)));
   std::copy_n(initialName.begin(), std::min(initialName.size(), names.size() - 1), names.begin());
   const std::wstring folder = request->lpstrInitialDir ? wide(request->lpstrInitialDir) : std::wstring();
   const std::wstring title = request->lpstrTitle ? wide(request->lpstrTitle) : std::wstring();
@@ -73,8 +74,8 @@ bool openFileNames(::HWND owner, platform::OPENFILENAMEA* request, platform::DWO
   ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
   ofn.lpstrTitle = title.empty() ? nullptr : title.c_str();
   ofn.lpstrDefExt = defaultExtension.empty() ? nullptr : defaultExtension.c_str();
-  ofn.Flags = (request->Flags & (OFN_READONLY | OFN_HIDEREADONLY | OFN_ALLOWMULTISELECT | OFN_PATHMUSTEXIST |
-                                 OFN_FILEMUSTEXIST)) |
+  ofn.Flags = (request->Flags &
+               (OFN_READONLY | OFN_HIDEREADONLY | OFN_ALLOWMULTISELECT | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST)) |
               OFN_EXPLORER | OFN_NOCHANGEDIR;
   if (!::GetOpenFileNameW(&ofn)) {
     const ::DWORD why = ::CommDlgExtendedError();

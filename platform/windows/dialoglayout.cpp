@@ -19,15 +19,15 @@ namespace platform::win {
 
 namespace {
 
-constexpr int kMargin = 7;       // around the dialog's content
-constexpr int kGap = 4;          // between the controls of a row
-constexpr int kRowGap = 4;       // between rows
-constexpr int kGroupSide = 7;    // inside a group's frame, left and right
-constexpr int kGroupTop = 11;    // below a group's frame with a title
+constexpr int kMargin = 7;     // around the dialog's content
+constexpr int kGap = 4;        // between the controls of a row
+constexpr int kRowGap = 4;     // between rows
+constexpr int kGroupSide = 7;  // inside a group's frame, left and right
+constexpr int kGroupTop = 11;  // below a group's frame with a title
 constexpr int kGroupTopBare = 8;
 constexpr int kGroupBottom = 6;
-constexpr int kTabSide = 6;      // inside a tab control
-constexpr int kTabTop = 18;      // its row of tabs
+constexpr int kTabSide = 6;  // inside a tab control
+constexpr int kTabTop = 18;  // its row of tabs
 constexpr int kButtonWidth = 50;
 constexpr int kButtonHeight = 14;
 constexpr int kDropHeight = 96;  // the dropped list of a drop-down
@@ -167,8 +167,7 @@ class Layout {
     auto isText = [&](size_t i) { return t_.controls[i].kind == ControlKind::text && !hidden(t_.controls[i]); };
     for (auto [row, k] : bars) {
       if (k > 0 && isText(row->items[k - 1])) before = std::max(before, textWidth(row->items[k - 1]));
-      if (k + 1 < row->items.size() && isText(row->items[k + 1]))
-        after = std::max(after, textWidth(row->items[k + 1]));
+      if (k + 1 < row->items.size() && isText(row->items[k + 1])) after = std::max(after, textWidth(row->items[k + 1]));
     }
     for (auto [row, k] : bars) {
       const size_t bar = row->items[k];
@@ -413,8 +412,8 @@ DialogFont dialogFont(const DialogTemplate& dialog) {
 std::vector<uint32_t> buildDialogTemplate(const DialogTemplate& dialog, const DialogLayout& layout,
                                           const DialogFont& font) {
   TemplateWriter w;
-  const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER |
-                      (font.shellFont ? DS_SHELLFONT : DS_SETFONT);
+  const DWORD style =
+      WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER | (font.shellFont ? DS_SHELLFONT : DS_SETFONT);
   w.word(1);       // dlgVer
   w.word(0xFFFF);  // signature: the extended form
   w.dword(0);      // helpID

@@ -27,7 +27,7 @@ struct PlacedControl {
 };
 
 struct DialogLayout {
-  int width = 0, height = 0;  // the client area, dialog units
+  int width = 0, height = 0;            // the client area, dialog units
   std::vector<PlacedControl> controls;  // in the template's order
 };
 

@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -487,7 +489,9 @@ TEST_F(Win32Dialogs, PostsFromAnotherThreadTimersAndUserDataReachTheProcedure) {
       platform::EndDialog(d, 3);
     }
     if (seen.message == WM_TIMER && seen.wParam == 5) {
-      if (++ticks == 2) { EXPECT_TRUE(platform::KillDialogTimer(d, 5)); }
+      if (++ticks == 2) {
+        EXPECT_TRUE(platform::KillDialogTimer(d, 5));
+      }
     }
   };
   s.init = [](platform::HWND d) {
@@ -745,13 +749,17 @@ void checkLayout(platform::HWND d, const DialogTemplate& t) {
       lowest = std::max<int>(lowest, p.rect.bottom);
       continue;
     }
-    if (previous) { EXPECT_LT(previous->rect.right, p.rect.left) << describe(p); }
+    if (previous) {
+      EXPECT_LT(previous->rect.right, p.rect.left) << describe(p);
+    }
     previous = &p;
   }
   if (previous) {
     EXPECT_GE(previous->rect.right, client.right - client.right / 10) << describe(*previous);
     for (const Placed& p : placed)
-      if (p.def->style & CS::kButtonRow) { EXPECT_GE(p.rect.top, lowest) << describe(p); }
+      if (p.def->style & CS::kButtonRow) {
+        EXPECT_GE(p.rect.top, lowest) << describe(p);
+      }
   }
 }
 
@@ -844,14 +852,18 @@ TEST_P(ProductDialogs, AreLaidOutTidilyAndShownInTheirFont) {
     ASSERT_NE(font, nullptr);
     ::LOGFONTW logFont{};
     ::GetObjectW(font, sizeof logFont, &logFont);
-    if (!t->font.empty()) { EXPECT_EQ(platform::win::narrow(logFont.lfFaceName), t->font); }
+    if (!t->font.empty()) {
+      EXPECT_EQ(platform::win::narrow(logFont.lfFaceName), t->font);
+    }
     screenshot(d, name);
     platform::EndDialog(d, 1);
   });
   ASSERT_EQ(run(*t, s), 1);
   const bool hasColourButton = std::any_of(t->controls.begin(), t->controls.end(),
                                            [](const DialogControl& c) { return c.kind == ControlKind::colorButton; });
-  if (hasColourButton) { EXPECT_GT(colourDraws, 0); }
+  if (hasColourButton) {
+    EXPECT_GT(colourDraws, 0);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Win32, ProductDialogs,
@@ -866,6 +878,189 @@ INSTANTIATE_TEST_SUITE_P(Win32, ProductDialogs,
                            n.erase(std::remove(n.begin(), n.end(), '-'), n.end());
                            return n;
                          });
+
+// ---- the common dialogs -------------------------------------------------------------------
+
+// Answers the system dialog that `owner` comes to own once it shows, from
+// another thread, as the user would.
+class Answer {
+ public:
+  Answer(::HWND owner, std::function<void(::HWND)> act)
+      : thread_([this, owner, act] {
+          for (int i = 0; i < 200; ++i) {
+            if (::HWND box = ownedBy(owner)) {
+              ::Sleep(300);  // let it finish setting itself up
+              found_ = true;
+              act(box);
+              return;
+            }
+            ::Sleep(50);
+          }
+        }) {}
+  ~Answer() {
+    if (thread_.joinable()) thread_.join();
+  }
+  Answer(const Answer&) = delete;
+  Answer& operator=(const Answer&) = delete;
+  bool found() {
+    if (thread_.joinable()) thread_.join();
+    return found_;
+  }
+
+ private:
+  struct Search {
+    ::HWND owner;
+    ::HWND found;
+  };
+  static ::BOOL CALLBACK visit(::HWND w, ::LPARAM data) {
+    auto* s = reinterpret_cast<Search*>(data);
+    wchar_t name[32] = {};
+    ::GetClassNameW(w, name, 32);
+    if (w != s->owner && ::GetWindow(w, GW_OWNER) == s->owner && ::IsWindowVisible(w) &&
+        std::wstring(name) == L"#32770") {
+      s->found = w;
+      return FALSE;
+    }
+    return TRUE;
+  }
+  static ::HWND ownedBy(::HWND owner) {
+    Search search{owner, nullptr};
+    ::EnumThreadWindows(::GetWindowThreadProcessId(owner, nullptr), visit, reinterpret_cast<::LPARAM>(&search));
+    return search.found;
+  }
+
+  std::atomic<bool> found_{false};
+  std::thread thread_;
+};
+
+void press(::HWND box, int button) { ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0); }
+
+TEST_F(Win32Dialogs, AMessageBoxIsOwnedByTheDialogAndAnswersWithTheButtonChosen) {
+  int answer = 0;
+  ::HWND owner = nullptr, dialogWindow = nullptr;
+  Script s;
+  s.steps.push_back([&](platform::HWND d) {
+    dialogWindow = sys(d);
+    Answer user(sys(d), [](::HWND box) { press(box, IDNO); });
+    answer = platform::DialogMessageBoxA(d, "Replace the file?", "Question", MB_YESNO | MB_ICONQUESTION);
+    // Found among the windows the dialog owns.
+    if (user.found()) owner = sys(d);
+    platform::EndDialog(d, 1);
+  });
+  ASSERT_EQ(run(settingsTemplate(), s), 1);
+  EXPECT_EQ(answer, IDNO);
+  EXPECT_EQ(owner, dialogWindow);
+}
+
+TEST_F(Win32Dialogs, TheColourChooserKeepsTheCustomColoursAndGivesTheChoice) {
+  platform::COLORREF custom[16];
+  for (int i = 0; i < 16; ++i) custom[i] = RGB(i * 10, 255 - i * 10, 7);
+  struct Case {
+    int button;
+    BOOL chosen;
+  };
+  for (const Case c : {Case{IDCANCEL, FALSE}, Case{IDOK, TRUE}}) {
+    SCOPED_TRACE(c.button);
+    platform::CHOOSECOLORA choice;
+    choice.rgbResult = RGB(12, 34, 56);
+    choice.lpCustColors = custom;
+    choice.Flags = CC_RGBINIT | CC_FULLOPEN;
+    BOOL result = -1;
+    Script s;
+    s.steps.push_back([&](platform::HWND d) {
+      choice.hwndOwner = d;
+      Answer user(sys(d), [&](::HWND box) { press(box, c.button); });
+      result = platform::ChooseColorA(&choice);
+      EXPECT_TRUE(user.found());
+      platform::EndDialog(d, 1);
+    });
+    ASSERT_EQ(run(settingsTemplate(), s), 1);
+    EXPECT_EQ(result, c.chosen);
+    // Started on the colour given: that is what OK gives back untouched.
+    EXPECT_EQ(choice.rgbResult, static_cast<platform::COLORREF>(RGB(12, 34, 56)));
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(custom[i], static_cast<platform::COLORREF>(RGB(i * 10, 255 - i * 10, 7)));
+  }
+}
+
+// A folder of this test's own with two files, as a Windows path.
+std::string scratchFolder() {
+  wchar_t temp[MAX_PATH] = {};
+  ::GetTempPathW(MAX_PATH, temp);
+  std::wstring folder = std::wstring(temp) + L"lm-open-" + std::to_wstring(::GetCurrentProcessId());
+  ::CreateDirectoryW(folder.c_str(), nullptr);
+  for (const wchar_t* name : {L"\\first.mp3", L"\\second.mp3"}) {
+    ::HANDLE f = ::CreateFileW((folder + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ::CloseHandle(f);
+  }
+  return platform::win::narrow(folder);
+}
+
+TEST_F(Win32Dialogs, TheFileChooserGivesOneOrSeveralFilesInTheWin32Form) {
+  const std::string folder = scratchFolder();
+  struct Case {
+    const wchar_t* typed;
+    size_t room;
+    std::vector<std::string> parts;  // what lpstrFile holds, part by part
+    DWORD error;
+  };
+  const Case cases[] = {
+      {L"first.mp3", 4096, {folder + "\\first.mp3"}, 0},
+      {L"\"first.mp3\" \"second.mp3\"", 4096, {folder, "first.mp3", "second.mp3"}, 0},
+      {L"\"first.mp3\" \"second.mp3\"", 12, {}, 0x3003 /* FNERR_BUFFERTOOSMALL */},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(platform::win::narrow(c.typed) + " in " + std::to_string(c.room));
+    std::vector<char> names(c.room, 'x');
+    names[0] = '\0';
+    platform::OPENFILENAMEA request;
+    const char filter[] = "Music\0*.mp3;*.mp2\0\0";
+    request.lpstrFilter = filter;
+    request.nFilterIndex = 1;
+    request.lpstrFile = names.data();
+    request.nMaxFile = static_cast<platform::DWORD>(c.room);
+    request.lpstrInitialDir = folder.c_str();
+    request.lpstrTitle = "Open File";
+    request.Flags = OFN_ALLOWMULTISELECT | OFN_EXPLORER | OFN_FILEMUSTEXIST;
+    BOOL result = -1;
+    DWORD error = 99;
+    Script s;
+    s.steps.push_back([&](platform::HWND d) {
+      request.hwndOwner = d;
+      Answer user(sys(d), [&](::HWND box) {
+        // The name box of the explorer-style chooser, then its Open button.
+        ::HWND name = ::GetDlgItem(box, 0x47C);      // cmb13
+        if (!name) name = ::GetDlgItem(box, 0x480);  // edt1
+        ::SetWindowTextW(name, c.typed);
+        press(box, IDOK);
+      });
+      result = platform::GetOpenFileNameA(&request);
+      error = platform::CommDlgExtendedError();
+      EXPECT_TRUE(user.found());
+      platform::EndDialog(d, 1);
+    });
+    ASSERT_EQ(run(settingsTemplate(), s), 1);
+    EXPECT_EQ(result, c.parts.empty() ? FALSE : TRUE);
+    EXPECT_EQ(error, c.error);
+    std::vector<std::string> parts;
+    for (const char* part = names.data(); *part; part += std::strlen(part) + 1) parts.emplace_back(part);
+    EXPECT_EQ(parts, c.parts);
+  }
+}
+
+TEST_F(Win32Dialogs, TheFolderChooserStartsInTheFolderGiven) {
+  const std::string folder = scratchFolder();
+  std::optional<std::string> chosen;
+  Script s;
+  s.steps.push_back([&](platform::HWND d) {
+    Answer user(sys(d), [](::HWND box) { press(box, IDOK); });
+    chosen = platform::BrowseForFolderA(d, "select directory", folder);
+    EXPECT_TRUE(user.found());
+    platform::EndDialog(d, 1);
+  });
+  ASSERT_EQ(run(settingsTemplate(), s), 1);
+  ASSERT_TRUE(chosen.has_value());
+  EXPECT_EQ(*chosen, folder);
+}
 
 // ---- the host itself ----------------------------------------------------------------------
 
