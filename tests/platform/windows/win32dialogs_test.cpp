@@ -1047,12 +1047,34 @@ TEST_F(Win32Dialogs, TheFileChooserGivesOneOrSeveralFilesInTheWin32Form) {
   }
 }
 
+// The text of the item selected in the folder chooser's tree.
+std::wstring selectedInTree(::HWND box) {
+  ::HWND tree = ::FindWindowExW(box, nullptr, L"SysTreeView32", nullptr);
+  if (!tree) return L"";
+  const auto selected = reinterpret_cast<::HTREEITEM>(::SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+  if (!selected) return L"";
+  wchar_t text[MAX_PATH] = {};
+  ::TVITEMW item{};
+  item.mask = TVIF_TEXT;
+  item.hItem = selected;
+  item.pszText = text;
+  item.cchTextMax = MAX_PATH;
+  ::SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<::LPARAM>(&item));
+  return text;
+}
+
 TEST_F(Win32Dialogs, TheFolderChooserStartsInTheFolderGiven) {
   const std::string folder = scratchFolder();
   std::optional<std::string> chosen;
   Script s;
   s.steps.push_back([&](platform::HWND d) {
-    Answer user(sys(d), [](::HWND box) { press(box, IDOK); });
+    Answer user(sys(d), [&](::HWND box) {
+      // The chooser fills its tree while it opens: OK once the tree shows
+      // the folder chosen (it never does when the start folder was lost).
+      const std::wstring last = platform::win::wide(folder.substr(folder.rfind('\\') + 1));
+      for (int i = 0; i < 200 && selectedInTree(box) != last; ++i) ::Sleep(50);
+      press(box, IDOK);
+    });
     chosen = platform::BrowseForFolderA(d, "select directory", folder);
     EXPECT_TRUE(user.found());
     platform::EndDialog(d, 1);
