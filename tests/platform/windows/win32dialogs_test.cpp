@@ -78,6 +78,7 @@ struct Script {
   std::function<void(platform::HWND, const Seen&)> heard;
   std::vector<Seen> seen;
   int idleTicks = 0;
+  bool busy = false;
 };
 Script* script = nullptr;
 constexpr UINT_PTR kStepTimer = 77;
@@ -99,10 +100,13 @@ platform::INT_PTR scriptProc(platform::HWND dialog, UINT message, platform::WPAR
       return TRUE;
     case WM_TIMER:
       if (wParam != kStepTimer) return TRUE;
+      if (script->busy) return TRUE;  // a step's own modal loop is running
       if (!script->steps.empty()) {
         Step step = std::move(script->steps.front());
         script->steps.pop_front();
+        script->busy = true;
         step(dialog);
+        script->busy = false;
       } else if (++script->idleTicks > 100) {
         ADD_FAILURE() << "the dialog did not end";
         platform::EndDialog(dialog, -7);
@@ -887,7 +891,7 @@ class Answer {
  public:
   Answer(::HWND owner, std::function<void(::HWND)> act)
       : thread_([this, owner, act] {
-          for (int i = 0; i < 200; ++i) {
+          for (int i = 0; i < 400; ++i) {
             if (::HWND box = ownedBy(owner)) {
               ::Sleep(300);  // let it finish setting itself up
               found_ = true;
@@ -982,21 +986,36 @@ TEST_F(Win32Dialogs, TheColourChooserKeepsTheCustomColoursAndGivesTheChoice) {
   }
 }
 
-// A folder of this test's own with two files, as a Windows path.
-std::string scratchFolder() {
-  wchar_t temp[MAX_PATH] = {};
-  ::GetTempPathW(MAX_PATH, temp);
-  std::wstring folder = std::wstring(temp) + L"lm-open-" + std::to_wstring(::GetCurrentProcessId());
-  ::CreateDirectoryW(folder.c_str(), nullptr);
-  for (const wchar_t* name : {L"\\first.mp3", L"\\second.mp3"}) {
-    ::HANDLE f = ::CreateFileW((folder + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ::CloseHandle(f);
+// A folder of this test's own with two files, as a Windows path; removed
+// with them at the end.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    wchar_t temp[MAX_PATH] = {};
+    ::GetTempPathW(MAX_PATH, temp);
+    folder_ = std::wstring(temp) + L"lm-open-" + std::to_wstring(::GetCurrentProcessId());
+    ::CreateDirectoryW(folder_.c_str(), nullptr);
+    for (const wchar_t* name : kNames) {
+      ::HANDLE f = ::CreateFileW((folder_ + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+      ::CloseHandle(f);
+    }
   }
-  return platform::win::narrow(folder);
-}
+  ~ScratchFolder() {
+    for (const wchar_t* name : kNames) ::DeleteFileW((folder_ + name).c_str());
+    ::RemoveDirectoryW(folder_.c_str());
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  std::string path() const { return platform::win::narrow(folder_); }
+
+ private:
+  static constexpr const wchar_t* kNames[] = {L"\\first.mp3", L"\\second.mp3"};
+  std::wstring folder_;
+};
 
 TEST_F(Win32Dialogs, TheFileChooserGivesOneOrSeveralFilesInTheWin32Form) {
-  const std::string folder = scratchFolder();
+  const ScratchFolder scratch;
+  const std::string folder = scratch.path();
   struct Case {
     const wchar_t* typed;
     size_t room;
@@ -1064,7 +1083,8 @@ std::wstring selectedInTree(::HWND box) {
 }
 
 TEST_F(Win32Dialogs, TheFolderChooserStartsInTheFolderGiven) {
-  const std::string folder = scratchFolder();
+  const ScratchFolder scratch;
+  const std::string folder = scratch.path();
   std::optional<std::string> chosen;
   Script s;
   s.steps.push_back([&](platform::HWND d) {
@@ -1072,7 +1092,7 @@ TEST_F(Win32Dialogs, TheFolderChooserStartsInTheFolderGiven) {
       // The chooser fills its tree while it opens: OK once the tree shows
       // the folder chosen (it never does when the start folder was lost).
       const std::wstring last = platform::win::wide(folder.substr(folder.rfind('\\') + 1));
-      for (int i = 0; i < 200 && selectedInTree(box) != last; ++i) ::Sleep(50);
+      for (int i = 0; i < 600 && selectedInTree(box) != last; ++i) ::Sleep(50);
       press(box, IDOK);
     });
     chosen = platform::BrowseForFolderA(d, "select directory", folder);
