@@ -137,6 +137,10 @@ struct DialogTemplate {
   int width = 0;
   int height = 0;
   std::vector<DialogControl> controls;  // reading (and tab) order
+  // The typeface and its size in points the dialog is drawn in on Win32;
+  // empty: the system's dialog font.  (GTK follows the desktop's theme.)
+  std::string font;
+  int fontPoints = 0;
 
   const DialogControl* find(int controlId) const;
 };

@@ -42,6 +42,8 @@ DialogTemplate waterTemplate() {
   d.caption = "Water Surface Settings";
   d.width = 253;
   d.height = 247;
+  d.font = "Arial";
+  d.fontPoints = 8;
   d.controls = {
       {kRippleBox, K::checkBox, "Enable Water Ripple", 0, 0, "", 0},
       {kWaterDropBox, K::checkBox, "Water Drop", 0, 0, "", 0},

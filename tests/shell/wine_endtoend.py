@@ -695,28 +695,31 @@ def case_preview(run):
 
 
 def case_settings(run):
-    """/c and no switch: the settings come with a later version; a message
-    box says so and Enter dismisses it, ending the program as cancelled."""
+    """/c and no switch: the settings menu opens over the screen (no saver
+    window comes with it); Escape cancels it and the program ends with 0."""
     x = run.x
     for switches, name in [(["/c"], "c"), ([], "no-switch")]:
         print("-- aquaveil.scr %s" % " ".join(switches))
         program = run.start("settings-" + name, *switches)
-        boxes = wait_until(lambda: [win for win in x.windows() if win["name"] == "Lumenmere"] or
+        menus = wait_until(lambda: [win for win in x.windows() if win["name"] == "Lumenmere Settings"] or
                            not program.running(), 60, 0.25)
-        require(program.running() and boxes, "a message box named Lumenmere is shown: %s\n%s" % (
+        require(program.running() and menus, "the settings menu \"Lumenmere Settings\" is shown: %s\n%s" % (
             x.windows(), program.errors()))
-        box = boxes[0]
-        check(box["width"] < x.width and box["height"] < x.height,
-              "the box is a box: %dx%d" % (box["width"], box["height"]))
+        menu = menus[0]
+        check(menu["width"] < x.width and menu["height"] < x.height,
+              "the menu is a dialog: %dx%d" % (menu["width"], menu["height"]))
+        centre_x, centre_y = menu["x"] + menu["width"] // 2, menu["y"] + menu["height"] // 2
+        check(abs(centre_x - x.width // 2) <= 8 and abs(centre_y - x.height // 2) <= 8,
+              "the menu is centred on the screen: its centre at %d,%d" % (centre_x, centre_y))
         time.sleep(1)
-        run.keep(x.screenshot(), "settings-message-" + name)
-        check(not any(win["name"] == "Rillglass" for win in x.windows()), "no saver window comes with the box")
-        check(program.running(), "the program waits for the box")
+        run.keep(x.screenshot(), "settings-menu-" + name)
+        check(not any(win["name"] == "Rillglass" for win in x.windows()), "no saver window comes with the menu")
+        check(program.running(), "the program waits for the menu")
         # Keys go where the pointer is when no one set the focus.
-        x.move(box["x"] + box["width"] // 2, box["y"] + box["height"] // 2)
-        x.key("Return")
-        run.check_ended(program, "Enter on the box")
-        check(not any(win["name"] == "Lumenmere" for win in x.windows()), "the box is gone")
+        x.move(centre_x, centre_y)
+        x.key("Escape")
+        run.check_ended(program, "Escape on the settings menu")
+        check(not any(win["name"] == "Lumenmere Settings" for win in x.windows()), "the menu is gone")
 
 
 def case_password_change(run):

@@ -1,0 +1,1126 @@
+// The Win32 dialog host under the real user32 and comctl32 (wine on the
+// build machine, on the run's private display): dialogs opened from
+// templates, driven on a timer by a procedure that works through the
+// layer's calls and by keys and clicks posted to the real controls; the
+// layout of the product's own templates measured on the real windows, and
+// their screenshots taken through a screen DC.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/dialog.h"
+#include "platform/testing/scripteddialogs.h"
+#include "platform/windows/dialoglayout.h"
+#include "tests/common/testenv.h"
+
+// The platform's vocabulary before the system's headers; after them a bare
+// name is the system's (this file is built as the platform's own code).
+#include "platform/windows/win32.h"
+
+#include "platform/windows/utf16.h"
+
+// The layer's calls, not commctrl's macros of the same names.
+#undef TabCtrl_InsertItem
+#undef TabCtrl_GetCurSel
+#undef TabCtrl_SetCurSel
+
+// The product's templates (source/settingsdialogs.h, shell/displaysettingsdialog.h;
+// their headers speak the platform's vocabulary unqualified).
+void registerSettingsDialogs();
+void registerDisplaySettingsDialogs();
+inline constexpr int kWaterDialog = 146;
+inline constexpr int kSettingsMenu = 147;
+inline constexpr int kStandaloneDialog = 148;
+inline constexpr int kGreetingDialog = 149;
+inline constexpr int kImageListDialog = 185;
+inline constexpr int kDisplaySettingsMulti = 201;
+
+using platform::ControlKind;
+using platform::DialogControl;
+using platform::DialogTemplate;
+using platform::IDC_STATIC;
+namespace CS = ControlStyle;
+
+namespace {
+
+::HWND sys(platform::HWND window) { return reinterpret_cast<::HWND>(platform::handleValue(window)); }
+
+// ---- a dialog driven step by step --------------------------------------------------
+
+struct Seen {
+  UINT message;
+  platform::WPARAM wParam;
+  platform::LPARAM lParam;
+  // WM_NOTIFY's header, copied while it lives.
+  platform::HWND notifyFrom{};
+  platform::UINT_PTR notifyId = 0;
+  UINT notifyCode = 0;
+};
+
+using Step = std::function<void(platform::HWND)>;
+
+// What the procedure of the test's dialog does: `init` at WM_INITDIALOG,
+// then one step per tick of its timer; OK runs `save` and ends with 1,
+// Cancel ends with 0.  Every message it hears is kept.
+struct Script {
+  Step init;
+  std::deque<Step> steps;
+  Step save;
+  std::function<void(platform::HWND, const Seen&)> heard;
+  std::vector<Seen> seen;
+  int idleTicks = 0;
+  bool busy = false;
+};
+Script* script = nullptr;
+constexpr UINT_PTR kStepTimer = 77;
+
+platform::INT_PTR scriptProc(platform::HWND dialog, UINT message, platform::WPARAM wParam, platform::LPARAM lParam) {
+  Seen s{message, wParam, lParam};
+  if (message == WM_NOTIFY) {
+    const auto* header = reinterpret_cast<const platform::NMHDR*>(lParam);
+    s.notifyFrom = header->hwndFrom;
+    s.notifyId = header->idFrom;
+    s.notifyCode = header->code;
+  }
+  if (message != WM_TIMER || wParam != kStepTimer) script->seen.push_back(s);
+  if (script->heard) script->heard(dialog, s);
+  switch (message) {
+    case WM_INITDIALOG:
+      if (script->init) script->init(dialog);
+      platform::SetDialogTimer(dialog, kStepTimer, 60);
+      return TRUE;
+    case WM_TIMER:
+      if (wParam != kStepTimer) return TRUE;
+      if (script->busy) return TRUE;  // a step's own modal loop is running
+      if (!script->steps.empty()) {
+        Step step = std::move(script->steps.front());
+        script->steps.pop_front();
+        script->busy = true;
+        step(dialog);
+        script->busy = false;
+      } else if (++script->idleTicks > 100) {
+        ADD_FAILURE() << "the dialog did not end";
+        platform::EndDialog(dialog, -7);
+      }
+      return TRUE;
+    case WM_COMMAND:
+      if (LOWORD(wParam) == IDOK) {
+        if (script->save) script->save(dialog);
+        platform::EndDialog(dialog, 1);
+      } else if (LOWORD(wParam) == IDCANCEL) {
+        platform::EndDialog(dialog, 0);
+      }
+      return TRUE;
+    default: return FALSE;
+  }
+}
+
+platform::INT_PTR run(const DialogTemplate& t, Script& s) {
+  script = &s;
+  const platform::INT_PTR result = platform::DialogBoxIndirectParamA({}, t, {}, scriptProc, 0);
+  script = nullptr;
+  return result;
+}
+
+::HWND item(platform::HWND dialog, int id) { return ::GetDlgItem(sys(dialog), id); }
+
+// A key pressed in the dialog: to the control with the focus, as the
+// keyboard would send it.  Without a window manager the dialog is made the
+// active window first.
+void pressKey(platform::HWND dialog, UINT key) {
+  ::SetForegroundWindow(sys(dialog));
+  ::HWND target = ::GetFocus();
+  if (!target || (target != sys(dialog) && !::IsChild(sys(dialog), target))) target = sys(dialog);
+  ::PostMessageW(target, WM_KEYDOWN, key, 1);
+  ::PostMessageW(target, WM_KEYUP, key, static_cast<::LPARAM>(0xC0000001u));
+}
+
+void focus(platform::HWND dialog, int id) {
+  ::SetForegroundWindow(sys(dialog));
+  ::SendMessageW(sys(dialog), WM_NEXTDLGCTL, reinterpret_cast<::WPARAM>(item(dialog, id)), TRUE);
+}
+
+// A click on a button, as the mouse gives it.
+void click(platform::HWND dialog, int id) { ::PostMessageW(item(dialog, id), BM_CLICK, 0, 0); }
+
+int commandsFrom(const Script& s, int id, WORD notification) {
+  int n = 0;
+  for (const Seen& seen : s.seen)
+    if (seen.message == WM_COMMAND && LOWORD(seen.wParam) == id && HIWORD(seen.wParam) == notification &&
+        seen.lParam == 0)
+      ++n;
+  return n;
+}
+
+// Each test has the display to itself: its dialogs take the keyboard focus
+// and its screenshots read the screen.
+class Win32Dialogs : public ::testing::Test {
+ protected:
+  testenv::DisplayLock displayLock_;
+  void SetUp() override {
+    platform::setDialogHost(nullptr);
+    ASSERT_NE(platform::ensureDialogHost(), nullptr);
+  }
+  void TearDown() override { platform::setDialogHost(nullptr); }
+};
+
+// ---- OK saves, Cancel keeps ----------------------------------------------------------
+
+constexpr int kCheck = 10, kEdit = 11, kOther = 12;
+
+DialogTemplate settingsTemplate() {
+  DialogTemplate t;
+  t.caption = "Settings";
+  t.width = 180;
+  t.height = 80;
+  t.controls = {
+      {kCheck, ControlKind::checkBox, "Enable", 0, 0, "", 0},
+      {IDC_STATIC, ControlKind::text, "Name", 0, CS::kLabelsNext | CS::kNoWrap, "", 0},
+      {kEdit, ControlKind::edit, "", 0, CS::kSameRow, "", 0},
+      {kOther, ControlKind::pushButton, "Other", 0, 0, "", 0},
+      {IDOK, ControlKind::pushButton, "OK", 0, CS::kButtonRow | CS::kDefaultButton, "", 0},
+      {IDCANCEL, ControlKind::pushButton, "Cancel", 0, CS::kButtonRow, "", 0},
+  };
+  return t;
+}
+
+TEST_F(Win32Dialogs, OkSavesAndCancelKeepsWhicheverWayTheUserEnds) {
+  struct Case {
+    const char* how;
+    std::function<void(platform::HWND)> end;
+    platform::INT_PTR result;
+    bool saved;
+  };
+  const Case cases[] = {
+      {"Enter (the default button)", [](platform::HWND d) { pressKey(d, VK_RETURN); }, 1, true},
+      {"a click on OK", [](platform::HWND d) { click(d, IDOK); }, 1, true},
+      {"Escape", [](platform::HWND d) { pressKey(d, VK_ESCAPE); }, 0, false},
+      {"a click on Cancel", [](platform::HWND d) { click(d, IDCANCEL); }, 0, false},
+      {"the close button", [](platform::HWND d) { ::PostMessageW(sys(d), WM_CLOSE, 0, 0); }, 0, false},
+  };
+  const DialogTemplate t = settingsTemplate();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    bool enabled = false;
+    std::string name = "old";
+    Script s;
+    s.init = [&](platform::HWND d) {
+      platform::CheckDlgButton(d, kCheck, enabled ? BST_CHECKED : BST_UNCHECKED);
+      platform::SetDlgItemTextA(d, kEdit, name.c_str());
+    };
+    s.steps.push_back([](platform::HWND d) {
+      // The user ticks the box and types a new name (UTF-8 both ways).
+      click(d, kCheck);
+      ::SetWindowTextW(item(d, kEdit), L"n\u00e9w");
+    });
+    s.steps.push_back([](platform::HWND d) {
+      EXPECT_EQ(platform::IsDlgButtonChecked(d, kCheck), BST_CHECKED);
+      EXPECT_EQ(platform::GetDlgItemString(d, kEdit), "n\xc3\xa9w");
+      // Enter presses the default button whatever has the focus but a button.
+      focus(d, kEdit);
+    });
+    s.steps.push_back(c.end);
+    s.save = [&](platform::HWND d) {
+      enabled = platform::IsDlgButtonChecked(d, kCheck) == BST_CHECKED;
+      name = platform::GetDlgItemString(d, kEdit);
+    };
+    EXPECT_EQ(run(t, s), c.result);
+    EXPECT_EQ(enabled, c.saved);
+    EXPECT_EQ(name, c.saved ? "n\xc3\xa9w" : "old");
+    // The check box's click came as the layer's BN_CLICKED, the dialog ended once.
+    EXPECT_EQ(commandsFrom(s, kCheck, BN_CLICKED), 1);
+    EXPECT_EQ(commandsFrom(s, kOther, BN_CLICKED), 0);
+    EXPECT_FALSE(s.seen.empty());
+    EXPECT_EQ(s.seen.back().message, static_cast<UINT>(WM_DESTROY));
+  }
+}
+
+// ---- lists, trackbars, drop-downs --------------------------------------------------------
+
+constexpr int kList = 20, kTrack = 21, kCombo = 22;
+
+DialogTemplate controlsTemplate() {
+  DialogTemplate t;
+  t.caption = "Controls";
+  t.width = 200;
+  t.height = 160;
+  t.controls = {
+      {kList, ControlKind::listBox, "", 0, 0, "Rows", 0},
+      {IDC_STATIC, ControlKind::text, "Slow", 0, CS::kNoWrap, "", 0},
+      {kTrack, ControlKind::trackbar, "", 0, CS::kSameRow, "", 0},
+      {IDC_STATIC, ControlKind::text, "Fast", 0, CS::kSameRow | CS::kNoWrap, "", 0},
+      {IDC_STATIC, ControlKind::text, "Mode", 0, CS::kLabelsNext | CS::kNoWrap, "", 0},
+      {kCombo, ControlKind::dropDownList, "", 0, CS::kSameRow, "", 0},
+      {IDOK, ControlKind::pushButton, "OK", 0, CS::kButtonRow | CS::kDefaultButton, "", 0},
+  };
+  return t;
+}
+
+std::vector<std::string> rows(platform::HWND d) {
+  std::vector<std::string> out;
+  for (int i = 0; i < platform::ListBox_GetCount(d, kList); ++i) out.push_back(platform::ListBox_GetText(d, kList, i));
+  return out;
+}
+
+TEST_F(Win32Dialogs, AListBoxsSelectionMovesWithItsRows) {
+  Script s;
+  s.steps.push_back([](platform::HWND d) {
+    for (const char* r : {"a", "b", "c", "d"}) platform::ListBox_AddString(d, kList, r);
+    platform::ListBox_SetSel(d, kList, TRUE, 1);
+    platform::ListBox_SetSel(d, kList, TRUE, 3);
+    EXPECT_EQ(platform::ListBox_GetSelItems(d, kList, 10), (std::vector<int>{1, 3}));
+    // A row inserted above: the chosen rows are still "b" and "d".
+    EXPECT_EQ(platform::ListBox_InsertString(d, kList, 0, "top"), 0);
+    EXPECT_EQ(platform::ListBox_GetSelItems(d, kList, 10), (std::vector<int>{2, 4}));
+    // Deleted above: they move up; the answer is the rows left.
+    EXPECT_EQ(platform::ListBox_DeleteString(d, kList, 1), 4);
+    EXPECT_EQ(rows(d), (std::vector<std::string>{"top", "b", "c", "d"}));
+    EXPECT_EQ(platform::ListBox_GetSelItems(d, kList, 10), (std::vector<int>{1, 3}));
+    // A row's text changed in place keeps its selection and the others'.
+    EXPECT_TRUE(platform::ListBox_SetItemText(d, kList, 1, "B \xe2\x86\x92"));
+    EXPECT_EQ(platform::ListBox_GetText(d, kList, 1), "B \xe2\x86\x92");
+    EXPECT_EQ(platform::ListBox_GetSelItems(d, kList, 10), (std::vector<int>{1, 3}));
+    EXPECT_EQ(platform::ListBox_GetSelItems(d, kList, 1), (std::vector<int>{1}));
+    // Out of range: refused, nothing changes.
+    EXPECT_EQ(platform::ListBox_DeleteString(d, kList, 9), LB_ERR);
+    EXPECT_EQ(platform::ListBox_InsertString(d, kList, 9, "x"), LB_ERR);
+    EXPECT_EQ(platform::ListBox_GetText(d, kList, 9), "");
+    EXPECT_EQ(platform::ListBox_GetCount(d, kList), 4);
+    platform::ListBox_SetSel(d, kList, FALSE, -1);
+    EXPECT_TRUE(platform::ListBox_GetSelItems(d, kList, 10).empty());
+    platform::ListBox_SetSel(d, kList, TRUE, -1);
+    EXPECT_EQ(platform::ListBox_GetSelItems(d, kList, 10), (std::vector<int>{0, 1, 2, 3}));
+    platform::ListBox_ResetContent(d, kList);
+    EXPECT_EQ(platform::ListBox_GetCount(d, kList), 0);
+    platform::EndDialog(d, 5);
+  });
+  EXPECT_EQ(run(controlsTemplate(), s), 5);
+}
+
+TEST_F(Win32Dialogs, ATrackbarKeepsItsRangeAndTellsTheProcedureWhereTheUserMovedIt) {
+  Script s;
+  s.init = [](platform::HWND d) {
+    platform::Trackbar_SetRange(d, kTrack, TRUE, 60, 160);
+    platform::Trackbar_SetPos(d, kTrack, 120);
+    platform::Trackbar_SetPageSize(d, kTrack, 10);
+    platform::Trackbar_SetLineSize(d, kTrack, 1);
+    platform::Trackbar_SetTicFreq(d, kTrack, 10);
+  };
+  s.steps.push_back([](platform::HWND d) {
+    EXPECT_EQ(platform::Trackbar_GetPos(d, kTrack), 120);
+    EXPECT_EQ(::SendMessageW(item(d, kTrack), TBM_GETRANGEMIN, 0, 0), 60);
+    EXPECT_EQ(::SendMessageW(item(d, kTrack), TBM_GETRANGEMAX, 0, 0), 160);
+    focus(d, kTrack);
+    pressKey(d, VK_RIGHT);  // one line
+  });
+  s.steps.push_back([](platform::HWND d) {
+    EXPECT_EQ(platform::Trackbar_GetPos(d, kTrack), 121);
+    pressKey(d, VK_NEXT);  // one page
+  });
+  s.steps.push_back([](platform::HWND d) {
+    EXPECT_EQ(platform::Trackbar_GetPos(d, kTrack), 131);
+    // Past the end: the position stays in the range.
+    platform::Trackbar_SetPos(d, kTrack, 500);
+    EXPECT_EQ(platform::Trackbar_GetPos(d, kTrack), 160);
+    platform::EndDialog(d, 1);
+  });
+  ASSERT_EQ(run(controlsTemplate(), s), 1);
+  // The moves reached the procedure in the layer's form: TB_THUMBTRACK, the
+  // position, the trackbar's id in lParam.
+  std::vector<int> positions;
+  for (const Seen& seen : s.seen)
+    if (seen.message == WM_HSCROLL) {
+      EXPECT_EQ(LOWORD(seen.wParam), TB_THUMBTRACK);
+      EXPECT_EQ(seen.lParam, kTrack);
+      positions.push_back(HIWORD(seen.wParam));
+    }
+  ASSERT_FALSE(positions.empty());
+  EXPECT_EQ(positions.front(), 121);
+  EXPECT_EQ(positions.back(), 131);
+}
+
+TEST_F(Win32Dialogs, ADropDownKeepsItsItemDataAndReportsTheUsersChoice) {
+  Script s;
+  s.init = [](platform::HWND d) {
+    for (const char* text : {"one", "two", "three"}) {
+      const int at = platform::ComboBox_AddString(d, kCombo, text);
+      platform::ComboBox_SetItemData(d, kCombo, at, 100 + at);
+    }
+    platform::ComboBox_SetCurSel(d, kCombo, 0);
+  };
+  s.steps.push_back([](platform::HWND d) {
+    EXPECT_EQ(platform::ComboBox_GetCount(d, kCombo), 3);
+    EXPECT_EQ(platform::ComboBox_GetItemData(d, kCombo, 2), 102);
+    EXPECT_FALSE(platform::ComboBox_SetItemData(d, kCombo, 3, 1));
+    focus(d, kCombo);
+    pressKey(d, VK_DOWN);
+  });
+  s.steps.push_back([](platform::HWND d) {
+    EXPECT_EQ(platform::ComboBox_GetCurSel(d, kCombo), 1);
+    EXPECT_EQ(platform::ComboBox_GetItemData(d, kCombo, platform::ComboBox_GetCurSel(d, kCombo)), 101);
+    EXPECT_TRUE(platform::ComboBox_SetCurSel(d, kCombo, -1));
+    EXPECT_EQ(platform::ComboBox_GetCurSel(d, kCombo), CB_ERR);
+    platform::ComboBox_ResetContent(d, kCombo);
+    EXPECT_EQ(platform::ComboBox_GetCount(d, kCombo), 0);
+    platform::EndDialog(d, 1);
+  });
+  ASSERT_EQ(run(controlsTemplate(), s), 1);
+  EXPECT_EQ(commandsFrom(s, kCombo, CBN_SELCHANGE), 1);
+}
+
+// ---- check boxes, radio buttons, tabs -------------------------------------------------------
+
+constexpr int kGroupA = -30, kGroupB = -31, kA1 = 31, kA2 = 32, kA3 = 33, kB1 = 34, kB2 = 35;
+constexpr int kTab = 40, kPageOne = 41, kPageTwo = 42;
+
+TEST_F(Win32Dialogs, RadioButtonsFormAGroupPerContainer) {
+  DialogTemplate t;
+  t.caption = "Radio";
+  t.controls = {
+      {kGroupA, ControlKind::group, "First", 0, 0, "", 0},
+      {kA1, ControlKind::radioButton, "A1", kGroupA, 0, "", 0},
+      {kA2, ControlKind::radioButton, "A2", kGroupA, 0, "", 0},
+      {kA3, ControlKind::radioButton, "A3", kGroupA, 0, "", 0},
+      {kGroupB, ControlKind::group, "Second", 0, 0, "", 0},
+      {kB1, ControlKind::radioButton, "B1", kGroupB, 0, "", 0},
+      {kB2, ControlKind::radioButton, "B2", kGroupB, 0, "", 0},
+      {IDOK, ControlKind::pushButton, "OK", 0, CS::kButtonRow, "", 0},
+  };
+  Script s;
+  s.init = [](platform::HWND d) {
+    platform::CheckRadioButton(d, kA1, kA3, kA1);
+    platform::CheckRadioButton(d, kB1, kB2, kB2);
+  };
+  s.steps.push_back([](platform::HWND d) { click(d, kA3); });
+  s.steps.push_back([](platform::HWND d) {
+    EXPECT_EQ(platform::IsDlgButtonChecked(d, kA1), BST_UNCHECKED);
+    EXPECT_EQ(platform::IsDlgButtonChecked(d, kA3), BST_CHECKED);
+    // The other container's set is untouched.
+    EXPECT_EQ(platform::IsDlgButtonChecked(d, kB2), BST_CHECKED);
+    click(d, kB1);
+  });
+  s.steps.push_back([](platform::HWND d) {
+    EXPECT_EQ(platform::IsDlgButtonChecked(d, kB1), BST_CHECKED);
+    EXPECT_EQ(platform::IsDlgButtonChecked(d, kB2), BST_UNCHECKED);
+    EXPECT_EQ(platform::IsDlgButtonChecked(d, kA3), BST_CHECKED);
+    platform::EndDialog(d, 1);
+  });
+  ASSERT_EQ(run(t, s), 1);
+  EXPECT_EQ(commandsFrom(s, kA3, BN_CLICKED), 1);
+  EXPECT_EQ(commandsFrom(s, kB1, BN_CLICKED), 1);
+}
+
+TEST_F(Win32Dialogs, ATabSwitchTellsTheProcedureWhichShowsThatTabsControls) {
+  DialogTemplate t;
+  t.caption = "Tabs";
+  t.width = 160;
+  t.controls = {
+      {kTab, ControlKind::tab, "", 0, 0, "Pages", 0},
+      {kPageOne, ControlKind::checkBox, "On page one", kTab, 0, "", 0},
+      {kPageTwo, ControlKind::checkBox, "On page two", kTab, 0, "", 0},
+      {IDOK, ControlKind::pushButton, "OK", 0, CS::kButtonRow, "", 0},
+  };
+  Script s;
+  s.init = [](platform::HWND d) {
+    EXPECT_EQ(platform::TabCtrl_InsertItem(d, kTab, 0, "One"), 0);
+    EXPECT_EQ(platform::TabCtrl_InsertItem(d, kTab, 1, "Two"), 1);
+    platform::TabCtrl_SetCurSel(d, kTab, 0);
+    platform::ShowDlgItem(d, kPageTwo, FALSE);
+  };
+  s.heard = [](platform::HWND d, const Seen& seen) {
+    if (seen.message != WM_NOTIFY || seen.notifyCode != TCN_SELCHANGE) return;
+    const int page = platform::TabCtrl_GetCurSel(d, kTab);
+    platform::ShowDlgItem(d, kPageOne, page == 0);
+    platform::ShowDlgItem(d, kPageTwo, page == 1);
+  };
+  s.steps.push_back([](platform::HWND d) {
+    EXPECT_TRUE(platform::IsDlgItemVisible(d, kPageOne));
+    EXPECT_FALSE(platform::IsDlgItemVisible(d, kPageTwo));
+    focus(d, kTab);
+    pressKey(d, VK_RIGHT);
+  });
+  s.steps.push_back([](platform::HWND d) {
+    EXPECT_EQ(platform::TabCtrl_GetCurSel(d, kTab), 1);
+    EXPECT_FALSE(platform::IsDlgItemVisible(d, kPageOne));
+    EXPECT_TRUE(platform::IsDlgItemVisible(d, kPageTwo));
+    EXPECT_TRUE(::IsWindowVisible(item(d, kPageTwo)));
+    // The page's control lies on the tab's page, below its row of tabs.
+    ::RECT tab{}, control{}, header{};
+    ::GetWindowRect(item(d, kTab), &tab);
+    ::GetWindowRect(item(d, kPageTwo), &control);
+    ::SendMessageW(item(d, kTab), TCM_GETITEMRECT, 0, reinterpret_cast<::LPARAM>(&header));
+    ::MapWindowPoints(item(d, kTab), nullptr, reinterpret_cast<::POINT*>(&header), 2);
+    EXPECT_GE(control.top, header.bottom);
+    EXPECT_LE(control.bottom, tab.bottom);
+    EXPECT_FALSE(platform::TabCtrl_SetCurSel(d, kTab, 2));
+    platform::EndDialog(d, 1);
+  });
+  ASSERT_EQ(run(t, s), 1);
+  int notices = 0;
+  for (const Seen& seen : s.seen)
+    if (seen.message == WM_NOTIFY) {
+      ++notices;
+      EXPECT_EQ(seen.notifyCode, static_cast<UINT>(TCN_SELCHANGE));
+      EXPECT_EQ(seen.notifyId, static_cast<platform::UINT_PTR>(kTab));
+      EXPECT_EQ(seen.wParam, static_cast<platform::WPARAM>(kTab));
+    }
+  EXPECT_EQ(notices, 1);
+}
+
+// ---- timers, posted messages, user data, owner drawing --------------------------------------
+
+TEST_F(Win32Dialogs, PostsFromAnotherThreadTimersAndUserDataReachTheProcedure) {
+  DialogTemplate t = settingsTemplate();
+  std::thread worker;
+  const std::thread::id dialogThread = std::this_thread::get_id();
+  std::thread::id heardOn;
+  int ticks = 0;
+  Script s;
+  s.heard = [&](platform::HWND d, const Seen& seen) {
+    if (seen.message == WM_APP + 5) {
+      heardOn = std::this_thread::get_id();
+      EXPECT_EQ(seen.wParam, 7u);
+      EXPECT_EQ(seen.lParam, 9);
+      platform::EndDialog(d, 3);
+    }
+    if (seen.message == WM_TIMER && seen.wParam == 5) {
+      if (++ticks == 2) {
+        EXPECT_TRUE(platform::KillDialogTimer(d, 5));
+      }
+    }
+  };
+  s.init = [](platform::HWND d) {
+    EXPECT_EQ(platform::SetDialogUserData(d, 1234), 0);
+    EXPECT_EQ(platform::GetDialogUserData(d), 1234);
+    EXPECT_EQ(platform::SetDialogTimer(d, 5, 20), 5u);
+  };
+  s.steps.push_back([](platform::HWND) {});
+  s.steps.push_back([](platform::HWND) {});
+  s.steps.push_back([](platform::HWND) {});
+  s.steps.push_back([&](platform::HWND d) {
+    EXPECT_EQ(ticks, 2);  // killed: no more ticks
+    EXPECT_EQ(platform::GetDialogUserData(d), 1234);
+    worker = std::thread([d] { platform::PostDialogMessageA(d, WM_APP + 5, 7, 9); });
+  });
+  EXPECT_EQ(run(t, s), 3);
+  worker.join();
+  EXPECT_EQ(heardOn, dialogThread);
+  EXPECT_FALSE(platform::KillDialogTimer(platform::HWND{}, 5));
+}
+
+// The screen's pixels in the rectangle (screen coordinates), 0x00RRGGBB.
+std::vector<uint32_t> capture(const ::RECT& r) {
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  std::vector<uint32_t> pixels;
+  if (w <= 0 || h <= 0) return pixels;
+  ::HDC screen = ::GetDC(nullptr);
+  ::HDC memory = ::CreateCompatibleDC(screen);
+  ::BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = w;
+  info.bmiHeader.biHeight = -h;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  ::HBITMAP dib = ::CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  ::HGDIOBJ old = ::SelectObject(memory, dib);
+  ::BitBlt(memory, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
+  ::GdiFlush();
+  const auto* p = static_cast<const uint32_t*>(bits);
+  pixels.assign(p, p + static_cast<size_t>(w) * h);
+  for (uint32_t& px : pixels) px &= 0xFFFFFF;
+  ::SelectObject(memory, old);
+  ::DeleteObject(dib);
+  ::DeleteDC(memory);
+  ::ReleaseDC(nullptr, screen);
+  return pixels;
+}
+
+::RECT clientOnScreen(::HWND window) {
+  ::RECT r{};
+  ::GetClientRect(window, &r);
+  ::MapWindowPoints(window, nullptr, reinterpret_cast<::POINT*>(&r), 2);
+  return r;
+}
+
+void paintNow(platform::HWND d) {
+  ::RedrawWindow(sys(d), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  ::GdiFlush();
+}
+
+TEST_F(Win32Dialogs, AnOwnerDrawnButtonIsPaintedThroughTheLayersFill) {
+  constexpr int kColour = 50;
+  DialogTemplate t;
+  t.caption = "Colour";
+  t.controls = {
+      {IDC_STATIC, ControlKind::text, "Colour", 0, CS::kNoWrap, "", 0},
+      {kColour, ControlKind::colorButton, "", 0, CS::kSameRow, "Colour", 0},
+      {IDOK, ControlKind::pushButton, "OK", 0, CS::kButtonRow, "", 0},
+  };
+  int draws = 0;
+  Script s;
+  s.heard = [&](platform::HWND d, const Seen& seen) {
+    if (seen.message != WM_DRAWITEM) return;
+    const auto* drawn = reinterpret_cast<const platform::DRAWITEMSTRUCT*>(seen.lParam);
+    EXPECT_EQ(drawn->CtlID, static_cast<UINT>(kColour));
+    EXPECT_EQ(drawn->hwndItem, d);
+    EXPECT_GT(drawn->rcItem.right, drawn->rcItem.left);
+    EXPECT_TRUE(platform::FillSolidRect(drawn->hDC, &drawn->rcItem, RGB(200, 40, 30)));
+    ++draws;
+  };
+  std::vector<uint32_t> pixels;
+  s.steps.push_back([](platform::HWND d) { paintNow(d); });
+  s.steps.push_back([&](platform::HWND d) {
+    ::RECT r{};
+    ::GetWindowRect(item(d, kColour), &r);
+    pixels = capture(r);
+    platform::EndDialog(d, 1);
+  });
+  ASSERT_EQ(run(t, s), 1);
+  EXPECT_GE(draws, 1);
+  ASSERT_FALSE(pixels.empty());
+  const size_t red = std::count(pixels.begin(), pixels.end(), 0xC8281Eu);
+  EXPECT_GT(red, pixels.size() * 9 / 10) << "of " << pixels.size() << " pixels";
+}
+
+// ---- the product's dialogs: layout and screenshots -------------------------------------------
+
+// A PNG of 0x00RRGGBB pixels, its image data in stored (uncompressed) deflate
+// blocks: no library needed on Windows.
+uint32_t crc(const uint8_t* data, size_t n, uint32_t c = 0xFFFFFFFFu) {
+  for (size_t i = 0; i < n; ++i) {
+    c ^= data[i];
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+  }
+  return c;
+}
+void put32(std::vector<uint8_t>& out, uint32_t v) {
+  for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<uint8_t>(v >> s));
+}
+void chunk(std::vector<uint8_t>& file, const char* type, const std::vector<uint8_t>& data) {
+  put32(file, static_cast<uint32_t>(data.size()));
+  std::vector<uint8_t> body(type, type + 4);
+  body.insert(body.end(), data.begin(), data.end());
+  file.insert(file.end(), body.begin(), body.end());
+  put32(file, crc(body.data(), body.size()) ^ 0xFFFFFFFFu);
+}
+bool writePng(const std::string& path, const std::vector<uint32_t>& pixels, int w, int h) {
+  std::vector<uint8_t> raw;
+  for (int y = 0; y < h; ++y) {
+    raw.push_back(0);
+    for (int x = 0; x < w; ++x) {
+      const uint32_t p = pixels[static_cast<size_t>(y) * w + x];
+      raw.push_back(static_cast<uint8_t>(p >> 16));
+      raw.push_back(static_cast<uint8_t>(p >> 8));
+      raw.push_back(static_cast<uint8_t>(p));
+    }
+  }
+  std::vector<uint8_t> z{0x78, 0x01};
+  for (size_t at = 0; at < raw.size() || at == 0; at += 65535) {
+    const size_t n = std::min<size_t>(65535, raw.size() - at);
+    z.push_back(at + n >= raw.size() ? 1 : 0);
+    z.push_back(static_cast<uint8_t>(n));
+    z.push_back(static_cast<uint8_t>(n >> 8));
+    z.push_back(static_cast<uint8_t>(~n));
+    z.push_back(static_cast<uint8_t>(~n >> 8));
+    z.insert(z.end(), raw.begin() + static_cast<ptrdiff_t>(at), raw.begin() + static_cast<ptrdiff_t>(at + n));
+    if (n == 0) break;
+  }
+  uint32_t a = 1, b = 0;
+  for (uint8_t v : raw) {
+    a = (a + v) % 65521;
+    b = (b + a) % 65521;
+  }
+  put32(z, (b << 16) | a);
+  std::vector<uint8_t> file{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<uint8_t> header;
+  put32(header, static_cast<uint32_t>(w));
+  put32(header, static_cast<uint32_t>(h));
+  header.insert(header.end(), {8, 2, 0, 0, 0});
+  chunk(file, "IHDR", header);
+  chunk(file, "IDAT", z);
+  chunk(file, "IEND", {});
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool ok = std::fwrite(file.data(), 1, file.size(), f) == file.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+struct Placed {
+  const DialogControl* def;
+  ::RECT rect;  // client coordinates of the dialog
+};
+
+bool inside(const ::RECT& inner, const ::RECT& outer) {
+  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+         inner.bottom <= outer.bottom;
+}
+bool overlap(const ::RECT& a, const ::RECT& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+std::string describe(const Placed& p) {
+  char text[160];
+  std::snprintf(text, sizeof text, "control %d \"%s\" at (%ld,%ld)-(%ld,%ld)", p.def->id, p.def->text.c_str(),
+                static_cast<long>(p.rect.left), static_cast<long>(p.rect.top), static_cast<long>(p.rect.right),
+                static_cast<long>(p.rect.bottom));
+  return text;
+}
+
+// The visible controls of an open dialog, as placed on the screen.
+std::vector<Placed> placedControls(platform::HWND d, const DialogTemplate& t) {
+  std::vector<Placed> out;
+  for (const DialogControl& c : t.controls) {
+    if (c.id == IDC_STATIC || c.style & CS::kHidden) continue;
+    ::HWND w = item(d, c.id);
+    EXPECT_NE(w, nullptr) << "control " << c.id;
+    if (!w || !::IsWindowVisible(w)) continue;
+    ::RECT r{};
+    ::GetWindowRect(w, &r);
+    ::MapWindowPoints(nullptr, sys(d), reinterpret_cast<::POINT*>(&r), 2);
+    out.push_back({&c, r});
+  }
+  return out;
+}
+
+// Layout rules every dialog keeps: the controls lie in the client area, no
+// two overlap unless one is the frame or tab that holds the other, a label
+// stands left of or above its control, the buttons of the bottom row are
+// at the bottom right.
+void checkLayout(platform::HWND d, const DialogTemplate& t) {
+  ::RECT client{};
+  ::GetClientRect(sys(d), &client);
+  // The template's size is the least the dialog has.
+  ::RECT least{0, 0, t.width, t.height};
+  ::MapDialogRect(sys(d), &least);
+  EXPECT_GE(client.right, least.right);
+  EXPECT_GE(client.bottom, least.bottom);
+
+  const std::vector<Placed> placed = placedControls(d, t);
+  auto holds = [&](const Placed& outer, const Placed& inner) {
+    if (outer.def->kind != ControlKind::group && outer.def->kind != ControlKind::tab) return false;
+    for (const DialogControl* c = inner.def; c && c->group != 0; c = t.find(c->group))
+      if (c->group == outer.def->id) return inside(inner.rect, outer.rect);
+    return false;
+  };
+  for (size_t i = 0; i < placed.size(); ++i) {
+    EXPECT_TRUE(inside(placed[i].rect, client)) << describe(placed[i]);
+    EXPECT_GT(placed[i].rect.right - placed[i].rect.left, 0) << describe(placed[i]);
+    for (size_t j = i + 1; j < placed.size(); ++j) {
+      if (!overlap(placed[i].rect, placed[j].rect)) continue;
+      EXPECT_TRUE(holds(placed[i], placed[j]) || holds(placed[j], placed[i]))
+          << describe(placed[i]) << " overlaps " << describe(placed[j]);
+    }
+  }
+  // Labels: the text marked as one names the next control that takes input.
+  for (size_t i = 0; i < t.controls.size(); ++i) {
+    const DialogControl& label = t.controls[i];
+    if (label.kind != ControlKind::text || !(label.style & CS::kLabelsNext) || (label.style & CS::kHidden)) continue;
+    for (size_t j = i + 1; j < t.controls.size(); ++j) {
+      const DialogControl& c = t.controls[j];
+      if (!platform::win::isInputKind(c.kind) || (c.style & CS::kHidden)) continue;
+      ::HWND labelWindow = nullptr;
+      // Labels without an id of their own: find the static by its text.
+      for (::HWND w = ::GetWindow(sys(d), GW_CHILD); w; w = ::GetWindow(w, GW_HWNDNEXT)) {
+        wchar_t text[256] = {};
+        ::GetWindowTextW(w, text, 256);
+        if (platform::win::narrow(text) == label.text) labelWindow = w;
+      }
+      ASSERT_NE(labelWindow, nullptr) << label.text;
+      ::RECT lr{}, cr{};
+      ::GetWindowRect(labelWindow, &lr);
+      ::GetWindowRect(item(d, c.id), &cr);
+      const bool leftOf = lr.right <= cr.left && lr.bottom > cr.top && lr.top < cr.bottom;
+      const bool above = lr.bottom <= cr.top;
+      EXPECT_TRUE(leftOf || above) << "label \"" << label.text << "\" of control " << c.id;
+      break;
+    }
+  }
+  // The bottom row: its buttons at the bottom, in order, the last at the right.
+  const Placed* previous = nullptr;
+  int lowest = 0;
+  for (const Placed& p : placed) {
+    if (!(p.def->style & CS::kButtonRow)) {
+      lowest = std::max<int>(lowest, p.rect.bottom);
+      continue;
+    }
+    if (previous) {
+      EXPECT_LT(previous->rect.right, p.rect.left) << describe(p);
+    }
+    previous = &p;
+  }
+  if (previous) {
+    EXPECT_GE(previous->rect.right, client.right - client.right / 10) << describe(*previous);
+    for (const Placed& p : placed)
+      if (p.def->style & CS::kButtonRow) {
+        EXPECT_GE(p.rect.top, lowest) << describe(p);
+      }
+  }
+}
+
+std::string screenshotPath(const std::string& name) {
+  const std::string dir = LM_SCREENSHOT_DIR;
+  ::CreateDirectoryW(platform::win::wide(dir.substr(0, dir.rfind('/'))).c_str(), nullptr);
+  ::CreateDirectoryW(platform::win::wide(dir).c_str(), nullptr);
+  return dir + "/" + name + ".png";
+}
+
+void screenshot(platform::HWND d, const std::string& name) {
+  const ::RECT r = clientOnScreen(sys(d));
+  const std::vector<uint32_t> pixels = capture(r);
+  ASSERT_FALSE(pixels.empty());
+  EXPECT_TRUE(writePng(screenshotPath(name), pixels, r.right - r.left, r.bottom - r.top));
+  // Something was drawn: not one colour all over.
+  const size_t same = std::count(pixels.begin(), pixels.end(), pixels.front());
+  EXPECT_LT(same, pixels.size()) << name;
+}
+
+// Content like the product's procedures give their dialogs, so that the
+// screenshots show them at work.
+void fillLikeTheProduct(platform::HWND d, const DialogTemplate& t) {
+  int track = 0;
+  for (const DialogControl& c : t.controls) {
+    switch (c.kind) {
+      case ControlKind::trackbar:
+        platform::Trackbar_SetRange(d, c.id, TRUE, 1, 100);
+        platform::Trackbar_SetTicFreq(d, c.id, 10);
+        platform::Trackbar_SetPos(d, c.id, 26 + 30 * track++);
+        break;
+      case ControlKind::listBox:
+        for (int i = 1; i <= 12; ++i) {
+          char row[96];
+          std::snprintf(row, sizeof row, "%3d  C:\\Users\\Public\\Pictures\\Lake %d.jpg", i, i);
+          platform::ListBox_AddString(d, c.id, row);
+        }
+        platform::ListBox_SetSel(d, c.id, TRUE, 2);
+        break;
+      case ControlKind::dropDownList:
+        platform::ComboBox_AddString(d, c.id, "Play all files in order");
+        platform::ComboBox_AddString(d, c.id, "1024 by 768, 32 bit color");
+        platform::ComboBox_SetCurSel(d, c.id, 0);
+        break;
+      case ControlKind::tab:
+        platform::TabCtrl_InsertItem(d, c.id, 0, "Monitor 1");
+        platform::TabCtrl_InsertItem(d, c.id, 1, "Monitor 2");
+        break;
+      case ControlKind::progress:
+        platform::Progress_SetRange(d, c.id, 0, 100);
+        platform::Progress_SetPos(d, c.id, 40);
+        break;
+      case ControlKind::edit:
+        if (c.style & CS::kDigitsOnly) platform::SetDlgItemTextA(d, c.id, "20");
+        break;
+      case ControlKind::checkBox: platform::CheckDlgButton(d, c.id, BST_CHECKED); break;
+      case ControlKind::radioButton: platform::CheckDlgButton(d, c.id, BST_CHECKED); break;
+      case ControlKind::text:
+        if (c.id != IDC_STATIC && c.text.empty() && !(c.style & CS::kHidden))
+          platform::SetDlgItemTextA(d, c.id, "Wine Direct3D adapter, 1024 by 768");
+        break;
+      default: break;
+    }
+  }
+}
+
+class ProductDialogs : public Win32Dialogs, public ::testing::WithParamInterface<std::pair<int, const char*>> {};
+
+TEST_P(ProductDialogs, AreLaidOutTidilyAndShownInTheirFont) {
+  registerSettingsDialogs();
+  registerDisplaySettingsDialogs();
+  const auto [id, name] = GetParam();
+  const DialogTemplate* t = platform::findDialogTemplate(id);
+  ASSERT_NE(t, nullptr) << id;
+  int colourDraws = 0;
+  Script s;
+  s.init = [&](platform::HWND d) { fillLikeTheProduct(d, *t); };
+  s.heard = [&](platform::HWND, const Seen& seen) {
+    if (seen.message != WM_DRAWITEM) return;
+    const auto* drawn = reinterpret_cast<const platform::DRAWITEMSTRUCT*>(seen.lParam);
+    platform::FillSolidRect(drawn->hDC, &drawn->rcItem, drawn->CtlID % 2 ? RGB(40, 90, 200) : RGB(250, 250, 250));
+    ++colourDraws;
+  };
+  s.steps.push_back([](platform::HWND d) { paintNow(d); });
+  s.steps.push_back([](platform::HWND) {});
+  s.steps.push_back([&](platform::HWND d) {
+    checkLayout(d, *t);
+    // The font the template asks for, else the system's dialog font.
+    const auto font = reinterpret_cast<::HFONT>(::SendMessageW(sys(d), WM_GETFONT, 0, 0));
+    ASSERT_NE(font, nullptr);
+    ::LOGFONTW logFont{};
+    ::GetObjectW(font, sizeof logFont, &logFont);
+    if (!t->font.empty()) {
+      EXPECT_EQ(platform::win::narrow(logFont.lfFaceName), t->font);
+    }
+    screenshot(d, name);
+    platform::EndDialog(d, 1);
+  });
+  ASSERT_EQ(run(*t, s), 1);
+  const bool hasColourButton = std::any_of(t->controls.begin(), t->controls.end(),
+                                           [](const DialogControl& c) { return c.kind == ControlKind::colorButton; });
+  if (hasColourButton) {
+    EXPECT_GT(colourDraws, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Win32, ProductDialogs,
+                         ::testing::Values(std::make_pair(kSettingsMenu, "settings-menu"),
+                                           std::make_pair(kWaterDialog, "water-surface-settings"),
+                                           std::make_pair(kImageListDialog, "image-list"),
+                                           std::make_pair(kStandaloneDialog, "standalone-builder"),
+                                           std::make_pair(kGreetingDialog, "greeting"),
+                                           std::make_pair(kDisplaySettingsMulti, "display-settings-monitors")),
+                         [](const auto& p) {
+                           std::string n = p.param.second;
+                           n.erase(std::remove(n.begin(), n.end(), '-'), n.end());
+                           return n;
+                         });
+
+// ---- the common dialogs -------------------------------------------------------------------
+
+// Answers the system dialog that `owner` comes to own once it shows, from
+// another thread, as the user would.
+class Answer {
+ public:
+  Answer(::HWND owner, std::function<void(::HWND)> act)
+      : thread_([this, owner, act] {
+          for (int i = 0; i < 400; ++i) {
+            if (::HWND box = ownedBy(owner)) {
+              ::Sleep(300);  // let it finish setting itself up
+              found_ = true;
+              act(box);
+              return;
+            }
+            ::Sleep(50);
+          }
+        }) {}
+  ~Answer() {
+    if (thread_.joinable()) thread_.join();
+  }
+  Answer(const Answer&) = delete;
+  Answer& operator=(const Answer&) = delete;
+  bool found() {
+    if (thread_.joinable()) thread_.join();
+    return found_;
+  }
+
+ private:
+  struct Search {
+    ::HWND owner;
+    ::HWND found;
+  };
+  static ::BOOL CALLBACK visit(::HWND w, ::LPARAM data) {
+    auto* s = reinterpret_cast<Search*>(data);
+    wchar_t name[32] = {};
+    ::GetClassNameW(w, name, 32);
+    if (w != s->owner && ::GetWindow(w, GW_OWNER) == s->owner && ::IsWindowVisible(w) &&
+        std::wstring(name) == L"#32770") {
+      s->found = w;
+      return FALSE;
+    }
+    return TRUE;
+  }
+  static ::HWND ownedBy(::HWND owner) {
+    Search search{owner, nullptr};
+    ::EnumThreadWindows(::GetWindowThreadProcessId(owner, nullptr), visit, reinterpret_cast<::LPARAM>(&search));
+    return search.found;
+  }
+
+  std::atomic<bool> found_{false};
+  std::thread thread_;
+};
+
+void press(::HWND box, int button) { ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0); }
+
+TEST_F(Win32Dialogs, AMessageBoxIsOwnedByTheDialogAndAnswersWithTheButtonChosen) {
+  int answer = 0;
+  ::HWND owner = nullptr, dialogWindow = nullptr;
+  Script s;
+  s.steps.push_back([&](platform::HWND d) {
+    dialogWindow = sys(d);
+    Answer user(sys(d), [](::HWND box) { press(box, IDNO); });
+    answer = platform::DialogMessageBoxA(d, "Replace the file?", "Question", MB_YESNO | MB_ICONQUESTION);
+    // Found among the windows the dialog owns.
+    if (user.found()) owner = sys(d);
+    platform::EndDialog(d, 1);
+  });
+  ASSERT_EQ(run(settingsTemplate(), s), 1);
+  EXPECT_EQ(answer, IDNO);
+  EXPECT_EQ(owner, dialogWindow);
+}
+
+TEST_F(Win32Dialogs, TheColourChooserKeepsTheCustomColoursAndGivesTheChoice) {
+  platform::COLORREF custom[16];
+  for (int i = 0; i < 16; ++i) custom[i] = RGB(i * 10, 255 - i * 10, 7);
+  struct Case {
+    int button;
+    BOOL chosen;
+  };
+  for (const Case c : {Case{IDCANCEL, FALSE}, Case{IDOK, TRUE}}) {
+    SCOPED_TRACE(c.button);
+    platform::CHOOSECOLORA choice;
+    choice.rgbResult = RGB(12, 34, 56);
+    choice.lpCustColors = custom;
+    choice.Flags = CC_RGBINIT | CC_FULLOPEN;
+    BOOL result = -1;
+    Script s;
+    s.steps.push_back([&](platform::HWND d) {
+      choice.hwndOwner = d;
+      Answer user(sys(d), [&](::HWND box) { press(box, c.button); });
+      result = platform::ChooseColorA(&choice);
+      EXPECT_TRUE(user.found());
+      platform::EndDialog(d, 1);
+    });
+    ASSERT_EQ(run(settingsTemplate(), s), 1);
+    EXPECT_EQ(result, c.chosen);
+    // Started on the colour given: that is what OK gives back untouched.
+    EXPECT_EQ(choice.rgbResult, static_cast<platform::COLORREF>(RGB(12, 34, 56)));
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(custom[i], static_cast<platform::COLORREF>(RGB(i * 10, 255 - i * 10, 7)));
+  }
+}
+
+// A folder of this test's own with two files, as a Windows path; removed
+// with them at the end.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    wchar_t temp[MAX_PATH] = {};
+    ::GetTempPathW(MAX_PATH, temp);
+    folder_ = std::wstring(temp) + L"lm-open-" + std::to_wstring(::GetCurrentProcessId());
+    ::CreateDirectoryW(folder_.c_str(), nullptr);
+    for (const wchar_t* name : kNames) {
+      ::HANDLE f = ::CreateFileW((folder_ + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+      ::CloseHandle(f);
+    }
+  }
+  ~ScratchFolder() {
+    for (const wchar_t* name : kNames) ::DeleteFileW((folder_ + name).c_str());
+    ::RemoveDirectoryW(folder_.c_str());
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  std::string path() const { return platform::win::narrow(folder_); }
+
+ private:
+  static constexpr const wchar_t* kNames[] = {L"\\first.mp3", L"\\second.mp3"};
+  std::wstring folder_;
+};
+
+TEST_F(Win32Dialogs, TheFileChooserGivesOneOrSeveralFilesInTheWin32Form) {
+  const ScratchFolder scratch;
+  const std::string folder = scratch.path();
+  struct Case {
+    const wchar_t* typed;
+    size_t room;
+    std::vector<std::string> parts;  // what lpstrFile holds, part by part
+    DWORD error;
+  };
+  const Case cases[] = {
+      {L"first.mp3", 4096, {folder + "\\first.mp3"}, 0},
+      {L"\"first.mp3\" \"second.mp3\"", 4096, {folder, "first.mp3", "second.mp3"}, 0},
+      {L"\"first.mp3\" \"second.mp3\"", 12, {}, 0x3003 /* FNERR_BUFFERTOOSMALL */},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(platform::win::narrow(c.typed) + " in " + std::to_string(c.room));
+    std::vector<char> names(c.room, 'x');
+    names[0] = '\0';
+    platform::OPENFILENAMEA request;
+    const char filter[] = "Music\0*.mp3;*.mp2\0\0";
+    request.lpstrFilter = filter;
+    request.nFilterIndex = 1;
+    request.lpstrFile = names.data();
+    request.nMaxFile = static_cast<platform::DWORD>(c.room);
+    request.lpstrInitialDir = folder.c_str();
+    request.lpstrTitle = "Open File";
+    request.Flags = OFN_ALLOWMULTISELECT | OFN_EXPLORER | OFN_FILEMUSTEXIST;
+    BOOL result = -1;
+    DWORD error = 99;
+    Script s;
+    s.steps.push_back([&](platform::HWND d) {
+      request.hwndOwner = d;
+      Answer user(sys(d), [&](::HWND box) {
+        // The name box of the explorer-style chooser, then its Open button.
+        ::HWND name = ::GetDlgItem(box, 0x47C);      // cmb13
+        if (!name) name = ::GetDlgItem(box, 0x480);  // edt1
+        ::SetWindowTextW(name, c.typed);
+        press(box, IDOK);
+      });
+      result = platform::GetOpenFileNameA(&request);
+      error = platform::CommDlgExtendedError();
+      EXPECT_TRUE(user.found());
+      platform::EndDialog(d, 1);
+    });
+    ASSERT_EQ(run(settingsTemplate(), s), 1);
+    EXPECT_EQ(result, c.parts.empty() ? FALSE : TRUE);
+    EXPECT_EQ(error, c.error);
+    std::vector<std::string> parts;
+    for (const char* part = names.data(); *part; part += std::strlen(part) + 1) parts.emplace_back(part);
+    EXPECT_EQ(parts, c.parts);
+  }
+}
+
+// The text of the item selected in the folder chooser's tree.
+std::wstring selectedInTree(::HWND box) {
+  ::HWND tree = ::FindWindowExW(box, nullptr, L"SysTreeView32", nullptr);
+  if (!tree) return L"";
+  const auto selected = reinterpret_cast<::HTREEITEM>(::SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+  if (!selected) return L"";
+  wchar_t text[MAX_PATH] = {};
+  ::TVITEMW item{};
+  item.mask = TVIF_TEXT;
+  item.hItem = selected;
+  item.pszText = text;
+  item.cchTextMax = MAX_PATH;
+  ::SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<::LPARAM>(&item));
+  return text;
+}
+
+TEST_F(Win32Dialogs, TheFolderChooserStartsInTheFolderGiven) {
+  const ScratchFolder scratch;
+  const std::string folder = scratch.path();
+  std::optional<std::string> chosen;
+  Script s;
+  s.steps.push_back([&](platform::HWND d) {
+    Answer user(sys(d), [&](::HWND box) {
+      // The chooser fills its tree while it opens: OK once the tree shows
+      // the folder chosen (it never does when the start folder was lost).
+      const std::wstring last = platform::win::wide(folder.substr(folder.rfind('\\') + 1));
+      for (int i = 0; i < 600 && selectedInTree(box) != last; ++i) ::Sleep(50);
+      press(box, IDOK);
+    });
+    chosen = platform::BrowseForFolderA(d, "select directory", folder);
+    EXPECT_TRUE(user.found());
+    platform::EndDialog(d, 1);
+  });
+  ASSERT_EQ(run(settingsTemplate(), s), 1);
+  ASSERT_TRUE(chosen.has_value());
+  EXPECT_EQ(*chosen, folder);
+}
+
+// ---- the host itself ----------------------------------------------------------------------
+
+TEST_F(Win32Dialogs, CallsOnNoOpenDialogFindNone) {
+  platform::DialogHost* host = platform::dialogHost();
+  ASSERT_NE(host, nullptr);
+  EXPECT_FALSE(host->hasControl({}, 1));
+  EXPECT_EQ(host->text({}, 1), std::nullopt);
+  EXPECT_EQ(host->listInsert({}, 1, -1, "a"), LB_ERR);
+  EXPECT_FALSE(host->endDialog({}, 1));
+  // A dialog without a procedure is not shown.
+  EXPECT_EQ(platform::DialogBoxIndirectParamA({}, settingsTemplate(), {}, nullptr, 0), -1);
+}
+
+TEST(Win32DialogHost, AHostInstalledBeforeIsTheOneAnswered) {
+  platform::ScriptedDialogHost scripted;
+  platform::ScopedDialogHost scoped(scripted);
+  EXPECT_EQ(platform::ensureDialogHost(), &scripted);
+}
+
+}  // namespace
