@@ -709,8 +709,10 @@ def case_settings(run):
         check(menu["width"] < x.width and menu["height"] < x.height,
               "the menu is a dialog: %dx%d" % (menu["width"], menu["height"]))
         centre_x, centre_y = menu["x"] + menu["width"] // 2, menu["y"] + menu["height"] // 2
-        check(abs(centre_x - x.width // 2) <= 8 and abs(centre_y - x.height // 2) <= 8,
-              "the menu is centred on the screen: its centre at %d,%d" % (centre_x, centre_y))
+        # The window is centred with its frame; the X window shows its client
+        # area only (no window manager draws the caption), half a caption lower.
+        check(abs(centre_x - x.width // 2) <= 8 and 0 <= centre_y - x.height // 2 <= 20,
+              "the menu is centred on the screen: its client area's centre at %d,%d" % (centre_x, centre_y))
         time.sleep(1)
         run.keep(x.screenshot(), "settings-menu-" + name)
         check(not any(win["name"] == "Rillglass" for win in x.windows()), "no saver window comes with the menu")
