@@ -17,6 +17,7 @@
 #include "player/preferences.h"
 #include "player/soundcardoutput.h"
 #include "tests/common/testenv.h"
+#include "tests/player/testprops.h"
 #include "tests/player/testsink.h"
 
 namespace {
@@ -80,4 +81,38 @@ TEST_F(SystemOutput, WithoutASoundServerTheSongGoesOnSilent) {
   EXPECT_FALSE(out->isInitialised());
   for (int32_t t : queue_.types()) EXPECT_NE(t, INFO_SongFinished);
   out.reset();
+}
+
+// The system's mixer beside the sound server: the wave-output line has a
+// volume control, and what is set reads back (the ends of the range
+// included; wine's mixer stores the level as a fraction, so the value read
+// may be one step below what was written, which the percentage rounds away).
+TEST_F(SystemOutput, TheWaveVolumeSetReadsBack) {
+  TestProperties props;
+  props.values["MainWindow"] = "";
+  ctx_.props = &props;
+  std::unique_ptr<SoundCardOutput> out = chain();
+  ASSERT_TRUE(out->hasVolumeControl()) << "no wave-output volume control";
+  std::printf("wave volume: line \"%s\", control \"%s\"\n", out->volumeLineName().c_str(),
+              out->volumeControlName().c_str());
+  for (int32_t percent : {40, 0, 100, 1, 99, 55}) {
+    EXPECT_EQ(out->setVolume(percent), 0) << percent;
+    EXPECT_EQ(out->getVolume(), percent) << percent;
+  }
+  out.reset();
+  ctx_.props = nullptr;
+}
+
+// No sound server: the system has no mixer device, so the volume reads 0 and
+// setting it fails, and the output goes on without it.
+TEST_F(SystemOutput, WithoutASoundServerThereIsNoMixer) {
+  TestProperties props;
+  props.values["MainWindow"] = "";
+  ctx_.props = &props;
+  std::unique_ptr<SoundCardOutput> out = chain();
+  EXPECT_FALSE(out->hasVolumeControl());
+  EXPECT_EQ(out->getVolume(), 0);
+  EXPECT_EQ(out->setVolume(60), SoundCardOutput::kMixerInvalidHandle);
+  out.reset();
+  ctx_.props = nullptr;
 }
