@@ -63,7 +63,12 @@ std::string programPath() {
     if (n == 0) return std::string();
     if (n < path.size()) {
       path.resize(n);
-      return narrow(path);
+      // With '/' as the platform's paths are joined, so that its directory
+      // (directoryPart) is found: the boat picture beside the program.
+      std::string narrowed = narrow(path);
+      for (char& c : narrowed)
+        if (c == '\\') c = '/';
+      return narrowed;
     }
     path.resize(path.size() * 2);
   }
