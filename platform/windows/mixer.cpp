@@ -3,6 +3,7 @@
 // point to (controls, channel values) are handed over as they are.
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 #include "platform/mixer.h"
 
@@ -18,11 +19,16 @@ constexpr unsigned our_MMSYSERR_INVALPARAM = static_cast<unsigned>(platform::MMS
 constexpr unsigned our_MIXERR_INVALLINE = static_cast<unsigned>(platform::MIXERR_INVALLINE);
 constexpr unsigned our_MIXERR_INVALCONTROL = static_cast<unsigned>(platform::MIXERR_INVALCONTROL);
 constexpr unsigned our_CALLBACK_WINDOW = static_cast<unsigned>(platform::CALLBACK_WINDOW);
-constexpr unsigned our_MIXERLINE_COMPONENTTYPE_DST_SPEAKERS = static_cast<unsigned>(platform::MIXERLINE_COMPONENTTYPE_DST_SPEAKERS);
-constexpr unsigned our_MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT = static_cast<unsigned>(platform::MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT);
-constexpr unsigned our_MIXERCONTROL_CONTROLTYPE_VOLUME = static_cast<unsigned>(platform::MIXERCONTROL_CONTROLTYPE_VOLUME);
-constexpr unsigned our_MIXER_GETLINEINFOF_COMPONENTTYPE = static_cast<unsigned>(platform::MIXER_GETLINEINFOF_COMPONENTTYPE);
-constexpr unsigned our_MIXER_GETLINECONTROLSF_ONEBYTYPE = static_cast<unsigned>(platform::MIXER_GETLINECONTROLSF_ONEBYTYPE);
+constexpr unsigned our_MIXERLINE_COMPONENTTYPE_DST_SPEAKERS =
+    static_cast<unsigned>(platform::MIXERLINE_COMPONENTTYPE_DST_SPEAKERS);
+constexpr unsigned our_MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT =
+    static_cast<unsigned>(platform::MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT);
+constexpr unsigned our_MIXERCONTROL_CONTROLTYPE_VOLUME =
+    static_cast<unsigned>(platform::MIXERCONTROL_CONTROLTYPE_VOLUME);
+constexpr unsigned our_MIXER_GETLINEINFOF_COMPONENTTYPE =
+    static_cast<unsigned>(platform::MIXER_GETLINEINFOF_COMPONENTTYPE);
+constexpr unsigned our_MIXER_GETLINECONTROLSF_ONEBYTYPE =
+    static_cast<unsigned>(platform::MIXER_GETLINECONTROLSF_ONEBYTYPE);
 constexpr unsigned our_MIXER_GETCONTROLDETAILSF_VALUE = static_cast<unsigned>(platform::MIXER_GETCONTROLDETAILSF_VALUE);
 constexpr unsigned our_MIXER_SETCONTROLDETAILSF_VALUE = static_cast<unsigned>(platform::MIXER_SETCONTROLDETAILSF_VALUE);
 constexpr unsigned our_MIXER_SHORT_NAME_CHARS = static_cast<unsigned>(platform::MIXER_SHORT_NAME_CHARS);
@@ -72,7 +78,6 @@ static_assert(ours::our_MIXER_SHORT_NAME_CHARS == MIXER_SHORT_NAME_CHARS);
 static_assert(ours::our_MIXER_LONG_NAME_CHARS == MIXER_LONG_NAME_CHARS);
 static_assert(ours::our_MAXPNAMELEN == MAXPNAMELEN);
 
-
 ::HMIXEROBJ object(platform::HMIXER mixer) { return reinterpret_cast<::HMIXEROBJ>(platform::handleValue(mixer)); }
 
 // Through a copy of the system's type, so that nothing is read through a
@@ -83,7 +88,8 @@ template <class Theirs, class Ours, class Call>
   Theirs copy;
   std::memcpy(&copy, record, sizeof(copy));
   const ::MMRESULT result = call(&copy);
-  std::memcpy(record, &copy, sizeof(copy));
+  static_assert(std::is_trivially_copyable_v<Ours> && sizeof(Ours) == sizeof(Theirs));
+  std::memcpy(static_cast<void*>(record), &copy, sizeof(copy));
   return result;
 }
 
@@ -102,9 +108,8 @@ MMRESULT mixerOpen(HMIXER* mixer, UINT device, std::uintptr_t callback, std::uin
 MMRESULT mixerClose(HMIXER mixer) { return ::mixerClose(reinterpret_cast<::HMIXER>(handleValue(mixer))); }
 
 MMRESULT mixerGetLineInfoA(HMIXER mixer, MIXERLINEA* line, DWORD flags) {
-  return through<::MIXERLINEA>(line, [&](::MIXERLINEA* l) {
-    return ::mixerGetLineInfoA(object(mixer), l, flags | MIXER_OBJECTF_HMIXER);
-  });
+  return through<::MIXERLINEA>(
+      line, [&](::MIXERLINEA* l) { return ::mixerGetLineInfoA(object(mixer), l, flags | MIXER_OBJECTF_HMIXER); });
 }
 
 MMRESULT mixerGetLineControlsA(HMIXER mixer, MIXERLINECONTROLSA* controls, DWORD flags) {

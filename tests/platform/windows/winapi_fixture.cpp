@@ -20,8 +20,8 @@ void record(std::uintptr_t frame, std::uintptr_t owner, std::uint32_t reserved, 
 
 extern "C" {
 
-__declspec(dllexport) std::uint32_t __stdcall PwdChangePasswordA(const char* provider, std::uintptr_t owner,
-                                                                std::uint32_t reserved, void* reserved2) {
+__declspec(dllexport) std::uint32_t
+    __stdcall PwdChangePasswordA(const char* provider, std::uintptr_t owner, std::uint32_t reserved, void* reserved2) {
   record(reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)), owner, reserved, provider);
   return reserved2 ? 1u : 0u;
 }
