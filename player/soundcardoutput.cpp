@@ -355,7 +355,7 @@ int32_t SoundCardOutput::getVolume() {
 int32_t SoundCardOutput::setVolume(int32_t percent) {
   if (isNull(mixer_)) return kMixerInvalidHandle;
   if (!volumeFound_) return static_cast<int32_t>(MIXERR_INVALCONTROL);
-  const uint64_t range = volumeMaximum_ - volumeMinimum_;
+  const uint64_t range = volumeMaximum_ > volumeMinimum_ ? volumeMaximum_ - volumeMinimum_ : 0;
   const DWORD value =
       volumeMinimum_ + static_cast<DWORD>(static_cast<uint64_t>(std::clamp(percent, 0, 100)) * range / 100);
   MIXERCONTROLDETAILS_UNSIGNED values[2] = {{value}, {value}};
