@@ -117,6 +117,17 @@ struct GUID {
 static_assert(sizeof(GUID) == 16, "a GUID is 16 bytes");
 }  // namespace platform::win32
 
+// The calling convention of the functions a system library exports and of
+// the callbacks the system calls (WINAPI, CALLBACK): __stdcall on 32-bit
+// Windows, where the callee pops its arguments, so a pointer to such a
+// function must say so or every call through it unbalances the stack; the
+// platform's one convention elsewhere.
+#if defined(_WIN32) && defined(__i386__)
+#define LM_WINAPI __attribute__((stdcall))
+#else
+#define LM_WINAPI
+#endif
+
 // The system above the platform is written in this vocabulary (the names
 // above and those of window.h, d3d8.h, d3dx.h, sound.h, registry.h, dialog.h
 // and clock.h, all in platform::win32) and sees it unqualified.  The

@@ -1,5 +1,6 @@
 #include "player/soundcardoutput.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -108,11 +109,36 @@ SoundCardOutput::SoundCardOutput(PlayerContext* context) : OutputStage(context) 
   writer_.create(&SoundCardOutput::writerThread, this);
 
   std::string ignored;
-  if (context && context->props && context->props->getProperty("MainWindow", ignored) == PropertyManager::kPropertyOk) {
-    // This platform has no wave-output mixer: opening it fails as on a
-    // machine without one, and the volume operations do nothing.
+  if (context && context->props && context->props->getProperty("MainWindow", ignored) == PropertyManager::kPropertyOk)
+    openMixer();
+}
+
+// Mixer 0 and the volume control of its wave-output line.  Without either
+// the volume operations fail quietly.
+void SoundCardOutput::openMixer() {
+  if (mixerOpen(&mixer_, 0, 0, 0, CALLBACK_WINDOW) != MMSYSERR_NOERROR) {
     log("Cannot open Mixer device.");
+    mixer_ = {};
+    return;
   }
+  MIXERLINEA line;
+  line.dwComponentType = MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT;
+  if (mixerGetLineInfoA(mixer_, &line, MIXER_GETLINEINFOF_COMPONENTTYPE) != MMSYSERR_NOERROR) return;
+  MIXERCONTROLA control;
+  MIXERLINECONTROLSA controls;
+  controls.dwLineID = line.dwLineID;
+  controls.dwControlType = MIXERCONTROL_CONTROLTYPE_VOLUME;
+  controls.cControls = 1;
+  controls.cbmxctrl = sizeof(control);
+  controls.pamxctrl = &control;
+  if (mixerGetLineControlsA(mixer_, &controls, MIXER_GETLINECONTROLSF_ONEBYTYPE) != MMSYSERR_NOERROR) return;
+  // The names as the mixer wrote them, never past their fields.
+  volumeLineName_.assign(line.szName, strnlen(line.szName, sizeof(line.szName)));
+  volumeControlName_.assign(control.szName, strnlen(control.szName, sizeof(control.szName)));
+  volumeControlId_ = control.dwControlID;
+  volumeMinimum_ = control.Bounds.dwMinimum;
+  volumeMaximum_ = control.Bounds.dwMaximum;
+  volumeFound_ = true;
 }
 
 BOOL SoundCardOutput::enumerateDevice(GUID* guid, const char* description, const char* module, void* self) {
@@ -134,6 +160,7 @@ BOOL SoundCardOutput::enumerateDevice(GUID* guid, const char* description, const
 
 SoundCardOutput::~SoundCardOutput() {
   signalExit();
+  if (!isNull(mixer_)) mixerClose(mixer_);
   writer_.join();
   MutexLock lock(bufferLock_);
   releaseSecondary();
@@ -306,11 +333,39 @@ ErrorCode SoundCardOutput::changePosition(int32_t frame) {
   return kError_NoErr;
 }
 
-// Without a mixer (this platform has none) the volume reads as 0 and
-// setting it does nothing.
-int32_t SoundCardOutput::getVolume() { return 0; }
+// Without a mixer or its volume control the volume reads as 0 and setting it
+// does nothing.  A control whose range is empty reads as 0 too (rather than
+// dividing by nothing).
+int32_t SoundCardOutput::getVolume() {
+  if (!volumeFound_ || volumeMaximum_ <= volumeMinimum_) return 0;
+  MIXERCONTROLDETAILS_UNSIGNED value;
+  MIXERCONTROLDETAILS details;
+  details.dwControlID = volumeControlId_;
+  details.cChannels = 1;
+  details.cbDetails = sizeof(value);
+  details.paDetails = &value;
+  if (mixerGetControlDetailsA(mixer_, &details, MIXER_GETCONTROLDETAILSF_VALUE) != MMSYSERR_NOERROR) return 0;
+  const DWORD v = std::clamp(value.dwValue, volumeMinimum_, volumeMaximum_);
+  return static_cast<int32_t>(static_cast<double>(v - volumeMinimum_) * 100.0 / (volumeMaximum_ - volumeMinimum_) +
+                              0.5);
+}
 
-int32_t SoundCardOutput::setVolume(int32_t) { return kMixerInvalidHandle; }
+// Both channels get the same value.  A percentage outside 0..100 is taken
+// as its nearer end, so the control is never written past its range.
+int32_t SoundCardOutput::setVolume(int32_t percent) {
+  if (isNull(mixer_)) return kMixerInvalidHandle;
+  if (!volumeFound_) return static_cast<int32_t>(MIXERR_INVALCONTROL);
+  const uint64_t range = volumeMaximum_ > volumeMinimum_ ? volumeMaximum_ - volumeMinimum_ : 0;
+  const DWORD value =
+      volumeMinimum_ + static_cast<DWORD>(static_cast<uint64_t>(std::clamp(percent, 0, 100)) * range / 100);
+  MIXERCONTROLDETAILS_UNSIGNED values[2] = {{value}, {value}};
+  MIXERCONTROLDETAILS details;
+  details.dwControlID = volumeControlId_;
+  details.cChannels = 2;
+  details.cbDetails = sizeof(values[0]);
+  details.paDetails = values;
+  return static_cast<int32_t>(mixerSetControlDetails(mixer_, &details, MIXER_SETCONTROLDETAILSF_VALUE));
+}
 
 // ---- State machine and writing -----------------------------------------
 

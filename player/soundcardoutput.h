@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/mixer.h"
 #include "platform/sound.h"
 #include "player/event.h"
 #include "player/pipelineunit.h"
@@ -106,6 +107,12 @@ class SoundCardOutput : public OutputStage {
   // Mixer results (the multimedia mixer's values).
   static constexpr int32_t kMixerInvalidHandle = 5;  // MMSYSERR_INVALHANDLE
 
+  // The wave-output volume control the mixer gave (when it opened and has
+  // one): its line's name and its own.
+  bool hasVolumeControl() const { return volumeFound_; }
+  const std::string& volumeLineName() const { return volumeLineName_; }
+  const std::string& volumeControlName() const { return volumeControlName_; }
+
  private:
   struct Device {
     bool hasGuid = false;
@@ -143,6 +150,7 @@ class SoundCardOutput : public OutputStage {
   // The byte value of silence in the secondary buffer's format.
   uint8_t silenceByte() const LM_REQUIRES(bufferLock_);
   void log(const char* text);
+  void openMixer();
 
   std::vector<std::unique_ptr<Device>> devices_;
   bool enumerationError_ = false;
@@ -171,4 +179,14 @@ class SoundCardOutput : public OutputStage {
   bool playRequested_ LM_GUARDED_BY(bufferLock_) = false;
 
   Thread writer_;
+
+  // The system mixer and its wave-output volume control; set up by the
+  // constructor and left alone until the destructor closes the mixer.
+  platform::HMIXER mixer_{};
+  bool volumeFound_ = false;
+  DWORD volumeControlId_ = 0;
+  DWORD volumeMinimum_ = 0;
+  DWORD volumeMaximum_ = 0;
+  std::string volumeLineName_;
+  std::string volumeControlName_;
 };

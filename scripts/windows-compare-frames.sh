@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Draws the same water scenes (aqframes: a calm picture, a click, a
-# cross-fade, the specular light on moving and on calm water) through the
+# cross-fade, the specular light on moving and on calm water, the boat on
+# calm and on rippled water) through the
 # Linux OpenGL device (build/) and through Direct3D 8 on Windows (build-win/,
 # wine's d3d8.dll on a private Xvfb display), and compares the frames pixel
 # for pixel: at most 1 level of difference anywhere.
@@ -33,7 +34,7 @@ winout="$(winepath -w "$out/windows")"
 wine "$windows" "$winout" >"$scratch/windows.txt" 2>&1 || true
 cat "$scratch/windows.txt"
 # wine's exit code is not trusted: every frame must have been written.
-names=(calm.png click.png crossfade.png specular.png calm-specular.png)
+names=(calm.png click.png crossfade.png specular.png calm-specular.png boat-calm.png boat-rippled.png)
 for n in "${names[@]}"; do
   [ -f "$out/linux/$n" ] || { echo "windows-compare-frames: the Linux side wrote no $n" >&2; exit 1; }
   [ -f "$out/windows/$n" ] || { echo "windows-compare-frames: the Windows side wrote no $n" >&2; exit 1; }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 
 #include "platform/crtrand.h"
@@ -97,6 +98,14 @@ TEST(Files, DirectoryPartsFollowTheSystemsSeparators) {
 
 // The data directory lies beside the program's own directory, whatever the
 // prefix: a package, an install prefix, a moved tree, a build.
+TEST(Files, TheProgramsDirectoryHoldsTheProgram) {
+  const std::string directory = platform::programDirectory();
+  EXPECT_NE(directory, ".");
+  FILE* program = std::fopen(platform::joinPath(directory, platform::programName()).c_str(), "rb");
+  EXPECT_NE(program, nullptr) << directory;
+  if (program) std::fclose(program);
+}
+
 TEST(Files, DataDirectoryIsFoundFromTheProgramsPlace) {
   const std::pair<const char*, const char*> cases[] = {
       {"/usr/bin", "/usr/share/lumenmere"},

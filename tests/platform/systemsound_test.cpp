@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/mixer.h"
 #include "platform/sound.h"
 #include "tests/platform/soundtesthelpers.h"
 
@@ -123,4 +124,67 @@ TEST(NoSoundServer, DirectSoundCreateFailsAndNothingIsHanded) {
     EXPECT_TRUE(FAILED(DirectSoundCreate(d.hasGuid ? &d.guid : nullptr, &other, nullptr))) << d.description;
     if (other) other->Release();
   }
+}
+
+namespace {
+
+// The first control of `type` on the line of component type `component`.
+bool findControl(HMIXER mixer, DWORD component, DWORD type, MIXERCONTROLA* control, MIXERLINEA* line) {
+  line->dwComponentType = component;
+  if (mixerGetLineInfoA(mixer, line, MIXER_GETLINEINFOF_COMPONENTTYPE) != MMSYSERR_NOERROR) return false;
+  MIXERLINECONTROLSA controls;
+  controls.dwLineID = line->dwLineID;
+  controls.dwControlType = type;
+  controls.cControls = 1;
+  controls.cbmxctrl = sizeof(*control);
+  controls.pamxctrl = control;
+  return mixerGetLineControlsA(mixer, &controls, MIXER_GETLINECONTROLSF_ONEBYTYPE) == MMSYSERR_NOERROR;
+}
+
+}  // namespace
+
+// The system's mixer beside the sound server: the wave-output line has a
+// volume control, and a volume written through the mixer reads back (on
+// the speakers' line: wine 8.0 takes a value for the wave-output line's
+// control but always reads it as 0).  wine keeps the level as a fraction,
+// so the value read may be one step below the one written.
+TEST(SystemMixer, TheWaveOutputVolumeIsFoundAndAVolumeSetReadsBack) {
+  HMIXER mixer{};
+  ASSERT_EQ(mixerOpen(&mixer, 0, 0, 0, CALLBACK_WINDOW), MMSYSERR_NOERROR);
+  ASSERT_FALSE(isNull(mixer));
+  MIXERLINEA line;
+  MIXERCONTROLA control;
+  ASSERT_TRUE(
+      findControl(mixer, MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT, MIXERCONTROL_CONTROLTYPE_VOLUME, &control, &line));
+  std::printf("wave output: line \"%s\", control \"%s\" %u..%u\n", line.szName, control.szName,
+              control.Bounds.dwMinimum, control.Bounds.dwMaximum);
+  EXPECT_EQ(control.dwControlType, MIXERCONTROL_CONTROLTYPE_VOLUME);
+  EXPECT_LT(control.Bounds.dwMinimum, control.Bounds.dwMaximum);
+
+  ASSERT_TRUE(
+      findControl(mixer, MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, MIXERCONTROL_CONTROLTYPE_VOLUME, &control, &line));
+  for (DWORD level : {30000u, 0u, 65535u, 12345u}) {
+    MIXERCONTROLDETAILS_UNSIGNED values[2] = {{level}, {level}};
+    MIXERCONTROLDETAILS details;
+    details.dwControlID = control.dwControlID;
+    details.cChannels = 2;
+    details.cbDetails = sizeof(values[0]);
+    details.paDetails = values;
+    ASSERT_EQ(mixerSetControlDetails(mixer, &details, MIXER_SETCONTROLDETAILSF_VALUE), MMSYSERR_NOERROR);
+    // Read as the sound output reads it: one channel.
+    MIXERCONTROLDETAILS_UNSIGNED read{99999};
+    details.cChannels = 1;
+    details.paDetails = &read;
+    ASSERT_EQ(mixerGetControlDetailsA(mixer, &details, MIXER_GETCONTROLDETAILSF_VALUE), MMSYSERR_NOERROR);
+    EXPECT_LE(read.dwValue, level);
+    EXPECT_GE(read.dwValue + 1, level);
+  }
+  EXPECT_EQ(mixerClose(mixer), MMSYSERR_NOERROR);
+}
+
+// Without a sound server wine lists no mixer device.
+TEST(NoSoundServer, ThereIsNoMixer) {
+  HMIXER mixer = handleOf<HMIXER>(1);
+  EXPECT_NE(mixerOpen(&mixer, 0, 0, 0, CALLBACK_WINDOW), MMSYSERR_NOERROR);
+  EXPECT_TRUE(isNull(mixer));
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/mixer.h"
 #include "platform/sound.h"
 #include "player/localfileinput.h"
 #include "player/mpegdecoder.h"
@@ -18,6 +19,7 @@
 #include "player/pullbuffer.h"
 #include "tests/common/testenv.h"
 #include "tests/player/soundtesthelpers.h"
+#include "tests/player/testprops.h"
 #include "tests/player/testsink.h"
 
 using namespace soundtest;
@@ -297,4 +299,36 @@ TEST_F(OutputTest, WhatFollowsTheLastSampleOfASongLongerThanTheBufferIsSilence) 
   const auto a = audible(heard);
   EXPECT_EQ(a.size(), 40u * kSamples) << "sound from earlier in the song was heard after its end";
   EXPECT_TRUE(a == expectedFrames(all));
+}
+
+// The wave volume goes through the system mixer, opened only when the
+// property "MainWindow" exists.  Whether this machine has a mixer is the
+// platform's answer (none on this desktop; wine's over a sound server has
+// one, with a wave-output volume control that takes what is set): without
+// one the volume reads 0 and setting it fails.
+TEST_F(OutputTest, TheWaveVolumeNeedsTheMainWindowPropertyAndAMixer) {
+  useCapture(3);
+  {
+    std::unique_ptr<SoundCardOutput> out = chain();
+    EXPECT_FALSE(out->hasVolumeControl());
+    EXPECT_EQ(out->getVolume(), 0);
+    EXPECT_EQ(out->setVolume(50), SoundCardOutput::kMixerInvalidHandle);
+  }
+
+  TestProperties props;
+  props.values["MainWindow"] = "";
+  ctx_.props = &props;
+  std::unique_ptr<SoundCardOutput> out = chain();
+  platform::HMIXER probe{};
+  const bool hasMixer = platform::mixerOpen(&probe, 0, 0, 0, platform::CALLBACK_WINDOW) == platform::MMSYSERR_NOERROR;
+  if (hasMixer) platform::mixerClose(probe);
+  EXPECT_EQ(out->hasVolumeControl(), hasMixer);
+  if (!hasMixer) {
+    EXPECT_EQ(out->getVolume(), 0);
+    EXPECT_EQ(out->setVolume(50), SoundCardOutput::kMixerInvalidHandle);
+  } else {
+    EXPECT_EQ(out->setVolume(50), 0);
+  }
+  out.reset();
+  ctx_.props = nullptr;
 }

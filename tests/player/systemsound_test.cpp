@@ -17,6 +17,7 @@
 #include "player/preferences.h"
 #include "player/soundcardoutput.h"
 #include "tests/common/testenv.h"
+#include "tests/player/testprops.h"
 #include "tests/player/testsink.h"
 
 namespace {
@@ -80,4 +81,38 @@ TEST_F(SystemOutput, WithoutASoundServerTheSongGoesOnSilent) {
   EXPECT_FALSE(out->isInitialised());
   for (int32_t t : queue_.types()) EXPECT_NE(t, INFO_SongFinished);
   out.reset();
+}
+
+// The system's mixer beside the sound server: the output finds the
+// wave-output line's volume control and the mixer takes the values it
+// writes, percentages outside 0..100 included (as their nearer ends).  What
+// it reads back is the mixer's: wine 8.0 reads this control as 0 whatever
+// was written (the platform's mixer test reads a volume back on the
+// speakers' line).
+TEST_F(SystemOutput, TheWaveVolumeControlIsFoundAndTakesWhatIsSet) {
+  TestProperties props;
+  props.values["MainWindow"] = "";
+  ctx_.props = &props;
+  std::unique_ptr<SoundCardOutput> out = chain();
+  ASSERT_TRUE(out->hasVolumeControl()) << "no wave-output volume control";
+  std::printf("wave volume: line \"%s\", control \"%s\"\n", out->volumeLineName().c_str(),
+              out->volumeControlName().c_str());
+  EXPECT_FALSE(out->volumeControlName().empty());
+  for (int32_t percent : {40, 0, 100, 250, -5}) EXPECT_EQ(out->setVolume(percent), 0) << percent;
+  out.reset();
+  ctx_.props = nullptr;
+}
+
+// No sound server: the system has no mixer device, so the volume reads 0 and
+// setting it fails, and the output goes on without it.
+TEST_F(SystemOutput, WithoutASoundServerThereIsNoMixer) {
+  TestProperties props;
+  props.values["MainWindow"] = "";
+  ctx_.props = &props;
+  std::unique_ptr<SoundCardOutput> out = chain();
+  EXPECT_FALSE(out->hasVolumeControl());
+  EXPECT_EQ(out->getVolume(), 0);
+  EXPECT_EQ(out->setVolume(60), SoundCardOutput::kMixerInvalidHandle);
+  out.reset();
+  ctx_.props = nullptr;
 }

@@ -2,6 +2,7 @@
 // error box and the Windows 95/98 password path.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -608,7 +609,7 @@ std::deque<BOOL> passwordAnswers;
 std::vector<HWND> passwordOwners;
 bool checkingDuringCall = false;
 
-BOOL fakeVerifyScreenSavePwd(HWND owner) {
+BOOL LM_WINAPI fakeVerifyScreenSavePwd(HWND owner) {
   passwordOwners.push_back(owner);
   checkingDuringCall = currentApp() && currentApp()->checkingPassword;
   const BOOL answer = passwordAnswers.empty() ? TRUE : passwordAnswers.front();
@@ -718,7 +719,7 @@ namespace {
 
 std::vector<std::string> passwordChanges;
 
-DWORD fakePwdChangePassword(const char* provider, HWND owner, DWORD reserved, void* reserved2) {
+DWORD LM_WINAPI fakePwdChangePassword(const char* provider, HWND owner, DWORD reserved, void* reserved2) {
   passwordChanges.push_back(std::string(provider) + " " + std::to_string(handleValue(owner)) + " " +
                             std::to_string(reserved) + " " + (reserved2 ? "ptr" : "null"));
   return 0;
@@ -745,7 +746,8 @@ TEST(Password, ChangeGoesToTheSystemDialogWhenThereIsOne) {
   rig.addAdapter(0);
   passwordChanges.clear();
   {
-    // This desktop has no such dialog: nothing happens.
+    // The platform's own libraries: this desktop has no such dialog, and
+    // wine's MPR.DLL answers without one; either way the run just ends.
     auto app = rig.makeApp("/a 99");
     app->create({});
     EXPECT_EQ(app->mode, RunMode::passwordChange);
@@ -761,6 +763,65 @@ TEST(Password, ChangeGoesToTheSystemDialogWhenThereIsOne) {
   setSystemLibraries(nullptr);
   EXPECT_EQ(passwordChanges, std::vector<std::string>{"SCRSAVE 99 0 null"});
   EXPECT_EQ(libraries.frees, std::vector<HMODULE>{handleOf<HMODULE>(0x4d50)});
+}
+
+namespace {
+
+// Where each call of a WINAPI fake found its frame: the same on every call
+// from one loop when the pointer's type and the function agree on who pops
+// the arguments (on 32-bit Windows a plain pointer to a __stdcall function
+// moves the stack on every call).
+std::array<uintptr_t, 3> fakeFrames;
+volatile int fakeCall = 0;
+
+DWORD LM_WINAPI framedPwdChangePassword(const char*, HWND, DWORD, void*) {
+  fakeFrames[fakeCall] = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  return 0;
+}
+BOOL LM_WINAPI framedVerifyScreenSavePwd(HWND) {
+  fakeFrames[fakeCall] = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  return TRUE;
+}
+
+// As the saver gets them: through FARPROC, cast to the procedure types; the
+// pointer passes through memory the compiler cannot see through, as a
+// library's would (a direct call would take the callee's own convention).
+// Globals only and a frame pointer, so that a mismatch shows as frames that
+// differ rather than as a loop reading the wrong memory.
+FARPROC volatile fakeProc = nullptr;
+
+[[gnu::noinline]] void changeThrice() {
+  (void)__builtin_frame_address(0);
+  const auto change = reinterpret_cast<PwdChangePasswordProc>(fakeProc);
+  fakeCall = 0;
+  while (fakeCall < 3) {
+    change("SCRSAVE", {}, 0, nullptr);
+    fakeCall = fakeCall + 1;
+  }
+}
+[[gnu::noinline]] void verifyThrice() {
+  (void)__builtin_frame_address(0);
+  const auto verify = reinterpret_cast<VerifyScreenSavePwdProc>(fakeProc);
+  fakeCall = 0;
+  while (fakeCall < 3) {
+    verify({});
+    fakeCall = fakeCall + 1;
+  }
+}
+
+}  // namespace
+
+TEST(Password, TheSystemsProceduresAreCalledWithTheirOwnConvention) {
+  fakeProc = reinterpret_cast<FARPROC>(&framedPwdChangePassword);
+  changeThrice();
+  EXPECT_EQ(fakeFrames[1], fakeFrames[0]);
+  EXPECT_EQ(fakeFrames[2], fakeFrames[0]);
+  fakeFrames = {};
+  fakeProc = reinterpret_cast<FARPROC>(&framedVerifyScreenSavePwd);
+  verifyThrice();
+  EXPECT_EQ(fakeFrames[1], fakeFrames[0]);
+  EXPECT_EQ(fakeFrames[2], fakeFrames[0]);
+  EXPECT_NE(fakeFrames[0], 0u);
 }
 
 TEST(SaverLoop, WithNothingToRenderTheLoopSleeps) {

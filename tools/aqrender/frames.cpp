@@ -3,7 +3,9 @@
 // ends (the Linux OpenGL device, Direct3D 8 on Windows) can be compared
 // pixel for pixel.  The scenes are the water's renderer as the saver drives
 // it, with pictures made here and a fixed frame time: a calm picture, a
-// click, a cross-fade between two pictures, and the specular light.
+// click, a cross-fade between two pictures, the specular light, and the
+// boat (its picture "boat.tga" found as the saver finds it, beside the
+// program) sailing over calm and over rippled water.
 //   aqframes [--size WxH] [--surface-size N] OUTPUT_FOLDER
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +18,7 @@
 #include "platform/comptr.h"
 #include "platform/crtrand.h"
 #include "platform/d3d8.h"
+#include "scene/boat.h"
 #include "scene/renderer.h"
 #include "scene/tileset.h"
 #include "scene/watersurface.h"
@@ -144,6 +147,7 @@ struct Scene {
   int frames;
   int clickFrame;  // -1: none
   bool crossFade;
+  bool boat = false;
 };
 
 bool drawScene(Direct3DDevice8* device, const Scene& scene, int width, int height, int surfaceSize,
@@ -171,6 +175,21 @@ bool drawScene(Direct3DDevice8* device, const Scene& scene, int width, int heigh
   setBaseStates(device);
   light.update(device, 0.0f, scene.flags, kSpecularColour, kSpecularPower);
 
+  // The boat starts left of the middle under way to the right, and its wake
+  // ripples the water as it goes.  Without its picture the scene fails: the
+  // hull drawn instead is not what the saver shows.
+  Boat boat;
+  if (scene.boat) {
+    boat.loadTexture(device);
+    if (!boat.texture) {
+      std::fprintf(stderr, "aqframes: no boat picture (boat.tga beside the program)\n");
+      return false;
+    }
+    boat.setPosition(D3DXVECTOR3(-12.0f, 0.0f, -4.0f));
+    boat.velocity = D3DXVECTOR3(6.0f, 0.0f, 1.5f);
+    boat.setTarget(D3DXVECTOR3(14.0f, 0.0f, 6.0f), 20.0f);
+  }
+
   const float dt = 1.0f / 10.0f;
   for (int f = 0; f < scene.frames; ++f) {
     // A drop starts the cross-fade to the lower picture there.
@@ -179,11 +198,17 @@ bool drawScene(Direct3DDevice8* device, const Scene& scene, int width, int heigh
     device->SetVertexShader(kLitFvf);
     device->SetRenderState(D3DRS_ZENABLE, FALSE);
     surface.step(camera.eye, dt * 0.5f);
+    if (scene.boat) {
+      D3DXVECTOR3 from, to;
+      boat.move(&from, &to, dt);
+      stampWake(surface, from, to);
+    }
     camera.apply(device);
     drawFrame(device, surface);
     drawPicture(device, surface, *lower, D3DTOP_SELECTARG1, nullptr, upper);
     drawPicture(device, surface, *upper, D3DTOP_MODULATE);
     if (scene.flags & kSpecular) drawSpecular(device, surface, *lower);
+    if (scene.boat) boat.draw(device);
     device->SetTransform(D3DTS_WORLD, &camera.world);
     light.update(device, dt, scene.flags, kSpecularColour, kSpecularPower);
     if (FAILED(device->EndScene())) return false;
@@ -251,6 +276,8 @@ int main(int argc, char** argv) {
       {"crossfade", 1, 14, 1, true},
       {"specular", 1 | kSpecular, 30, 2, false},
       {"calm-specular", kSpecular, 60, -1, false},
+      {"boat-calm", 0, 20, -1, false, true},
+      {"boat-rippled", 1, 20, 2, false, true},
   };
   int failed = 0;
   for (const Scene& scene : scenes) {
