@@ -11,7 +11,9 @@ lm_wine_private_prefix() {
   scratch="$(mktemp -d /tmp/lumenmere-wine-XXXXXX)"
   export WINEPREFIX="$scratch/prefix" HOME="$scratch/home"
   mkdir -p "$WINEPREFIX" "$HOME"
-  export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
+  # No debugger either: a program that crashes ends at once instead of
+  # waiting in winedbg with its window left on the display.
+  export WINEDLLOVERRIDES="winemenubuilder.exe=d;winedbg.exe=d;mscoree=d;mshtml=d"
   export WINEDEBUG="${WINEDEBUG:--all}"
   # A display only where one was made for the run (lm_private_xvfb).
   unset WAYLAND_DISPLAY

@@ -54,9 +54,11 @@ bool openFileNames(::HWND owner, platform::OPENFILENAMEA* request, platform::DWO
     filter.push_back(L'\0');
   }
   filter.push_back(L'\0');
-  // Room for as many characters as the caller's buffer takes bytes: UTF-8
-  // never needs fewer bytes than UTF-16 needs characters.
-  std::vector<wchar_t> names(std::max<size_t>(request->nMaxFile, 2), L'\0');
+  // The system gets room for any answer (a multiple selection's longest),
+  // and whether it fits the caller's buffer is checked below, in the
+  // caller's bytes: the chooser's own handling of a buffer too small for a
+  // multiple selection wrote past it under wine.
+  std::vector<wchar_t> names(std::max<size_t>(request->nMaxFile, 32768), L'\0');
   const std::wstring initialName =
       wide(std::string(request->lpstrFile, strnlen(request->lpstrFile, request->nMaxFile)));
   std::copy_n(initialName.begin(), std::min(initialName.size(), names.size() - 1), names.begin());
