@@ -482,13 +482,32 @@ bool storeOpenFileNames(OPENFILENAMEA* request, const std::vector<std::string>& 
     }
   }
   out.push_back('\0');
-  if (out.size() > request->nMaxFile) {
+  return storeOpenFileAnswer(request, out, error);
+}
+
+bool storeOpenFileAnswer(OPENFILENAMEA* request, const std::string& answer, DWORD* error) {
+  if (answer.size() > request->nMaxFile) {
     if (error) *error = FNERR_BUFFERTOOSMALL;
     request->lpstrFile[0] = '\0';
     return false;
   }
-  std::memcpy(request->lpstrFile, out.data(), out.size());
+  std::memcpy(request->lpstrFile, answer.data(), answer.size());
   return true;
+}
+
+std::string withoutMnemonic(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '&') {
+      if (i + 1 < text.size() && text[i + 1] == '&') {
+        out.push_back('&');
+        ++i;
+      }
+      continue;
+    }
+    out.push_back(text[i]);
+  }
+  return out;
 }
 
 int messageBoxEscapeAnswer(UINT type) {

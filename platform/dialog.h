@@ -412,6 +412,12 @@ std::vector<FileFilter> parseFileFilter(const char* filter);
 // path; or the folder they share, then each name relative to it).  False
 // with *error = FNERR_BUFFERTOOSMALL when they don't fit.
 bool storeOpenFileNames(OPENFILENAMEA* request, const std::vector<std::string>& paths, DWORD* error);
+// Copies an answer already in that form (its parts each ended by a NUL, and
+// one NUL more) into request->lpstrFile; the same failure when it doesn't fit.
+bool storeOpenFileAnswer(OPENFILENAMEA* request, const std::string& answer, DWORD* error);
+// A control's text as shown, without its access-key marks ("&Help" is
+// "Help", "&&" an ampersand).
+std::string withoutMnemonic(const std::string& text);
 // The button a message box of `type` answers to Escape (0: Escape does
 // nothing) and to Enter.
 int messageBoxEscapeAnswer(UINT type);

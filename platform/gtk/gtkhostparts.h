@@ -72,7 +72,6 @@ using Binding = GtkDialogHost::Dialog::Binding;
 // Win32 access keys ("&Help", "&&" for an ampersand) in GTK's form ("_Help");
 // *has tells whether there was one.
 std::string gtkMnemonic(const std::string& text, bool* has);
-std::string withoutMnemonic(const std::string& text);
 // GTK shows UTF-8 only; a path in another encoding is shown with its bad
 // bytes replaced (the value kept by the procedure stays as it was).
 std::string utf8(const std::string& text);

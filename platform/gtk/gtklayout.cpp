@@ -33,21 +33,6 @@ std::string gtkMnemonic(const std::string& text, bool* has) {
   return found ? out : text;
 }
 
-std::string withoutMnemonic(const std::string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '&') {
-      if (i + 1 < text.size() && text[i + 1] == '&') {
-        out.push_back('&');
-        ++i;
-      }
-      continue;
-    }
-    out.push_back(text[i]);
-  }
-  return out;
-}
-
 // GTK shows UTF-8 only; a path in another encoding is shown with its bad
 // bytes replaced (the value kept by the procedure stays as it was).
 std::string utf8(const std::string& text) {

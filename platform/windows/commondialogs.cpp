@@ -106,13 +106,7 @@ bool openFileNames(::HWND owner, platform::OPENFILENAMEA* request, platform::DWO
   } else {
     request->nFileOffset = static_cast<platform::WORD>(std::min<size_t>(std::strlen(out.c_str()) + 1, 0xFFFF));
   }
-  if (out.size() > request->nMaxFile) {
-    if (error) *error = FNERR_BUFFERTOOSMALL;
-    request->lpstrFile[0] = '\0';
-    return false;
-  }
-  std::memcpy(request->lpstrFile, out.data(), out.size());
-  return true;
+  return storeOpenFileAnswer(request, out, error);
 }
 
 namespace {

@@ -83,34 +83,19 @@ class FontMeasure final : public win::TextMeasure {
   FontMeasure& operator=(const FontMeasure&) = delete;
 
   int lineWidth(const std::string& text) override {
-    const std::wstring shown = withoutMarks(text);
+    const std::wstring shown = wide(withoutMnemonic(text));
     ::SIZE size{};
     ::GetTextExtentPoint32W(dc_, shown.c_str(), static_cast<int>(shown.size()), &size);
     return (size.cx * 4 + baseX_ - 1) / baseX_;
   }
   int wrappedHeight(const std::string& text, int width) override {
-    const std::wstring shown = withoutMarks(text);
+    const std::wstring shown = wide(withoutMnemonic(text));
     ::RECT area{0, 0, width * baseX_ / 4, 0};
     ::DrawTextW(dc_, shown.c_str(), static_cast<int>(shown.size()), &area, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
     return (static_cast<int>(area.bottom) * 8 + baseY_ - 1) / baseY_;
   }
 
  private:
-  static std::wstring withoutMarks(const std::string& text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-      if (text[i] == '&') {
-        if (i + 1 < text.size() && text[i + 1] == '&') {
-          out.push_back('&');
-          ++i;
-        }
-        continue;
-      }
-      out.push_back(text[i]);
-    }
-    return wide(out);
-  }
-
   ::HDC dc_ = nullptr;
   ::HFONT font_ = nullptr;
   ::HGDIOBJ old_ = nullptr;
