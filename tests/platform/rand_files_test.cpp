@@ -93,7 +93,7 @@ TEST(Files, DirectoryPartsFollowTheSystemsSeparators) {
   EXPECT_EQ(platform::joinPath("C:\\Windows\\", "boat.tga"),
             backslash ? "C:\\Windows\\boat.tga" : "C:\\Windows\\/boat.tga");
   EXPECT_EQ(platform::dataDirectoryOf("C:\\Lumenmere\\bin"),
-            backslash ? "C:\\Lumenmere/share/lumenmere" : "./share/lumenmere");
+            backslash ? "C:\\Lumenmere\\share\\lumenmere" : "./share/lumenmere");
 }
 
 // The data directory lies beside the program's own directory, whatever the

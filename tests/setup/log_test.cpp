@@ -3,6 +3,7 @@
 
 #include <thread>
 
+#include "platform/files.h"
 #include "setup/installlog.h"
 #include "setup/progress.h"
 
@@ -20,9 +21,11 @@ TEST(InstallLogTest, RelativePathsAreLoggedAgainstTheCurrentDirectory) {
   InstallLog log("T", "1");
   log.appendPath("Copyfile:", "x.txt");
   const std::string& t = log.text();
-  const size_t at = t.find("Copyfile:/");
-  ASSERT_NE(at, std::string::npos) << t;
-  EXPECT_NE(t.find("/x.txt\r\n", at), std::string::npos);
+  // The current directory, the system's separator ('\\' on Windows) and
+  // the path.
+  const std::string cwd = platform::currentDirectory();
+  ASSERT_TRUE(platform::isAbsolutePath(cwd)) << cwd;
+  EXPECT_NE(t.find("\r\nCopyfile:" + cwd + platform::pathSeparator() + "x.txt\r\n"), std::string::npos) << t;
 }
 
 TEST(InstallLogTest, CapacityIs500000Bytes) {
