@@ -4,7 +4,7 @@
 //   what                      Windows                       Linux, per user                Linux, root
 //   programs                  <Program Files>               $XDG_DATA_HOME                 /opt
 //   screen savers             the Windows directory         ~/.local/lib/screensavers      /usr/local/lib/screensavers
-//   start-menu programs       CSIDL_PROGRAMS                $XDG_DATA_HOME/applications    /usr/local/share/applications
+//   start-menu programs       CSIDL_PROGRAMS                $XDG_DATA_HOME/applications /usr/local/share/applications
 //   desktop                   CSIDL_DESKTOPDIRECTORY        the XDG desktop directory      the XDG desktop directory
 //   temporary bases           <Windows>\temp when it can    $TMPDIR (or /tmp), then $XDG_RUNTIME_DIR
 //                             be written, the user's

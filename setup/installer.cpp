@@ -582,9 +582,15 @@ WorkReport installWorker(const InstallJob& job, ProgressValue& progress, std::st
   PackHooks& hooks = packHooks();
   size_t extractedFiles = 0;
   std::vector<std::string> notInstalled;
-  hooks.log = [&](std::string_view line) {
+  hooks.log = [&](std::string_view lineIn) {
+    std::string line(lineIn);
     if (line.rfind("Copyfile:", 0) == 0) ++extractedFiles;
-    if (!log.append(line)) report.problems.push_back("install log full; not recorded: " + std::string(line));
+    // The extraction joins its names with '/': the log names every place
+    // in the system's own form, as the replay and a reinstall compare them.
+    if (line.rfind("Copyfile:", 0) == 0 || line.rfind("Makedir:", 0) == 0)
+      std::replace(line.begin() + static_cast<std::ptrdiff_t>(line.find(':')), line.end(), '/',
+                   platform::pathSeparator());
+    if (!log.append(line)) report.problems.push_back("install log full; not recorded: " + line);
   };
   hooks.progress = [&](double f) {
     progress.report(f);
@@ -712,7 +718,10 @@ WorkReport installWorker(const InstallJob& job, ProgressValue& progress, std::st
     const std::string scrDir = where.screensaverDirectory;
     if (createDirectoryWalk(scrDir, &log, true)) {
       scrPath = scrPathPlanned;
-      if (job.pack->extractMember(params.programFileName(), scrPath) == 0) {
+      // The extraction takes its target's folder from before the last '/'
+      // (which every system's file calls accept), whatever the system's
+      // own separator.
+      if (job.pack->extractMember(params.programFileName(), scrDir + "/" + params.screensaverFileName()) == 0) {
         report.problems.push_back("the installer carries no " + params.programFileName());
         scrPath.clear();
       } else if (platform::pathKind(scrPath) == platform::NameKind::missing) {

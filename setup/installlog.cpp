@@ -33,9 +33,14 @@ bool InstallLog::appendPath(std::string_view prefix, std::string_view path, bool
   if (!loggablePath(path)) return false;
   std::string line(prefix);
   // A relative path: the current directory, a separator and the path.
-  if (!platform::isAbsolutePath(path))
-    line += platform::joinPath(platform::currentDirectory(), path);
-  else
+  if (!platform::isAbsolutePath(path)) {
+    const std::string cwd = platform::currentDirectory();
+    // "\\x" on Windows: the root of the current directory's drive.
+    if (!path.empty() && platform::isPathSeparator(path[0]))
+      line += cwd.substr(0, platform::rootLength(cwd)).append(path.substr(1));
+    else
+      line += platform::joinPath(cwd, path);
+  } else
     line.append(path);
   return append(line, fromReserve);
 }

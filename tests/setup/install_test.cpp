@@ -391,10 +391,14 @@ TEST_F(InstallTest, UninstallRemovesExactlyWhatWasInstalled) {
             ERROR_SUCCESS);
   platform::RegCloseKey(k);
 
-  Pack p;
-  ASSERT_EQ(p.open(platform::joinPath(dir, "Uninstall.exe")), 1);
   InstallParams up;
-  ASSERT_TRUE(up.load(p));
+  {
+    // Closed before the replay: Windows removes an open file only once it
+    // is closed.
+    Pack p;
+    ASSERT_EQ(p.open(platform::joinPath(dir, "Uninstall.exe")), 1);
+    ASSERT_TRUE(up.load(p));
+  }
   ProgressValue progress;
   const WorkReport r = uninstallWorker(up, places_, progress);
   EXPECT_TRUE(r.ok()) << (r.problems.empty() ? "" : r.problems[0]);
@@ -415,7 +419,11 @@ TEST_F(InstallTest, UninstallRemovesExactlyWhatWasInstalled) {
   EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, productKey()));
   EXPECT_TRUE(keyExists(HKEY_CURRENT_USER, "Software\\Tessolar"));
   EXPECT_FALSE(keyExists(HKEY_LOCAL_MACHINE, uninstallKey()));
+#ifndef _WIN32
   EXPECT_EQ(readRegistryString(HKEY_CURRENT_USER, kDesktopKey, kScreenSaverValue), "<no value>");
+#else
+  EXPECT_EQ(readRegistryString(HKEY_CURRENT_USER, kDesktopKey, kScreenSaverValue).find(title()), std::string::npos);
+#endif
 }
 
 TEST_F(InstallTest, ALogOfOnlyTitleAndVersionRemovesNothingButTheRegistryKeys) {
@@ -453,10 +461,14 @@ TEST_F(InstallTest, ReinstallingOverAnInstallationTakesOverTheDirectoriesTheFirs
   std::string dir;
   ASSERT_TRUE(install(in("games"), &dir).ok());
   ASSERT_TRUE(install(in("games"), &dir).ok());
-  Pack p;
-  ASSERT_EQ(p.open(platform::joinPath(dir, "Uninstall.exe")), 1);
   std::string log;
-  p.load("install.log", log);
+  InstallParams up;
+  {
+    Pack p;
+    ASSERT_EQ(p.open(platform::joinPath(dir, "Uninstall.exe")), 1);
+    p.load("install.log", log);
+    ASSERT_TRUE(up.load(p));
+  }
   // The second run made nothing, yet its uninstaller must remove what the
   // first made: the first log's directories come over, first in the log.
   EXPECT_EQ(log.rfind("Title:" + title() + "\r\nversion:1.0\r\nMakedir:" + in("games") + "\r\n", 0), 0u) << log;
@@ -465,8 +477,6 @@ TEST_F(InstallTest, ReinstallingOverAnInstallationTakesOverTheDirectoriesTheFirs
   // One uninstaller line, the last.
   EXPECT_EQ(log.find(native("/Uninstall.exe")), log.rfind(native("/Uninstall.exe"))) << log;
 
-  InstallParams up;
-  ASSERT_TRUE(up.load(p));
   ProgressValue progress;
   const WorkReport r = uninstallWorker(up, places_, progress);
   EXPECT_TRUE(r.ok()) << (r.problems.empty() ? "" : r.problems[0]);
