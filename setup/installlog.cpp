@@ -40,8 +40,9 @@ bool InstallLog::appendPath(std::string_view prefix, std::string_view path, bool
       line += cwd.substr(0, platform::rootLength(cwd)).append(path.substr(1));
     else
       line += platform::joinPath(cwd, path);
-  } else
+  } else {
     line.append(path);
+  }
   return append(line, fromReserve);
 }
 
