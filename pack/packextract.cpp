@@ -253,8 +253,9 @@ TreeExtraction Pack::extractTreeReporting(const std::string& targetDirectory, st
 int Pack::extractMember(std::string_view name, const std::string& targetPath) const {
   const int index = findEntry(name, false);
   if (index < 0) return 0;
-  const size_t slash = targetPath.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : targetPath.substr(0, slash);
+  // The target is split at the system's separators ('\\' too on Windows).
+  const size_t slash = platform::lastSeparator(targetPath);
+  const std::string dir = platform::directoryPart(targetPath);
   const std::string leaf = slash == std::string::npos ? targetPath : targetPath.substr(slash + 1);
   if (leaf.empty()) return 1;
   const platform::Directory dirHandle = platform::Directory::open(dir);

@@ -718,10 +718,7 @@ WorkReport installWorker(const InstallJob& job, ProgressValue& progress, std::st
     const std::string scrDir = where.screensaverDirectory;
     if (createDirectoryWalk(scrDir, &log, true)) {
       scrPath = scrPathPlanned;
-      // The extraction takes its target's folder from before the last '/'
-      // (which every system's file calls accept), whatever the system's
-      // own separator.
-      if (job.pack->extractMember(params.programFileName(), scrDir + "/" + params.screensaverFileName()) == 0) {
+      if (job.pack->extractMember(params.programFileName(), scrPath) == 0) {
         report.problems.push_back("the installer carries no " + params.programFileName());
         scrPath.clear();
       } else if (platform::pathKind(scrPath) == platform::NameKind::missing) {

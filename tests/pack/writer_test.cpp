@@ -312,6 +312,9 @@ TEST(PackTree, ExtractMemberCopiesTheFirstEntryOfThatName) {
   EXPECT_EQ(p.extractMember("dir/Product.exe", dir + "/no.scr"), 0);  // the whole name counts
   EXPECT_FALSE(exists(dir + "/no.scr"));
   EXPECT_EQ(p.extractMember("x", dir + "/missing/dir/x"), 1);  // found, nothing written
+  // A target named with the system's own separator ('\\' on Windows).
+  EXPECT_EQ(p.extractMember("product.exe", platform::joinSystemPath(dir, "system.scr")), 1);
+  EXPECT_EQ(testenv::readFile(dir + "/system.scr"), bytes);
 
   // A member reaching past the end of the file leaves no partial copy.
   RawEntry lying;
