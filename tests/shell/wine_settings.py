@@ -116,10 +116,25 @@ class Settings:
         # would send the settings file elsewhere.
         self.wine(["reg", "delete", PRODUCT_KEY, "/f"])
         require(self.registry() == {}, "no display settings in the registry before the case")
+        # The driver finds dialogs by caption: none may be left from before.
+        left = [w["name"] for w in display.windows() if w["name"]]
+        require(not left, "no windows are left on the display from before: %s" % left)
 
-    def wine(self, command, **kwargs):
-        return subprocess.run(["wine"] + command, env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                              universal_newlines=True, **kwargs)
+    def wine(self, command, timeout=180):
+        """Runs a Windows program to its end; its output.  The output goes
+        through files, not pipes: a wine service the program starts (the
+        desktop's explorer.exe) inherits them and outlives it."""
+        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+            p = subprocess.Popen(["wine"] + command, env=self.env, stdout=out, stderr=err, stdin=subprocess.DEVNULL)
+            try:
+                p.wait(timeout)
+            except subprocess.TimeoutExpired:
+                p.kill()
+                p.wait()
+            out.seek(0)
+            err.seek(0)
+            return subprocess.CompletedProcess(p.args, p.returncode, out.read().decode("utf-8", "replace"),
+                                               err.read().decode("utf-8", "replace"))
 
     def start(self, name, *switches, program=None):
         name = "%d-%s" % (len(self.programs) + 1, name)
@@ -130,7 +145,7 @@ class Settings:
     def drive(self, *commands):
         """Runs the driver; its lines.  The driver's own last word decides,
         not wine's exit status."""
-        p = self.wine([self.args.driver] + list(commands), timeout=180)
+        p = self.wine([self.args.driver] + list(commands))
         lines = p.stdout.replace("\r\n", "\n").splitlines()
         done = bool(lines) and lines[-1] == "dialogdriver: %d commands done" % len(commands)
         if not (done and p.returncode == 0):
@@ -175,7 +190,8 @@ class Settings:
                 values.setdefault(key, []).append(value)
             else:
                 values[key] = value
-        require("water.waterFlags" in values, "aqsettings read %s: %s %s" % (self.ini, p.stdout, p.stderr))
+        if "water.waterFlags" not in values:
+            raise_failure("aqsettings read %s: %s %s" % (self.ini, p.stdout, p.stderr))
         return values
 
     def registry(self):
@@ -410,7 +426,9 @@ def case_display_settings(s):
     screen = stored.get("Screen 1", {})
     check(screen.get("Width") == "0x%x" % width and screen.get("Height") == "0x%x" % height,
           "the registry holds %dx%d for the first screen: %s" % (width, height, screen))
-    check(screen.get("Format", "0x0") != "0x0", "and its format: %s" % screen.get("Format"))
+    # D3DFMT_R8G8B8, A8R8G8B8, X8R8G8B8 for 32 bits; R5G6B5, X1R5G5B5 for 16.
+    formats = ["0x14", "0x15", "0x16"] if m.group(3) == "32" else ["0x17", "0x18"]
+    check(screen.get("Format") in formats, "and its %s-bit format: %s" % (m.group(3), screen.get("Format")))
     check(stored.get("", {}).get("AllScreensSame") is not None, "the product's key holds AllScreensSame: %s" %
           stored.get(""))
 
@@ -487,10 +505,16 @@ def case_standalone(s):
     s.programs.append(saver)
     found = wait_until(lambda: [win for win in x.windows() if win["class"].lower() == "lagoon.scr" and
                                 win["width"] > 1] or not saver.running(), 60, 0.25)
-    require(found and saver.running(), "the copy shows its window: %s\n%s" % (x.windows(), saver.errors()))
+    require(found and saver.running(), "the copy shows its window over the screen: %s\n%s" % (
+        [(win["name"], win["width"], win["height"]) for win in found or []], saver.errors()))
     x.clear_desktop()
+    # Its water is drawn before the click: the whole screen painted over,
+    # then the copy's frames cover it again.
+    grid = [(w * i // 8, h * j // 8) for i in range(1, 8) for j in range(1, 8)]
+    x.paint_over_everything(e2e.UNDRAWN)
+    require(wait_until(lambda: all(p != e2e.rgb(e2e.UNDRAWN) for p in [x.screenshot().at(px, py) for px, py in grid]),
+                       30, 0.2), "the copy draws its frames over the screen\n" + saver.errors())
     cx, cy = w // 4 + 20, h // 4
-    time.sleep(2)
     x.click(cx, cy)
     counts = [0, 0]
 

@@ -48,8 +48,8 @@ namespace {
 
 std::string narrow(const std::wstring& text) {
   if (text.empty()) return {};
-  const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                    nullptr);
+  const int n =
+      WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
   std::string out(static_cast<size_t>(n), '\0');
   WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
   return out;
@@ -172,8 +172,7 @@ void listItems(HWND control, int id, UINT countMessage, UINT lengthMessage, UINT
   for (LRESULT i = 0; i < count; ++i) {
     const LRESULT length = send(control, lengthMessage, static_cast<WPARAM>(i), 0);
     std::wstring text(static_cast<size_t>(length > 0 ? length : 0) + 1, L'\0');
-    const LRESULT got =
-        send(control, textMessage, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()));
+    const LRESULT got = send(control, textMessage, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()));
     text.resize(static_cast<size_t>(got > 0 ? got : 0));
     std::printf("%s %d %d %s\n", what, id, static_cast<int>(i), escaped(text).c_str());
   }
@@ -291,8 +290,7 @@ void run(const std::string& command, HWND& dialog) {
     if (!isCheckable(control)) fail("control " + p[1] + " is no check box or radio button");
     if (!IsWindowEnabled(control)) fail("control " + p[1] + " is disabled");
     const LRESULT want = number(p[2]);
-    for (int i = 0; i < 3 && send(control, BM_GETCHECK, 0, 0) != want; ++i)
-      send(control, BM_CLICK, 0, 0);
+    for (int i = 0; i < 3 && send(control, BM_GETCHECK, 0, 0) != want; ++i) send(control, BM_CLICK, 0, 0);
     const LRESULT now = send(control, BM_GETCHECK, 0, 0);
     std::printf("check %s %d\n", p[1].c_str(), static_cast<int>(now));
     if (now != want) fail("control " + p[1] + " does not take the state " + p[2]);
