@@ -13,7 +13,7 @@ CASE is Menu, WaterOkCancel, ListEdits, DisplaySettings or Standalone.  Each
 case copies the saver into a folder of its own (the settings file is kept
 beside a program whose folder can be written) and starts without the
 product's registry key.  No window manager runs under Xvfb: the screenshots
-are the dialogs' client areas.  Without a display the test is skipped (77),
+are the dialogs' client areas (settings-wine-*.png).  Without a display the test is skipped (77),
 or fails when LM_REQUIRE_DISPLAY=1 or CI=true.
 """
 import argparse
@@ -171,7 +171,7 @@ class Settings:
         shot = self.x.screenshot()
         x, y, w, h = dialog.client
         os.makedirs(self.args.screenshots, exist_ok=True)
-        path = os.path.join(self.args.screenshots, "settings-%s.png" % name)
+        path = os.path.join(self.args.screenshots, "settings-wine-%s.png" % name)
         save_png_area(shot, path, x, y, w, h)
         # A dialog that painted: more than one colour in its client area.
         colours = {shot.at(x + w * i // 16, y + h * j // 16) for i in range(1, 16) for j in range(1, 16)}
@@ -532,7 +532,7 @@ def case_standalone(s):
 
     shot = wait_until(revealed, 40, 0.25) or x.screenshot()
     os.makedirs(s.args.screenshots, exist_ok=True)
-    shot.save_png(os.path.join(s.args.screenshots, "settings-standalone-copy-test-mode.png"))
+    shot.save_png(os.path.join(s.args.screenshots, "settings-wine-standalone-copy-test-mode.png"))
     check(counts[0] >= counts[1] * 3 // 4,
           "the copy's click revealed its picture: %d of %d points magenta" % (counts[0], counts[1]))
     x.key("Escape")

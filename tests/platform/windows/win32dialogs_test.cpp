@@ -12,6 +12,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -882,6 +883,45 @@ INSTANTIATE_TEST_SUITE_P(Win32, ProductDialogs,
                            n.erase(std::remove(n.begin(), n.end(), '-'), n.end());
                            return n;
                          });
+
+// A dialog held to its template's height with nothing that grows (the
+// settings menu: 210 units for two frames of buttons) spaces its rows over
+// that height: no band of nothing above its row of buttons, the buttons of
+// a frame evenly apart.
+TEST_F(Win32Dialogs, ADialogTallerThanItsControlsSpacesThemDownToItsButtons) {
+  registerSettingsDialogs();
+  const DialogTemplate* t = platform::findDialogTemplate(kSettingsMenu);
+  ASSERT_NE(t, nullptr);
+  Script s;
+  s.steps.push_back([](platform::HWND d) { paintNow(d); });
+  s.steps.push_back([&](platform::HWND d) {
+    checkLayout(d, *t);
+    ::RECT margin{0, 0, 0, 2 * 7};
+    ::MapDialogRect(sys(d), &margin);
+    int contentBottom = 0, buttonsTop = 1 << 30;
+    std::map<int, std::vector<::RECT>> framed;  // frame id -> its buttons, top down
+    for (const Placed& p : placedControls(d, *t)) {
+      if (p.def->style & CS::kButtonRow) {
+        buttonsTop = std::min<int>(buttonsTop, p.rect.top);
+        continue;
+      }
+      contentBottom = std::max<int>(contentBottom, p.rect.bottom);
+      if (p.def->kind == ControlKind::pushButton) framed[p.def->group].push_back(p.rect);
+    }
+    EXPECT_LE(buttonsTop - contentBottom, margin.bottom)
+        << "the content ends at " << contentBottom << ", the buttons start at " << buttonsTop;
+    for (auto& [frame, buttons] : framed) {
+      std::sort(buttons.begin(), buttons.end(), [](const ::RECT& a, const ::RECT& b) { return a.top < b.top; });
+      for (size_t i = 2; i < buttons.size(); ++i) {
+        EXPECT_NEAR(buttons[i].top - buttons[i - 1].bottom, buttons[1].top - buttons[0].bottom, 2)
+            << "frame " << frame << ", button " << i;
+      }
+    }
+    screenshot(d, "settings-menu-spaced");
+    platform::EndDialog(d, 1);
+  });
+  ASSERT_EQ(run(*t, s), 1);
+}
 
 // ---- the common dialogs -------------------------------------------------------------------
 
