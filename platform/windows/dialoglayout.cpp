@@ -217,7 +217,11 @@ class Layout {
     const DialogControl& c = t_.controls[i];
     switch (c.kind) {
       case ControlKind::text:
-        return (c.style & ControlStyle::kNoWrap) || shared_[i] ? 8 : std::max(8, m_.wrappedHeight(c.text, width));
+        if (c.style & ControlStyle::kNoWrap) return 8;
+        // A text the procedure fills in beside other controls: its words are
+        // not known yet, so it has room for a second line.
+        if (shared_[i]) return c.id != IDC_STATIC && !(c.style & ControlStyle::kLabelsNext) ? 16 : 8;
+        return std::max(8, m_.wrappedHeight(c.text, width));
       case ControlKind::checkBox:
       case ControlKind::radioButton: return 10;
       case ControlKind::pushButton:
