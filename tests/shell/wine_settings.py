@@ -13,8 +13,8 @@ CASE is Menu, WaterOkCancel, ListEdits, DisplaySettings or Standalone.  Each
 case copies the saver into a folder of its own (the settings file is kept
 beside a program whose folder can be written) and starts without the
 product's registry key.  No window manager runs under Xvfb: the screenshots
-are the dialogs' client areas (settings-wine-*.png).  Without a display the test is skipped (77),
-or fails when LM_REQUIRE_DISPLAY=1 or CI=true.
+(settings-wine-*.png) are the dialogs' client areas.  Without a display the
+test is skipped (77), or fails when LM_REQUIRE_DISPLAY=1 or CI=true.
 """
 import argparse
 import os
