@@ -574,6 +574,8 @@ def main():
     finally:
         if s:
             s.stop_all()
+            # The prefix is the run's: what the case stored is no other test's.
+            s.wine(["reg", "delete", PRODUCT_KEY, "/f"])
             for program in s.programs:
                 err = program.errors().strip()
                 if err:
