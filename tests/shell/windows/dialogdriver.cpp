@@ -29,7 +29,6 @@
 //   type=ID=TEXT              WM_SETTEXT, then EN_CHANGE to the dialog.
 //   select=ID=I,J,...         a list box's selection becomes those rows (none
 //                             for an empty list), then LBN_SELCHANGE.
-//   key=ID=VK                 sends a key press (WM_KEYDOWN/WM_KEYUP) to a control.
 //   sleep=MS
 // Texts are printed in UTF-8 with '\' and line breaks escaped.  Ends with
 // "dialogdriver: N commands done" (exit 0) or "error: WHAT" (exit 1): a
@@ -344,14 +343,6 @@ void run(const std::string& command, HWND& dialog) {
     }
     notify(dialog, control, LBN_SELCHANGE);
     std::printf("selected %s %s\n", p[1].c_str(), rows.c_str());
-  } else if (verb == "key") {
-    const auto p = split(command, 3);
-    need(p, 3, command);
-    HWND control = controlOf(dialog, number(p[1]));
-    const int key = number(p[2]);
-    PostMessageW(control, WM_KEYDOWN, static_cast<WPARAM>(key), 1);
-    PostMessageW(control, WM_KEYUP, static_cast<WPARAM>(key), static_cast<LPARAM>(0xC0000001u));
-    std::printf("key %s %d\n", p[1].c_str(), key);
   } else if (verb == "sleep") {
     const auto p = split(command, 2);
     need(p, 2, command);
