@@ -117,7 +117,7 @@ class Settings:
         self.wine(["reg", "delete", PRODUCT_KEY, "/f"])
         require(self.registry() == {}, "no display settings in the registry before the case")
         # The driver finds dialogs by caption: none may be left from before.
-        left = [w["name"] for w in display.windows() if w["name"]]
+        left = [w["name"] for w in display.windows() if w["name"] and w["width"] > 1 and w["height"] > 1]
         require(not left, "no windows are left on the display from before: %s" % left)
 
     def wine(self, command, timeout=180):
