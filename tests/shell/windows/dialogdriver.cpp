@@ -29,6 +29,8 @@
 //   type=ID=TEXT              WM_SETTEXT, then EN_CHANGE to the dialog.
 //   select=ID=I,J,...         a list box's selection becomes those rows (none
 //                             for an empty list), then LBN_SELCHANGE.
+//   tree=ID=A/B/C             opens a tree view's items by their texts, from
+//                             below its root, and selects the last.
 //   sleep=MS
 // Texts are printed in UTF-8 with '\' and line breaks escaped.  Ends with
 // "dialogdriver: N commands done" (exit 0) or "error: WHAT" (exit 1): a
@@ -231,6 +233,80 @@ bool isCheckable(HWND control) {
          type == BS_3STATE || type == BS_AUTO3STATE;
 }
 
+// A tree view's item texts live in its own process: the item and its text
+// buffer are written and read there.
+class RemoteItem {
+ public:
+  explicit RemoteItem(HWND tree) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(tree, &pid);
+    process_ = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+    if (!process_) fail("the tree's process cannot be opened");
+    memory_ = static_cast<char*>(
+        VirtualAllocEx(process_, nullptr, sizeof(TVITEMW) + kChars * sizeof(wchar_t), MEM_COMMIT, PAGE_READWRITE));
+    if (!memory_) fail("no memory in the tree's process");
+  }
+  ~RemoteItem() {
+    if (memory_) VirtualFreeEx(process_, memory_, 0, MEM_RELEASE);
+    if (process_) CloseHandle(process_);
+  }
+  RemoteItem(const RemoteItem&) = delete;
+  RemoteItem& operator=(const RemoteItem&) = delete;
+
+  std::wstring text(HWND tree, HTREEITEM item) {
+    TVITEMW request{};
+    request.mask = TVIF_TEXT;
+    request.hItem = item;
+    request.pszText = reinterpret_cast<wchar_t*>(memory_ + sizeof(TVITEMW));
+    request.cchTextMax = kChars;
+    const wchar_t none = 0;
+    WriteProcessMemory(process_, memory_ + sizeof(TVITEMW), &none, sizeof none, nullptr);
+    WriteProcessMemory(process_, memory_, &request, sizeof request, nullptr);
+    send(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(memory_));
+    std::wstring out(kChars, L'\0');
+    ReadProcessMemory(process_, memory_ + sizeof(TVITEMW), out.data(), kChars * sizeof(wchar_t), nullptr);
+    out.resize(wcsnlen(out.c_str(), kChars));
+    return out;
+  }
+
+ private:
+  static constexpr int kChars = 260;
+  HANDLE process_ = nullptr;
+  char* memory_ = nullptr;
+};
+
+// Opens a tree view down a path of item texts ("My Computer/(Z:)/tmp"), as
+// a user does with the keyboard: each item selected, then Right to open it
+// (the owner fills an item's children when it opens); the last is left
+// selected.
+void openTreePath(HWND tree, const std::string& path) {
+  RemoteItem remote(tree);
+  HTREEITEM item = reinterpret_cast<HTREEITEM>(send(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+  if (!item) fail("the tree is empty");
+  size_t at = 0;
+  while (at <= path.size()) {
+    size_t slash = path.find('/', at);
+    if (slash == std::string::npos) slash = path.size();
+    const std::wstring want = wide(path.substr(at, slash - at));
+    // The item opens: its children are there once it has.
+    send(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
+    send(tree, WM_KEYDOWN, VK_RIGHT, 0);
+    send(tree, WM_KEYUP, VK_RIGHT, static_cast<LPARAM>(0xC0000001u));
+    HTREEITEM child =
+        reinterpret_cast<HTREEITEM>(send(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item)));
+    std::string seen;
+    while (child && remote.text(tree, child) != want) {
+      seen += " \"" + narrow(remote.text(tree, child)) + "\"";
+      child = reinterpret_cast<HTREEITEM>(send(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(child)));
+    }
+    if (!child) fail("no item \"" + narrow(want) + "\" in the tree, only" + seen);
+    item = child;
+    at = slash + 1;
+  }
+  send(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
+  std::printf("tree %s\n", path.c_str());
+}
+
 // Splits "verb=a=b" into at most `parts` parts, the last taking the rest.
 std::vector<std::string> split(const std::string& command, size_t parts) {
   std::vector<std::string> out;
@@ -343,6 +419,10 @@ void run(const std::string& command, HWND& dialog) {
     }
     notify(dialog, control, LBN_SELCHANGE);
     std::printf("selected %s %s\n", p[1].c_str(), rows.c_str());
+  } else if (verb == "tree") {
+    const auto p = split(command, 3);
+    need(p, 3, command);
+    openTreePath(controlOf(dialog, number(p[1])), p[2]);
   } else if (verb == "sleep") {
     const auto p = split(command, 2);
     need(p, 2, command);
