@@ -8,6 +8,7 @@ the program (aqsettings dump), the display settings in the registry (wine
 reg query), a built copy by running it.
 
     wine_settings.py CASE --saver SCR --aqsettings EXE --driver EXE --screenshots DIR
+                     [--scratch DIR]
 
 CASE is Menu, WaterOkCancel, ListEdits, DisplaySettings or Standalone.  Each
 case copies the saver into a folder of its own (the settings file is kept
@@ -584,6 +585,9 @@ def main():
     parser.add_argument("case", choices=sorted(CASES))
     for option in ("saver", "aqsettings", "driver", "screenshots"):
         parser.add_argument("--" + option, required=True)
+    # Where the cases' folders are made: a folder with few others beside it
+    # on its way down (the folder chooser opens every one on the path).
+    parser.add_argument("--scratch", default=None)
     args = parser.parse_args()
     required = os.environ.get("LM_REQUIRE_DISPLAY") == "1" or os.environ.get("CI") == "true"
     name = os.environ.get("DISPLAY")
@@ -597,7 +601,9 @@ def main():
     if not shutil.which("wine"):
         print("FAILED: no wine")
         return 1
-    workdir = tempfile.mkdtemp(prefix="aquaveil-settings-")
+    if args.scratch:
+        os.makedirs(args.scratch, exist_ok=True)
+    workdir = tempfile.mkdtemp(prefix="aquaveil-settings-", dir=args.scratch)
     s = None
     try:
         s = Settings(args, display, workdir)

@@ -92,11 +92,12 @@ int number(const std::string& text) {
   return static_cast<int>(v);
 }
 
-// A message to another process's window, answered within 10 s: a program
-// that stopped answering fails the command instead of hanging the driver.
+// A message to another process's window, answered within a minute (a
+// folder chooser opening a big folder is busy for a while): a program that
+// stopped answering fails the command instead of hanging the driver.
 LRESULT send(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   DWORD_PTR result = 0;
-  if (!SendMessageTimeoutW(window, message, wParam, lParam, SMTO_ABORTIFHUNG, 10000, &result))
+  if (!SendMessageTimeoutW(window, message, wParam, lParam, SMTO_NORMAL, 60000, &result))
     fail("the window does not answer message " + std::to_string(message));
   return static_cast<LRESULT>(result);
 }
@@ -291,7 +292,6 @@ void openTreePath(HWND tree, const std::string& path) {
     // The item opens: its children are there once it has.
     send(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
     send(tree, WM_KEYDOWN, VK_RIGHT, 0);
-    send(tree, WM_KEYUP, VK_RIGHT, static_cast<LPARAM>(0xC0000001u));
     HTREEITEM child =
         reinterpret_cast<HTREEITEM>(send(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item)));
     std::string seen;
