@@ -237,6 +237,49 @@ bool passesCommand(ControlKind kind, WORD notification) {
   }
 }
 
+// A drop-down shows its longest item whole, as GTK sizes one to its items
+// (the items come after the layout): it widens into the room to its right,
+// up to the next control beside it or the margin of its frame or dialog.
+void widenForItem(::HWND combo, const std::wstring& text) {
+  ::HWND dialog = ::GetParent(combo);
+  ::HDC dc = ::GetDC(combo);
+  if (!dialog || !dc) return;
+  const auto font = reinterpret_cast<::HFONT>(::SendMessageW(combo, WM_GETFONT, 0, 0));
+  const ::HGDIOBJ old = font ? ::SelectObject(dc, font) : nullptr;
+  ::SIZE size{};
+  ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  if (old) ::SelectObject(dc, old);
+  ::ReleaseDC(combo, dc);
+  ::RECT box{};
+  ::GetWindowRect(combo, &box);
+  const int fullHeight = [&] {
+    ::RECT dropped{};
+    ::SendMessageW(combo, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<::LPARAM>(&dropped));
+    return std::max<int>(dropped.bottom - box.top, box.bottom - box.top);
+  }();
+  ::MapWindowPoints(nullptr, dialog, reinterpret_cast<::POINT*>(&box), 2);
+  const int needed = size.cx + ::GetSystemMetrics(SM_CXVSCROLL) + 4 * ::GetSystemMetrics(SM_CXEDGE) + 4;
+  if (needed <= box.right - box.left) return;
+  ::RECT units{0, 0, 7, 4};  // the layout's margin and gap
+  ::MapDialogRect(dialog, &units);
+  ::RECT client{};
+  ::GetClientRect(dialog, &client);
+  int limit = client.right - units.right;
+  for (::HWND other = ::GetWindow(dialog, GW_CHILD); other; other = ::GetWindow(other, GW_HWNDNEXT)) {
+    if (other == combo || !(::GetWindowLongW(other, GWL_STYLE) & WS_VISIBLE)) continue;
+    ::RECT r{};
+    ::GetWindowRect(other, &r);
+    ::MapWindowPoints(nullptr, dialog, reinterpret_cast<::POINT*>(&r), 2);
+    if (r.left <= box.left && r.right >= box.right && r.top <= box.top && r.bottom >= box.bottom)
+      limit = std::min<int>(limit, r.right - units.right);  // a frame round it
+    else if (r.top < box.bottom && r.bottom > box.top && r.left >= box.right)
+      limit = std::min<int>(limit, r.left - units.bottom);  // beside it
+  }
+  const int width = std::min<int>(needed, limit - box.left);
+  if (width > box.right - box.left)
+    ::SetWindowPos(combo, nullptr, 0, 0, width, fullHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 class Win32DialogHost final : public DialogHost {
  public:
   Win32DialogHost() {
@@ -420,6 +463,7 @@ class Win32DialogHost final : public DialogHost {
     if (!c) return CB_ERR;
     const std::wstring w = wide(text);
     const auto at = ::SendMessageW(c, CB_ADDSTRING, 0, reinterpret_cast<::LPARAM>(w.c_str()));
+    if (at >= 0) widenForItem(c, w);
     return at < 0 ? CB_ERR : static_cast<int>(at);
   }
   int comboCount(HWND dialog, int id) override {

@@ -109,7 +109,8 @@ class Layout {
     int body = std::max(layOutRows(0, kMargin, kMargin, contentWidth, 0), besideHeight);
     int height = kMargin + body + buttonSpace + kMargin;
     if (height < t_.height) {
-      // The template's height is the least: the rows that grow take the rest.
+      // The template's height is the least: the rows that grow take the rest
+      // (where none grows, every row a share).
       const int extra = t_.height - height;
       body = std::max(layOutRows(0, kMargin, kMargin, contentWidth, extra), besideHeight);
       height = std::max(t_.height, kMargin + body + buttonSpace + kMargin);
@@ -216,7 +217,11 @@ class Layout {
     const DialogControl& c = t_.controls[i];
     switch (c.kind) {
       case ControlKind::text:
-        return (c.style & ControlStyle::kNoWrap) || shared_[i] ? 8 : std::max(8, m_.wrappedHeight(c.text, width));
+        if (c.style & ControlStyle::kNoWrap) return 8;
+        // A text the procedure fills in beside other controls: its words are
+        // not known yet, so it has room for a second line.
+        if (shared_[i]) return c.id != IDC_STATIC && !(c.style & ControlStyle::kLabelsNext) ? 16 : 8;
+        return std::max(8, m_.wrappedHeight(c.text, width));
       case ControlKind::checkBox:
       case ControlKind::radioButton: return 10;
       case ControlKind::pushButton:
@@ -247,8 +252,30 @@ class Layout {
     return widest;
   }
 
+  // The visible container a row holds, if any.
+  const DialogControl* containerIn(const Row& row) const {
+    for (size_t i : row.items)
+      if (!hidden(t_.controls[i]) && isContainer(t_.controls[i].kind)) return &t_.controls[i];
+    return nullptr;
+  }
+
+  // The rows of plain controls in a container, those of the containers it
+  // holds counted in: how many ways extra height is shared among them.
+  int leafRows(int box) {
+    int n = 0;
+    for (const Row& row : rows_[box]) {
+      if (!visibleCount(row)) continue;
+      const DialogControl* inner = containerIn(row);
+      n += inner ? std::max(1, leafRows(inner->id)) : 1;
+    }
+    return n;
+  }
+
   // Places the rows of a container from (x, y) in `width`; `extra` height
-  // goes to its rows that grow.  Returns the height used.
+  // goes to its rows that grow.  Where no row grows, it is shared by all of
+  // them, their controls in the middle of the taller rows, so that a dialog
+  // held to its template's height spaces its rows evenly instead of leaving
+  // a band of nothing above its buttons.  Returns the height used.
   int layOutRows(int box, int x, int y, int width, int extra) {
     std::vector<Row>& rows = rows_[box];
     int tall = 0;
@@ -258,12 +285,23 @@ class Layout {
           ++tall;
           break;
         }
+    const int leaves = tall ? 0 : leafRows(box);
+    int leavesSeen = 0, spread = 0;
     int top = y;
     bool first = true;
     int tallSeen = 0;
     for (const Row& row : rows) {
       const bool any = visibleCount(row) > 0;
       if (any && !first) top += kRowGap;
+      // This row's part of the extra height where no row grows.
+      int even = 0;
+      const DialogControl* inner = any && leaves && extra > 0 ? containerIn(row) : nullptr;
+      if (any && leaves && extra > 0) {
+        leavesSeen += inner ? std::max(1, leafRows(inner->id)) : 1;
+        const int upTo = extra * leavesSeen / leaves;
+        even = upTo - spread;
+        spread = upTo;
+      }
       // Widths: each its own, the free width shared by those that take it.
       std::vector<int> widths;
       int used = 0, expanding = 0;
@@ -308,9 +346,11 @@ class Layout {
         p.cx = w;
         if (c.kind == ControlKind::group) {
           const int inset = c.text.empty() ? kGroupTopBare : kGroupTop;
-          p.cy = inset + layOutRows(c.id, cx + kGroupSide, top + inset, w - 2 * kGroupSide, 0) + kGroupBottom;
+          const int more = &c == inner ? even : 0;
+          p.cy = inset + layOutRows(c.id, cx + kGroupSide, top + inset, w - 2 * kGroupSide, more) + kGroupBottom;
         } else if (c.kind == ControlKind::tab) {
-          p.cy = kTabTop + layOutRows(c.id, cx + kTabSide, top + kTabTop, w - 2 * kTabSide, share) + kTabSide;
+          const int more = share + (&c == inner ? even : 0);
+          p.cy = kTabTop + layOutRows(c.id, cx + kTabSide, top + kTabTop, w - 2 * kTabSide, more) + kTabSide;
         } else {
           p.cy = naturalHeight(i, w) + (growsTall(c.kind) ? share : 0);
         }
@@ -318,6 +358,7 @@ class Layout {
         rowHeight = std::max(rowHeight, p.cy);
         cx += w + tail_[i] + kGap;
       }
+      if (!inner) rowHeight += even;
       // Frames stretch to the row; the others sit in its middle.
       for (size_t k = 0; k < row.items.size(); ++k) {
         const size_t i = row.items[k];

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -882,6 +883,95 @@ INSTANTIATE_TEST_SUITE_P(Win32, ProductDialogs,
                            n.erase(std::remove(n.begin(), n.end(), '-'), n.end());
                            return n;
                          });
+
+// A dialog held to its template's height with nothing that grows (the
+// settings menu: 210 units for two frames of buttons) spaces its rows over
+// that height: no band of nothing above its row of buttons, the buttons of
+// a frame evenly apart.
+TEST_F(Win32Dialogs, ADialogTallerThanItsControlsSpacesThemDownToItsButtons) {
+  registerSettingsDialogs();
+  const DialogTemplate* t = platform::findDialogTemplate(kSettingsMenu);
+  ASSERT_NE(t, nullptr);
+  Script s;
+  s.steps.push_back([](platform::HWND d) { paintNow(d); });
+  s.steps.push_back([&](platform::HWND d) {
+    checkLayout(d, *t);
+    ::RECT margin{0, 0, 0, 2 * 7};
+    ::MapDialogRect(sys(d), &margin);
+    int contentBottom = 0, buttonsTop = 1 << 30;
+    std::map<int, std::vector<::RECT>> framed;  // frame id -> its buttons, top down
+    for (const Placed& p : placedControls(d, *t)) {
+      if (p.def->style & CS::kButtonRow) {
+        buttonsTop = std::min<int>(buttonsTop, p.rect.top);
+        continue;
+      }
+      contentBottom = std::max<int>(contentBottom, p.rect.bottom);
+      if (p.def->kind == ControlKind::pushButton) framed[p.def->group].push_back(p.rect);
+    }
+    EXPECT_LE(buttonsTop - contentBottom, margin.bottom)
+        << "the content ends at " << contentBottom << ", the buttons start at " << buttonsTop;
+    for (auto& [frame, buttons] : framed) {
+      std::sort(buttons.begin(), buttons.end(), [](const ::RECT& a, const ::RECT& b) { return a.top < b.top; });
+      for (size_t i = 2; i < buttons.size(); ++i) {
+        EXPECT_NEAR(buttons[i].top - buttons[i - 1].bottom, buttons[1].top - buttons[0].bottom, 2)
+            << "frame " << frame << ", button " << i;
+      }
+    }
+    screenshot(d, "settings-menu-spaced");
+    platform::EndDialog(d, 1);
+  });
+  ASSERT_EQ(run(*t, s), 1);
+}
+
+// What a procedure gives its dialog after the layout shows whole: a longer
+// text beside a button wraps to a second line, a drop-down widens to its
+// longest item (the display settings' summary beside Help, the list
+// dialogs' play modes).
+TEST_F(Win32Dialogs, TextsAndItemsGivenAfterTheLayoutShowWhole) {
+  constexpr int kSummary = 30, kHelp = 31, kDrop = 32;
+  DialogTemplate t;
+  t.caption = "Given later";
+  t.width = 200;
+  t.controls = {
+      {kSummary, ControlKind::text, "", 0, 0, "", 0},
+      {kHelp, ControlKind::pushButton, "&Help", 0, CS::kSameRow, "", 0},
+      {kDrop, ControlKind::dropDownList, "", 0, 0, "Mode", 0},
+      {IDOK, ControlKind::pushButton, "OK", 0, CS::kButtonRow | CS::kDefaultButton, "", 0},
+  };
+  const std::wstring sentence = L"The screen saver can use hardware 3D rendering on this monitor.";
+  const std::wstring longest = L"Pick from all files randomly, folder by folder";
+  auto extent = [](::HWND control, const std::wstring& text, ::RECT area, UINT flags) {
+    ::HDC dc = ::GetDC(control);
+    const ::HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<::HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0)));
+    ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &area, flags | DT_CALCRECT | DT_NOPREFIX);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(control, dc);
+    return area;
+  };
+  Script s;
+  s.init = [&](platform::HWND d) {
+    platform::SetDlgItemTextA(d, kSummary, platform::win::narrow(sentence).c_str());
+    platform::ComboBox_AddString(d, kDrop, "Random");
+    platform::ComboBox_AddString(d, kDrop, platform::win::narrow(longest).c_str());
+    platform::ComboBox_SetCurSel(d, kDrop, 1);
+  };
+  s.steps.push_back([](platform::HWND d) { paintNow(d); });
+  s.steps.push_back([&](platform::HWND d) {
+    checkLayout(d, t);
+    ::RECT text{};
+    ::GetClientRect(item(d, kSummary), &text);
+    const ::RECT needed = extent(item(d, kSummary), sentence, {0, 0, text.right, 0}, DT_WORDBREAK);
+    EXPECT_LE(needed.bottom, text.bottom) << "the summary needs " << needed.bottom << " pixels, has " << text.bottom;
+    ::RECT drop{};
+    ::GetWindowRect(item(d, kDrop), &drop);
+    const ::RECT widest = extent(::GetDlgItem(sys(d), kDrop), longest, {0, 0, 0, 0}, DT_SINGLELINE);
+    EXPECT_GE(drop.right - drop.left, widest.right + ::GetSystemMetrics(SM_CXVSCROLL))
+        << "the drop-down is narrower than its longest item";
+    screenshot(d, "given-after-the-layout");
+    platform::EndDialog(d, 1);
+  });
+  ASSERT_EQ(run(t, s), 1);
+}
 
 // ---- the common dialogs -------------------------------------------------------------------
 
