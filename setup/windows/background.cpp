@@ -155,8 +155,8 @@ void BackgroundWindow::show(const std::string& caption) {
     // Placed over the whole screen before it is maximized: where no window
     // manager acts on the maximizing (a bare X server under wine) it still
     // covers the screen.
-    impl_->frame = CreateWindowExW(0, kFrameClass, impl_->caption.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0,
-                                   0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr,
+    impl_->frame = CreateWindowExW(0, kFrameClass, impl_->caption.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0,
+                                   GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr,
                                    instance, state);
     if (!impl_->frame) return;
     RECT client{};
