@@ -14,7 +14,7 @@ std::string dataDirectoryOf(const std::string& programDir) {
   std::string dir = programDir;
   while (dir.size() > 1 && isPathSeparator(dir.back())) dir.pop_back();
   if (dir.empty() || dir == ".") return "../share/lumenmere";
-  return joinPath(directoryPart(dir), "share/lumenmere");
+  return joinPath(joinPath(directoryPart(dir), "share"), "lumenmere");
 }
 
 std::string_view fileNamePart(std::string_view path) {
@@ -38,10 +38,71 @@ std::string directoryPart(const std::string& path) {
   return path.substr(0, cut);
 }
 
+char pathSeparator() { return isPathSeparator('\\') ? '\\' : '/'; }
+
 std::string joinPath(std::string_view dir, std::string_view name) {
   std::string out(dir);
-  if (!out.empty() && !isPathSeparator(out.back())) out += '/';
+  if (!out.empty() && !isPathSeparator(out.back())) out += pathSeparator();
   out += name;
+  return out;
+}
+
+size_t rootLength(std::string_view path) {
+  if (!isPathSeparator('\\')) return !path.empty() && path[0] == '/' ? 1 : 0;
+  auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  if (path.size() >= 3 && letter(path[0]) && path[1] == ':' && isPathSeparator(path[2])) return 3;
+  // A share: "\\server\share\", its two names required.
+  if (path.size() >= 2 && isPathSeparator(path[0]) && isPathSeparator(path[1])) {
+    size_t i = 2;
+    for (int part = 0; part < 2; ++part) {
+      const size_t start = i;
+      while (i < path.size() && !isPathSeparator(path[i])) ++i;
+      if (i == start) return 0;
+      if (part == 0) {
+        if (i == path.size()) return 0;
+        ++i;
+      }
+    }
+    return i < path.size() ? i + 1 : i;
+  }
+  return 0;
+}
+
+bool isAbsolutePath(std::string_view path) { return rootLength(path) > 0; }
+
+std::string absolutePath(std::string_view pathIn) {
+  std::string path(pathIn);
+  if (!isAbsolutePath(path)) {
+    const std::string cwd = currentDirectory();
+    // "\\x" on Windows: the root of the current directory's drive.
+    if (!path.empty() && isPathSeparator(path[0]) && rootLength(cwd) > 0)
+      path = cwd.substr(0, rootLength(cwd)) + path.substr(1);
+    else
+      path = joinPath(cwd, path);
+  }
+  const size_t root = rootLength(path);
+  std::string out = path.substr(0, root);
+  for (char& c : out)
+    if (isPathSeparator(c)) c = pathSeparator();
+  if (root == 0) return out;  // no current directory to go from
+  std::vector<std::string_view> parts;
+  const std::string_view rest = std::string_view(path).substr(root);
+  size_t i = 0;
+  while (i <= rest.size()) {
+    size_t end = i;
+    while (end < rest.size() && !isPathSeparator(rest[end])) ++end;
+    const std::string_view part = rest.substr(i, end - i);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    i = end + 1;
+  }
+  for (size_t k = 0; k < parts.size(); ++k) {
+    if (k > 0) out += pathSeparator();
+    out += parts[k];
+  }
   return out;
 }
 
@@ -101,7 +162,7 @@ std::string finalTarget(const std::string& path) {
   for (int hops = 0; hops < 40; ++hops) {
     const std::optional<std::string> link = linkTarget(current);
     if (!link || link->empty()) return current;
-    current = (*link)[0] == '/' ? *link : joinPath(directoryPart(current), *link);
+    current = isAbsolutePath(*link) ? *link : joinPath(directoryPart(current), *link);
   }
   return current;
 }

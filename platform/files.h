@@ -37,8 +37,22 @@ std::string_view fileNamePart(std::string_view path);
 std::string directoryPart(const std::string& path);
 // Where the last separator of `path` is (npos when it has none).
 size_t lastSeparator(std::string_view path);
-// Joins a directory and a name with '/' (none added after a separator).
+// The separator the system's own paths use: '\' on Windows, '/' elsewhere.
+char pathSeparator();
+// Joins a directory and a name with the system's separator (none added
+// after a separator).
 std::string joinPath(std::string_view dir, std::string_view name);
+
+// The length of the root that starts an absolute `path`: "/" on Unix;
+// "C:\" (or "C:/") and "\\server\share\" on Windows.  0 for a path
+// that is relative to a current directory (on Windows "\x" and "C:x" are
+// too: they depend on the current drive or its directory).
+size_t rootLength(std::string_view path);
+bool isAbsolutePath(std::string_view path);
+// `path` made absolute against the current directory and plain: no "." or
+// ".." component, no empty one, no separator at the end but the root's,
+// every separator the system's.  A drive's letter is kept as written.
+std::string absolutePath(std::string_view path);
 
 // Windows-style wildcard match ('*' any run, '?' one character) without
 // regard to ASCII case.

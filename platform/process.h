@@ -18,6 +18,11 @@ bool runsAsAdministrator();
 // True when the shared library `name` can be loaded (it is loaded and let
 // go again).
 bool canLoadLibrary(const char* name);
+// The libraries that give a program asking for DirectX `version` (8, 9,
+// 10) its 3D runtime here: "D3D8.DLL", "D3D9.DLL", "D3D10.DLL" on Windows;
+// OpenGL through whichever loader is there on Linux (the Direct3D of the
+// product runs on it).  Any one of them will do.
+std::vector<std::string> direct3DLibraries(int version);
 
 // Holds the calling thread until the process is ended from outside.
 [[noreturn]] void sleepUntilKilled();

@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <set>
 
@@ -19,6 +18,7 @@
 #include "platform/process.h"
 #include "platform/product.h"
 #include "platform/registry.h"
+#include "platform/shortcut.h"
 #include "setup/shortcuts.h"
 
 namespace {
@@ -93,15 +93,16 @@ void markExecutable(const std::string& path, bool always) {
 // following any symbolic link, and gives the last component.  So a log can
 // only ever name the places it names.
 platform::Directory openParentNoFollow(const std::string& path, std::string& leaf) {
-  const size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return {};
+  const size_t root = platform::rootLength(path);
+  const size_t slash = platform::lastSeparator(path);
+  if (root == 0 || slash == std::string::npos || slash + 1 < root) return {};
   leaf = path.substr(slash + 1);
   if (leaf.empty()) return {};
-  platform::Directory dir = platform::Directory::open("/");
-  size_t i = 1;
+  platform::Directory dir = platform::Directory::open(path.substr(0, root));
+  size_t i = root;
   while (dir.isOpen() && i < slash) {
-    size_t end = path.find('/', i);
-    if (end == std::string::npos || end > slash) end = slash;
+    size_t end = i;
+    while (end < slash && !platform::isPathSeparator(path[end])) ++end;
     const std::string part = path.substr(i, end - i);
     if (!part.empty()) dir = dir.openChild(part.c_str());
     i = end + 1;
@@ -139,29 +140,28 @@ bool isSymbolicLink(const std::string& path) { return platform::isLink(path); }
 // every line of a log names its place in the one form the extraction and
 // the replay see.
 std::string resolvedPath(const std::string& path) {
-  if (path.empty() || path[0] != '/') return path;
-  std::string head = std::filesystem::path(path).lexically_normal().string();
-  while (head.size() > 1 && head.back() == '/') head.pop_back();
+  if (!platform::isAbsolutePath(path)) return path;
+  std::string head = platform::absolutePath(path);
   std::string tail;
   for (;;) {
     std::string r = platform::resolvedPath(head);
     if (!r.empty()) {
-      if (r == "/") r.clear();
-      r += tail;
-      return r.empty() ? "/" : r;
+      // A root keeps its separator; below it, the tail brings its own.
+      if (!tail.empty() && r.size() == platform::rootLength(r)) r.pop_back();
+      return r + tail;
     }
-    const size_t slash = head.find_last_of('/');
-    if (slash == std::string::npos || head == "/") return path;
+    const size_t slash = platform::lastSeparator(head);
+    if (slash == std::string::npos || head.size() <= platform::rootLength(head)) return path;
     tail = head.substr(slash) + tail;
-    head = slash == 0 ? "/" : head.substr(0, slash);
+    head = slash + 1 <= platform::rootLength(head) ? head.substr(0, slash + 1) : head.substr(0, slash);
   }
 }
 
 // The bytes the "Makedir:" lines of a walk to `dir` could take in the log.
 size_t walkLogLength(const std::string& dir) {
   size_t n = 0;
-  for (size_t i = 1; i <= dir.size(); ++i)
-    if (i == dir.size() || dir[i] == '/') n += std::strlen("Makedir:") + i + 2;
+  for (size_t i = platform::rootLength(dir); i <= dir.size(); ++i)
+    if (i == dir.size() || platform::isPathSeparator(dir[i])) n += std::strlen("Makedir:") + i + 2;
   return n;
 }
 
@@ -284,7 +284,8 @@ LONG writeString(platform::HKEY key, const char* name, const std::string& value)
 }
 
 bool under(const std::string& path, const std::string& dir) {
-  return path == dir || (path.size() > dir.size() && path.compare(0, dir.size(), dir) == 0 && path[dir.size()] == '/');
+  return path == dir || (path.size() > dir.size() && path.compare(0, dir.size(), dir) == 0 &&
+                         platform::isPathSeparator(path[dir.size()]));
 }
 
 constexpr const char* kUninstallerName = "Uninstall.exe";
@@ -348,12 +349,7 @@ void pauseForTest(const char* step) {
 }
 
 std::string installDirectoryFor(std::string_view chosen, std::string_view title) {
-  namespace fs = std::filesystem;
-  fs::path p{std::string(chosen)};
-  if (p.empty()) p = ".";
-  if (!p.is_absolute()) p = fs::path(platform::currentDirectory()) / p;
-  std::string dir = p.lexically_normal().string();
-  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  std::string dir = platform::absolutePath(chosen.empty() ? std::string_view(".") : chosen);
   if (!equalsNoCase(platform::fileNamePart(dir), title)) dir = platform::joinPath(dir, title);
   return dir;
 }
@@ -367,18 +363,19 @@ std::string proposedInstallDirectory(std::string_view title, const Places& place
     const LONG r =
         platform::RegQueryValueExA(key.get(), "installdir", nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
     key.reset();
-    if (r == ERROR_SUCCESS && type == REG_SZ && buffer[0] == '/') return buffer;
+    if (r == ERROR_SUCCESS && type == REG_SZ && platform::isAbsolutePath(buffer)) return buffer;
   }
   return platform::joinPath(places.installBase, title);
 }
 
 bool createDirectoryWalk(const std::string& dir, InstallLog* log, bool fromReserve) {
-  if (dir.empty() || dir[0] != '/') return false;
-  size_t i = 1;
+  const size_t root = platform::rootLength(dir);
+  if (root == 0) return false;
+  size_t i = root;
   bool creating = false;
   while (i <= dir.size()) {
-    size_t end = dir.find('/', i);
-    if (end == std::string::npos) end = dir.size();
+    size_t end = i;
+    while (end < dir.size() && !platform::isPathSeparator(dir[end])) ++end;
     if (end > i) {
       const std::string sofar = dir.substr(0, end);
       if (!creating && !isDirectory(sofar)) creating = true;
@@ -489,9 +486,8 @@ std::optional<std::string> requirementsWarning(std::string_view requirement,
     version = 10;
   else
     return std::nullopt;
-  // The platform's 3D library: OpenGL, through whichever loader is there.
-  for (const char* name : {"libGL.so.1", "libOpenGL.so.0", "libEGL.so.1"})
-    if (canLoad(name)) return std::nullopt;
+  for (const std::string& name : platform::direct3DLibraries(version))
+    if (canLoad(name.c_str())) return std::nullopt;
   char text[300];
   std::snprintf(text, sizeof text, "At least DirectX %d %s", version,
                 "is required to run this program,please install the latest DirectX,you can get it free from most "
@@ -558,7 +554,7 @@ WorkReport installWorker(const InstallJob& job, ProgressValue& progress, std::st
   std::string earlierDir = installedBefore ? dir : std::string();
   if (!installedBefore && usableTitle(title)) {
     const std::optional<std::string> registered = readString(HKEY_CURRENT_USER, productKey(title), "installdir");
-    if (registered && *registered != dir && !registered->empty() && (*registered)[0] == '/' &&
+    if (registered && *registered != dir && platform::isAbsolutePath(*registered) &&
         platform::pathKind(platform::joinPath(*registered, kUninstallerName)) != platform::NameKind::missing)
       earlierDir = *registered;
   }
@@ -586,9 +582,15 @@ WorkReport installWorker(const InstallJob& job, ProgressValue& progress, std::st
   PackHooks& hooks = packHooks();
   size_t extractedFiles = 0;
   std::vector<std::string> notInstalled;
-  hooks.log = [&](std::string_view line) {
+  hooks.log = [&](std::string_view lineIn) {
+    std::string line(lineIn);
     if (line.rfind("Copyfile:", 0) == 0) ++extractedFiles;
-    if (!log.append(line)) report.problems.push_back("install log full; not recorded: " + std::string(line));
+    // The extraction joins its names with '/': the log names every place
+    // in the system's own form, as the replay and a reinstall compare them.
+    if (line.rfind("Copyfile:", 0) == 0 || line.rfind("Makedir:", 0) == 0)
+      std::replace(line.begin() + static_cast<std::ptrdiff_t>(line.find(':')), line.end(), '/',
+                   platform::pathSeparator());
+    if (!log.append(line)) report.problems.push_back("install log full; not recorded: " + line);
   };
   hooks.progress = [&](double f) {
     progress.report(f);
@@ -616,7 +618,7 @@ WorkReport installWorker(const InstallJob& job, ProgressValue& progress, std::st
                                         {"startmenu:", &startMenuPlanned},
                                         {"desktopicon:", &where.desktopDirectory}})
         for (const Shortcut& s : shortcutsFor(params.parameterText, key, title))
-          tail += fileLogLength(platform::joinPath(*folder, s.linkName + ".desktop"));
+          tail += fileLogLength(platform::joinPath(*folder, platform::shortcutFileName(s.linkName)));
     }
     log.reserve(tail);
   }
@@ -716,7 +718,10 @@ WorkReport installWorker(const InstallJob& job, ProgressValue& progress, std::st
     const std::string scrDir = where.screensaverDirectory;
     if (createDirectoryWalk(scrDir, &log, true)) {
       scrPath = scrPathPlanned;
-      if (job.pack->extractMember(params.programFileName(), scrPath) == 0) {
+      // The extraction takes its target's folder from before the last '/'
+      // (which every system's file calls accept), whatever the system's
+      // own separator.
+      if (job.pack->extractMember(params.programFileName(), scrDir + "/" + params.screensaverFileName()) == 0) {
         report.problems.push_back("the installer carries no " + params.programFileName());
         scrPath.clear();
       } else if (platform::pathKind(scrPath) == platform::NameKind::missing) {
@@ -736,14 +741,21 @@ WorkReport installWorker(const InstallJob& job, ProgressValue& progress, std::st
   if (!params.parameterText.empty()) {
     auto makeShortcuts = [&](std::string_view key, const std::string& folder) {
       for (const Shortcut& s : shortcutsFor(params.parameterText, key, title)) {
-        const std::string path = platform::joinPath(folder, s.linkName + ".desktop");
+        const std::string path = platform::joinPath(folder, platform::shortcutFileName(s.linkName));
         if (!usableLinkName(s.linkName) || !loggablePath(path)) {
           report.problems.push_back("unusable shortcut name: " + printableName(s.linkName));
           continue;
         }
-        const std::string text = desktopEntryText(s, dir);
-        platform::AtomicFile file(path);
-        if (file.write(text.data(), text.size()) && commitProgram(file)) {
+        // The target names its folders with either separator.
+        std::string target = s.target;
+        std::replace_if(
+            target.begin(), target.end(), [](char c) { return c == '/' || c == '\\'; }, platform::pathSeparator());
+        platform::ShellLink link;
+        link.target = platform::joinPath(dir, target);
+        link.arguments = s.arguments;
+        link.workingDirectory = dir;
+        link.description = s.description;
+        if (platform::writeShortcut(path, link)) {
           record("Copyfile:", path);
         } else {
           report.problems.push_back("could not write the shortcut " + path);
@@ -780,8 +792,10 @@ WorkReport installWorker(const InstallJob& job, ProgressValue& progress, std::st
   // the uninstaller.
   if (params.makeDefault && !scrPath.empty()) {
     std::optional<LockerChoice> earlier;
-    if (!makeDefaultScreensaver(title, scrPath, where.lockerConfiguration, &earlier)) {
-      report.problems.push_back("could not make " + title + " the default screen saver");
+    std::string why;
+    if (!makeDefaultScreensaver(title, scrPath, where.lockerConfiguration, &earlier, &why)) {
+      report.problems.push_back("could not make " + title + " the default screen saver" +
+                                (why.empty() ? std::string() : ": " + why));
     } else if (earlier) {
       platform::RegistryKey key;
       if (platform::RegCreateKeyExA(HKEY_CURRENT_USER, product.c_str(), key.put()) == ERROR_SUCCESS) {

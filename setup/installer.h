@@ -30,8 +30,9 @@ struct WorkReport {
 };
 
 // The install directory for a chosen one: made absolute and plain (no "."
-// or ".." left, no trailing '/'), then, when its last component differs
-// from the title without regard to case, the title is appended.
+// or ".." left, no separator at the end, the system's separators; a
+// drive's letter kept), then, when its last component differs from the
+// title without regard to case, the title is appended.
 std::string installDirectoryFor(std::string_view chosen, std::string_view title);
 
 // The target page's first proposal: the "installdir" value of the product's

@@ -32,8 +32,17 @@ bool InstallLog::append(std::string_view line, bool fromReserve) {
 bool InstallLog::appendPath(std::string_view prefix, std::string_view path, bool fromReserve) {
   if (!loggablePath(path)) return false;
   std::string line(prefix);
-  if (!path.empty() && path[0] != '/') line += platform::currentDirectory() + "/";
-  line.append(path);
+  // A relative path: the current directory, a separator and the path.
+  if (!platform::isAbsolutePath(path)) {
+    const std::string cwd = platform::currentDirectory();
+    // "\\x" on Windows: the root of the current directory's drive.
+    if (!path.empty() && platform::isPathSeparator(path[0]))
+      line += cwd.substr(0, platform::rootLength(cwd)).append(path.substr(1));
+    else
+      line += platform::joinPath(cwd, path);
+  } else {
+    line.append(path);
+  }
   return append(line, fromReserve);
 }
 
@@ -45,11 +54,11 @@ bool loggablePath(std::string_view path) {
 }
 
 bool plainAbsolutePath(std::string_view path) {
-  if (path.empty() || path[0] != '/') return false;
-  size_t i = 1;
+  size_t i = platform::rootLength(path);
+  if (i == 0) return false;
   while (i <= path.size()) {
-    size_t end = path.find('/', i);
-    if (end == std::string_view::npos) end = path.size();
+    size_t end = i;
+    while (end < path.size() && !platform::isPathSeparator(path[end])) ++end;
     const std::string_view part = path.substr(i, end - i);
     if (part == "." || part == "..") return false;
     i = end + 1;

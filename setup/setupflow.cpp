@@ -1,6 +1,7 @@
 #include "setup/setupflow.h"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "platform/filelock.h"
 #include "platform/files.h"
 #include "platform/registry.h"
+#include "platform/selfremoval.h"
 #include "setup/installer.h"
 #include "setup/places.h"
 
@@ -115,13 +117,11 @@ std::string makeStageDirectory(const std::string& base) {
   return platform::makeUniqueDirectory(platform::joinPath(base, kStagePrefix));
 }
 
-// The places a second stage may run from, in order: the temporary folder,
-// the user's runtime folder, then beside the installation (both of the
-// first may be mounted so that nothing there can be run).
+// The places a second stage may run from, in order: the system's
+// temporary folders, then beside the installation (the first may be
+// mounted so that nothing there can be run, or be closed to the user).
 std::vector<std::string> stageBases(const Places& places) {
-  std::vector<std::string> bases = {places.temporaryBase};
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime && *runtime == '/') bases.emplace_back(runtime);
+  std::vector<std::string> bases = places.temporaryBases;
   const std::string installation = platform::programDirectory();
   if (!installation.empty() && installation != "/") bases.push_back(platform::directoryPart(installation));
   return bases;
@@ -305,13 +305,13 @@ int runSetup(const SetupOptions& options, SetupUi& ui) {
         ui.showProgress(caption, true, progress, [&] { report = uninstallWorker(params, places, progress); });
         status = finish(ui, caption, report);
       }
-      // The copy made by the first stage removes itself and its directory
-      // (a running program's file can be deleted here).
+      // The copy made by the first stage removes itself and its directory,
+      // at once or as soon as it has ended, as the system allows.
       const std::string self = platform::programPath();
-      if (platform::fileNamePart(self) == kSecondStageName) {
-        platform::removeFile(self);
-        platform::removeDirectory(platform::directoryPart(self));
-      }
+      if (platform::fileNamePart(self) == kSecondStageName &&
+          !platform::removeProgramAfterExit(self, platform::directoryPart(self)))
+        ui.reportProblems(caption,
+                          {"the uninstaller's copy " + self + " could not remove itself: " + std::strerror(errno)});
       removeDirectoriesLeft(report);
       if (selfLock >= 0) platform::closeFile(selfLock);
       return status;

@@ -6,42 +6,11 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/defaultsaver.h"
 #include "platform/files.h"
 #include "platform/registry.h"
 
 namespace {
-
-// A string value of a desktop entry: backslash, line breaks and tabs
-// escaped.
-std::string entryString(std::string_view s) {
-  std::string out;
-  for (char c : s) {
-    switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
-// One argument of an Exec line, quoted when it holds a reserved character
-// (before the string escaping of entryString).
-std::string execArgument(std::string_view arg) {
-  static constexpr std::string_view kReserved = " \t\n\"'\\><~|&;$*?#()`";
-  std::string out;
-  const bool quote = arg.empty() || arg.find_first_of(kReserved) != std::string_view::npos;
-  if (quote) out += '"';
-  for (char c : arg) {
-    if (quote && (c == '"' || c == '`' || c == '$' || c == '\\')) out += '\\';
-    if (c == '%') out += '%';  // a literal percent is doubled
-    out += c;
-  }
-  if (quote) out += '"';
-  return out;
-}
 
 std::string shellWord(std::string_view s) {
   const bool plain = !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
@@ -285,24 +254,6 @@ bool ownEntrySelected(std::string_view config, std::string_view scrPath) {
 
 bool usableLinkName(std::string_view name) { return usableTitle(name) && name.size() <= 200; }
 
-std::string desktopEntryText(const Shortcut& s, std::string_view installDir) {
-  std::string target = s.target;
-  std::replace(target.begin(), target.end(), '\\', '/');
-  const std::string program = platform::joinPath(installDir, target);
-  std::string exec = execArgument(program);
-  for (const std::string& a : splitArguments(s.arguments)) exec += " " + execArgument(a);
-  std::string out = "[Desktop Entry]\n";
-  out += "Type=Application\n";
-  out += "Version=1.0\n";
-  out += "Name=" + entryString(s.linkName) + "\n";
-  if (!s.description.empty()) out += "Comment=" + entryString(s.description) + "\n";
-  out += "Exec=" + entryString(exec) + "\n";
-  out += "Path=" + entryString(installDir) + "\n";
-  out += "Icon=preferences-desktop-screensaver\n";
-  out += "Terminal=false\n";
-  return out;
-}
-
 LockerChoice lockerChoice(std::string_view config) {
   const RawLines raw(config);
   LockerChoice c;
@@ -386,13 +337,9 @@ std::string lockerConfigWithoutSaver(std::string_view config, std::string_view s
 }
 
 bool makeDefaultScreensaver(std::string_view name, const std::string& scrPath, const std::string& lockerConfig,
-                            std::optional<LockerChoice>* earlier) {
-  bool any = false;
-  platform::RegistryKey key;
-  if (platform::RegCreateKeyExA(HKEY_CURRENT_USER, kDesktopKey, key.put()) == ERROR_SUCCESS)
-    any = platform::RegSetValueExA(key.get(), kScreenSaverValue, 0, REG_SZ,
-                                   reinterpret_cast<const BYTE*>(scrPath.c_str()),
-                                   static_cast<DWORD>(scrPath.size() + 1)) == ERROR_SUCCESS;
+                            std::optional<LockerChoice>* earlier, std::string* why) {
+  const std::string systemProblem = platform::selectDefaultScreenSaver(scrPath);
+  bool any = systemProblem.empty();
   std::string config;
   if (!lockerConfig.empty() && readWhole(lockerConfig, config)) {
     const std::string updated = lockerConfigWithSaver(config, name, scrPath);
@@ -404,6 +351,7 @@ bool makeDefaultScreensaver(std::string_view name, const std::string& scrPath, c
       if (earlier && !oursChosen) *earlier = lockerChoice(config);
     }
   }
+  if (!any && why) *why = systemProblem;
   return any;
 }
 

@@ -1,17 +1,12 @@
 #pragma once
-// Shortcuts and the default screen saver, the Linux way.  A Windows shell
-// link becomes a freedesktop .desktop entry; "make it the default screen
-// saver" sets the registry's screen-saver value and, when the user has
-// xscreensaver settings, selects the saver there.
+// Shortcut names and the default screen saver.  Making it the default is
+// the system's own way (platform/defaultsaver.h); where the user has
+// xscreensaver settings, the saver is selected there too.
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "setup/installparams.h"
-
-// The text of the .desktop entry for a shortcut: it starts <install
-// dir>/<target> with the arguments, in the install directory.
-std::string desktopEntryText(const Shortcut& shortcut, std::string_view installDir);
 
 // A link name is used as a file name: one name, nothing that leads
 // elsewhere.
@@ -43,12 +38,13 @@ std::string lockerConfigWithSaver(std::string_view config, std::string_view name
 std::string lockerConfigWithoutSaver(std::string_view config, std::string_view scrPath,
                                      const LockerChoice* earlier = nullptr);
 
-// Makes `scrPath` the default screen saver: the registry value and, when
-// `lockerConfig` exists, xscreensaver's settings.  False when neither could
-// be written.  `earlier` receives the user's choice it replaced, unless the
-// saver was already the chosen one (a reinstall), which leaves it unset.
+// Makes `scrPath` the default screen saver: the system's way and, when
+// `lockerConfig` exists, xscreensaver's settings.  False when neither
+// could be done; `why` then receives the system's reason.  `earlier`
+// receives the user's choice it replaced, unless the saver was already the
+// chosen one (a reinstall), which leaves it unset.
 bool makeDefaultScreensaver(std::string_view name, const std::string& scrPath, const std::string& lockerConfig,
-                            std::optional<LockerChoice>* earlier = nullptr);
+                            std::optional<LockerChoice>* earlier = nullptr, std::string* why = nullptr);
 // Takes back what makeDefaultScreensaver did for `scrPath`, where it still
 // names it.
 void forgetDefaultScreensaver(const std::string& scrPath, const std::string& lockerConfig,

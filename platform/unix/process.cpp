@@ -52,6 +52,8 @@ bool canLoadLibrary(const char* name) {
   return true;
 }
 
+std::vector<std::string> direct3DLibraries(int) { return {"libGL.so.1", "libOpenGL.so.0", "libEGL.so.1"}; }
+
 void sleepUntilKilled() {
   for (;;) pause();
 }

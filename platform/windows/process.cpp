@@ -145,6 +145,8 @@ bool canLoadLibrary(const char* name) {
   return true;
 }
 
+std::vector<std::string> direct3DLibraries(int version) { return {"D3D" + std::to_string(version) + ".DLL"}; }
+
 void sleepUntilKilled() {
   for (;;) Sleep(INFINITE);
 }

@@ -66,7 +66,10 @@ TEST(Files, PathParts) {
   EXPECT_EQ(platform::fileNamePart("/a/b/c.jpg"), "c.jpg");
   EXPECT_EQ(platform::fileNamePart("C:\\x/y\\z.bmp"), "z.bmp");
   EXPECT_EQ(platform::fileNamePart("plain"), "plain");
-  EXPECT_EQ(platform::joinPath("/a", "b"), "/a/b");
+  // Joined with the system's own separator.
+  const std::string sep(1, platform::isPathSeparator('\\') ? '\\' : '/');
+  EXPECT_EQ(platform::pathSeparator(), sep[0]);
+  EXPECT_EQ(platform::joinPath("/a", "b"), "/a" + sep + "b");
   EXPECT_EQ(platform::joinPath("/a/", "b"), "/a/b");
 }
 
@@ -93,7 +96,7 @@ TEST(Files, DirectoryPartsFollowTheSystemsSeparators) {
   EXPECT_EQ(platform::joinPath("C:\\Windows\\", "boat.tga"),
             backslash ? "C:\\Windows\\boat.tga" : "C:\\Windows\\/boat.tga");
   EXPECT_EQ(platform::dataDirectoryOf("C:\\Lumenmere\\bin"),
-            backslash ? "C:\\Lumenmere/share/lumenmere" : "./share/lumenmere");
+            backslash ? "C:\\Lumenmere\\share\\lumenmere" : "./share/lumenmere");
 }
 
 // The data directory lies beside the program's own directory, whatever the
@@ -107,14 +110,21 @@ TEST(Files, TheProgramsDirectoryHoldsTheProgram) {
 }
 
 TEST(Files, DataDirectoryIsFoundFromTheProgramsPlace) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"/usr/bin", "/usr/share/lumenmere"},
-      {"/usr/local/bin", "/usr/local/share/lumenmere"},
-      {"/home/ann/moved tree/bin/", "/home/ann/moved tree/share/lumenmere"},
-      {"/bin", "/share/lumenmere"},
-      {"build/bin", "build/share/lumenmere"},
+  // The parts it adds are joined with the system's separator.
+  const bool backslash = platform::isPathSeparator('\\');
+  const struct {
+    const char* program;
+    const char* unix;
+    const char* windows;
+  } cases[] = {
+      {"/usr/bin", "/usr/share/lumenmere", "/usr\\share\\lumenmere"},
+      {"/usr/local/bin", "/usr/local/share/lumenmere", "/usr/local\\share\\lumenmere"},
+      {"/home/ann/moved tree/bin/", "/home/ann/moved tree/share/lumenmere", "/home/ann/moved tree\\share\\lumenmere"},
+      {"/bin", "/share/lumenmere", "/share\\lumenmere"},
+      {"build/bin", "build/share/lumenmere", "build\\share\\lumenmere"},
   };
-  for (const auto& [program, data] : cases) EXPECT_EQ(platform::dataDirectoryOf(program), data) << program;
+  for (const auto& c : cases)
+    EXPECT_EQ(platform::dataDirectoryOf(c.program), backslash ? c.windows : c.unix) << c.program;
 }
 
 TEST(Files, ListingMatchesAndSkipsDots) {

@@ -1,18 +1,23 @@
 // The install worker, the uninstaller it writes and the replay, run in
 // process on containers made for each test.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include "pack/pack.h"
 #include "pack/packwriter.h"
 #include "platform/bytes.h"
+#include "platform/dirfiles.h"
 #include "platform/files.h"
+#include "platform/process.h"
 #include "platform/registry.h"
+#include "platform/shortcut.h"
 #include "setup/installer.h"
 #include "setup/shortcuts.h"
 #include "tests/common/testenv.h"
@@ -22,11 +27,29 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kParams =
-    "Title:Lumenmere\r\nversion:1.0\r\nscreensaver:1\r\nsetscreensaver:1\r\n"
-    "workshortcut:$%appexe%$Try %Title%$Show it$ /t$\r\n"
-    "startmenu:$%appexe%$%Title% settings$Settings$ /c$\r\n"
-    "desktopicon:$%appexe%$%app%$Start %Title%$ /s$\r\n";
+// The product's title: one of this test program's own, as the system's
+// uninstall key is shared by every test program running at the same time
+// (on Windows).
+const std::string& title() {
+  static const std::string t = "Lumenmere" + std::to_string(platform::processId());
+  return t;
+}
+std::string params() {
+  return "Title:" + title() +
+         "\r\nversion:1.0\r\nscreensaver:1\r\nsetscreensaver:1\r\n"
+         "workshortcut:$%appexe%$Try %Title%$Show it$ /t$\r\n"
+         "startmenu:$%appexe%$%Title% settings$Settings$ /c$\r\n"
+         "desktopicon:$%appexe%$%app%$Start %Title%$ /s$\r\n";
+}
+const std::string kProductKey = "Software\\Tessolar\\";
+std::string productKey() { return kProductKey + title(); }
+std::string uninstallKey() { return "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + title(); }
+// A path written with '/' in the system's own form.
+std::string native(std::string path) {
+  std::replace(path.begin(), path.end(), '/', platform::pathSeparator());
+  return path;
+}
+std::string link(const std::string& name) { return platform::shortcutFileName(name); }
 constexpr const char* kProgram = "#!/bin/sh\nexit 0\n";
 constexpr const char* kFakeSetup = "this stands for the setup program's own bytes\n";
 
@@ -47,48 +70,70 @@ bool keyExists(platform::HKEY root, const std::string& key) {
   return true;
 }
 
-bool exists(const std::string& p) { return access(p.c_str(), F_OK) == 0; }
+bool exists(const std::string& p) { return platform::pathKind(p) != platform::NameKind::missing; }
 
+#ifndef _WIN32
+bool executable(const std::string& p) { return access(p.c_str(), X_OK) == 0; }
+#endif
+
+// What a tree holds, as paths relative to it with '/' between their names.
 std::vector<std::string> listTree(const std::string& dir) {
   std::vector<std::string> out;
   if (!fs::exists(dir)) return out;
-  for (const auto& e : fs::recursive_directory_iterator(dir)) out.push_back(e.path().lexically_relative(dir).string());
+  for (const auto& e : fs::recursive_directory_iterator(dir))
+    out.push_back(e.path().lexically_relative(dir).generic_string());
   std::sort(out.begin(), out.end());
   return out;
+}
+std::vector<std::string> sorted(std::vector<std::string> v) {
+  std::sort(v.begin(), v.end());
+  return v;
 }
 
 // A product tree, packed behind some program bytes as an installer would be.
 class InstallTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    base_ = testenv::freshDir("install");
-    const std::string product = base_ + "/src/Lumenmere";
-    fs::create_directories(product + "/docs/empty");
-    testenv::writeFile(product + "/Lumenmere.exe", kProgram);
-    testenv::writeFile(product + "/boat.tga", std::string(300000, 'b'));
-    testenv::writeFile(product + "/installparam.txt", kParams);
-    testenv::writeFile(product + "/license.txt", "the licence");
-    testenv::writeFile(product + "/docs/readme.txt", "read me");
+    base_ = native(testenv::freshDir("install"));
+    const std::string product = in("src/" + title());
+    fs::create_directories(product + native("/docs/empty"));
+    testenv::writeFile(product + native("/" + title() + ".exe"), kProgram);
+    testenv::writeFile(product + native("/boat.tga"), std::string(300000, 'b'));
+    testenv::writeFile(product + native("/installparam.txt"), params());
+    testenv::writeFile(product + native("/license.txt"), "the licence");
+    testenv::writeFile(product + native("/docs/readme.txt"), "read me");
     makeInstaller(product);
 
-    places_.installBase = base_ + "/programs";
-    places_.screensaverDirectory = base_ + "/home/.local/lib/screensavers";
-    places_.startMenuPrograms = base_ + "/home/.local/share/applications";
-    places_.desktopDirectory = base_ + "/home/Desktop";
-    places_.temporaryBase = base_ + "/tmp";
-    places_.lockerConfiguration = base_ + "/home/.xscreensaver";
+    places_.installBase = in("programs");
+    places_.screensaverDirectory = in("home/.local/lib/screensavers");
+    places_.startMenuPrograms = in("home/.local/share/applications");
+    places_.desktopDirectory = in("home/Desktop");
+    places_.temporaryBases = {in("tmp")};
+#ifndef _WIN32
+    places_.lockerConfiguration = in("home/.xscreensaver");
+#endif
     fs::create_directories(places_.desktopDirectory);
   }
+
+  void TearDown() override { removeInstallRegistry(title()); }
+
+  // `rel` (with '/') under this test's folder.
+  std::string in(const std::string& rel) const { return native(base_ + "/" + rel); }
 
   void makeInstaller(const std::string& product) {
     PackTreeWriter writer;
     ASSERT_TRUE(writer.build(product)) << writer.error();
-    ASSERT_TRUE(writer.write(base_ + "/payload.pck"));
-    installer_ = base_ + "/setup-with-payload";
-    ASSERT_TRUE(testenv::writeFile(installer_, kFakeSetup + testenv::readFile(base_ + "/payload.pck")));
+    ASSERT_TRUE(writer.write(in("payload.pck")));
+    installer_ = in("setup-with-payload");
+    ASSERT_TRUE(testenv::writeFile(installer_, kFakeSetup + testenv::readFile(in("payload.pck"))));
     ASSERT_GT(pack_.open(installer_), 0);
     params_ = InstallParams();
     params_.load(pack_);
+#ifdef _WIN32
+    // The display control panel would open for the user: only the test of
+    // the default screen saver asks for it, where the system has none.
+    params_.makeDefault = false;
+#endif
   }
 
   WorkReport install(const std::string& target, std::string* dir = nullptr) {
@@ -116,6 +161,17 @@ TEST_F(InstallTest, InstallDirectoryRule) {
     const char* chosen;
     const char* dir;
   } cases[] = {
+#ifdef _WIN32
+      {"D:\\Games", "D:\\Games\\Lumenmere"},
+      {"D:\\Games\\", "D:\\Games\\Lumenmere"},
+      {"D:\\Games\\Lumenmere", "D:\\Games\\Lumenmere"},
+      {"D:\\Games\\LUMENMERE", "D:\\Games\\LUMENMERE"},
+      {"d:/games/lumenmere/", "d:\\games\\lumenmere"},
+      {"D:\\Games\\x\\..\\.\\Lumenmere", "D:\\Games\\Lumenmere"},
+      {"C:\\Program Files\\Tessolar", "C:\\Program Files\\Tessolar\\Lumenmere"},
+      {"D:\\", "D:\\Lumenmere"},
+      {"\\\\server\\share\\Games", "\\\\server\\share\\Games\\Lumenmere"},
+#else
       {"/games", "/games/Lumenmere"},
       {"/games/", "/games/Lumenmere"},
       {"/games/Lumenmere", "/games/Lumenmere"},
@@ -123,38 +179,41 @@ TEST_F(InstallTest, InstallDirectoryRule) {
       {"/games/lumenmere/", "/games/lumenmere"},
       {"/games/x/../Lumenmere", "/games/Lumenmere"},
       {"/", "/Lumenmere"},
+#endif
   };
   for (const auto& c : cases) EXPECT_EQ(installDirectoryFor(c.chosen, "Lumenmere"), c.dir) << c.chosen;
   // A relative choice is taken from the current directory and made plain,
   // so that the log never holds a path the uninstaller would pass over.
   const std::string rel = installDirectoryFor("../games", "Lumenmere");
   EXPECT_TRUE(plainAbsolutePath(rel)) << rel;
-  EXPECT_EQ(rel, fs::path(platform::currentDirectory()).parent_path().string() + "/games/Lumenmere");
+  EXPECT_EQ(rel, platform::joinPath(platform::joinPath(platform::directoryPart(platform::currentDirectory()), "games"),
+                                    "Lumenmere"));
 }
 
 TEST_F(InstallTest, ProposedDirectoryComesFromTheRegistryElseTheInstallBase) {
-  EXPECT_EQ(proposedInstallDirectory("Lumenmere", places_), places_.installBase + "/Lumenmere");
-  writeInstallRegistry("Lumenmere", "Lumenmere 1.0", 10, "/somewhere/Lumenmere");
-  EXPECT_EQ(proposedInstallDirectory("Lumenmere", places_), "/somewhere/Lumenmere");
-  removeInstallRegistry("Lumenmere");
+  EXPECT_EQ(proposedInstallDirectory(title(), places_), platform::joinPath(places_.installBase, title()));
+  writeInstallRegistry(title(), title() + " 1.0", 10, in("somewhere/" + title()));
+  EXPECT_EQ(proposedInstallDirectory(title(), places_), in("somewhere/" + title()));
 }
 
+#ifndef _WIN32
+// The registry is a file here (a folder in its way refuses every change).
 TEST_F(InstallTest, ARegistryThatCantBeWrittenIsReportedWithItsReason) {
   // A folder where the registry file should be: every change is refused.
   const char* before = std::getenv("LUMENMERE_REGISTRY");
   const std::string saved = before ? before : "";
-  const std::string folder = base_ + "/registry-is-a-folder";
+  const std::string folder = in("registry-is-a-folder");
   fs::create_directories(folder);
   setenv("LUMENMERE_REGISTRY", folder.c_str(), 1);
 
-  const RegistryRecord record = writeInstallRegistry("Lumenmere", "Lumenmere 1.0", 10, "/somewhere/Lumenmere");
+  const RegistryRecord record = writeInstallRegistry(title(), title() + " 1.0", 10, "/somewhere/Lumenmere");
   EXPECT_FALSE(record.ok());
-  EXPECT_NE(record.problem.find("Software\\Tessolar\\Lumenmere"), std::string::npos) << record.problem;
+  EXPECT_NE(record.problem.find(productKey()), std::string::npos) << record.problem;
   EXPECT_NE(record.problem.find(folder + " cannot be read (not a regular file)"), std::string::npos) << record.problem;
 
   // The installer says so, so that the run does not pass for a success.
   std::string dir;
-  const WorkReport r = install(base_ + "/games", &dir);
+  const WorkReport r = install(in("games"), &dir);
   EXPECT_NE(std::find(r.problems.begin(), r.problems.end(), record.problem), r.problems.end())
       << (r.problems.empty() ? "no problem reported" : r.problems[0]);
   EXPECT_TRUE(exists(dir + "/boat.tga")) << "the files are installed all the same";
@@ -163,36 +222,56 @@ TEST_F(InstallTest, ARegistryThatCantBeWrittenIsReportedWithItsReason) {
     setenv("LUMENMERE_REGISTRY", saved.c_str(), 1);
   else
     unsetenv("LUMENMERE_REGISTRY");
-  EXPECT_TRUE(writeInstallRegistry("Lumenmere", "Lumenmere 1.0", 10, "/somewhere/Lumenmere").ok());
-  removeInstallRegistry("Lumenmere");
+  EXPECT_TRUE(writeInstallRegistry(title(), title() + " 1.0", 10, "/somewhere/Lumenmere").ok());
 }
+#endif
 
 TEST_F(InstallTest, InstallsTheTreeShortcutsRegistryAndUninstaller) {
   std::string dir;
-  const WorkReport r = install(base_ + "/games", &dir);
+  const WorkReport r = install(in("games"), &dir);
   EXPECT_TRUE(r.ok()) << (r.problems.empty() ? "" : r.problems[0]);
   EXPECT_EQ(lastProgress_, 110);
-  EXPECT_EQ(dir, base_ + "/games/Lumenmere");
+  EXPECT_EQ(dir, in("games/" + title()));
 
-  EXPECT_EQ(listTree(dir),
-            (std::vector<std::string>{"Lumenmere.exe", "Try Lumenmere.desktop", "Uninstall.exe", "boat.tga", "docs",
-                                      "docs/empty", "docs/readme.txt", "installparam.txt", "license.txt"}));
-  EXPECT_EQ(testenv::readFile(dir + "/boat.tga"), std::string(300000, 'b'));
-  // Programs are executable; other files are not.
-  EXPECT_EQ(access((dir + "/Lumenmere.exe").c_str(), X_OK), 0);
-  EXPECT_NE(access((dir + "/license.txt").c_str(), X_OK), 0);
-  const std::string scr = places_.screensaverDirectory + "/Lumenmere.scr";
+  EXPECT_EQ(listTree(dir), sorted({title() + ".exe", link("Try " + title()), "Uninstall.exe", "boat.tga", "docs",
+                                   "docs/empty", "docs/readme.txt", "installparam.txt", "license.txt"}));
+  EXPECT_EQ(testenv::readFile(platform::joinPath(dir, "boat.tga")), std::string(300000, 'b'));
+  const std::string program = platform::joinPath(dir, title() + ".exe");
+  const std::string scr = platform::joinPath(places_.screensaverDirectory, title() + ".scr");
   EXPECT_EQ(testenv::readFile(scr), kProgram);
-  EXPECT_EQ(access(scr.c_str(), X_OK), 0);
-  EXPECT_TRUE(exists(places_.startMenuPrograms + "/Lumenmere/Lumenmere settings.desktop"));
-  const std::string icon = testenv::readFile(places_.desktopDirectory + "/Lumenmere.desktop");
-  EXPECT_NE(icon.find("Exec=" + dir + "/Lumenmere.exe /s\n"), std::string::npos) << icon;
-  EXPECT_NE(icon.find("Comment=Start Lumenmere\n"), std::string::npos) << icon;
+#ifndef _WIN32
+  // Programs are executable; other files are not.
+  EXPECT_TRUE(executable(program));
+  EXPECT_FALSE(executable(platform::joinPath(dir, "license.txt")));
+  EXPECT_TRUE(executable(scr));
+#endif
+  // The shortcuts, as the system's shell reads them back.
+  struct Expected {
+    std::string path, description, argument;
+  };
+  const Expected shortcuts[] = {
+      {platform::joinPath(dir, link("Try " + title())), "Show it", "/t"},
+      {platform::joinPath(platform::joinPath(places_.startMenuPrograms, title()), link(title() + " settings")),
+       "Settings", "/c"},
+      {platform::joinPath(places_.desktopDirectory, link(title())), "Start " + title(), "/s"},
+  };
+  for (const Expected& e : shortcuts) {
+    SCOPED_TRACE(e.path);
+    const std::optional<platform::ShellLink> made = platform::readShortcut(e.path);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->target, program);
+    EXPECT_EQ(splitArguments(made->arguments), std::vector<std::string>{e.argument}) << made->arguments;
+    EXPECT_EQ(made->workingDirectory, dir);
+    EXPECT_EQ(made->description, e.description);
+#ifdef _WIN32
+    EXPECT_EQ(made->iconPath, program);
+    EXPECT_EQ(made->iconIndex, 0);
+#endif
+  }
 
-  EXPECT_EQ(readRegistryString(HKEY_CURRENT_USER, "Software\\Tessolar\\Lumenmere", "installdir"), dir);
+  EXPECT_EQ(readRegistryString(HKEY_CURRENT_USER, productKey(), "installdir"), dir);
   platform::HKEY k{};
-  ASSERT_EQ(platform::RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Tessolar\\Lumenmere", 0, KEY_READ, &k),
-            ERROR_SUCCESS);
+  ASSERT_EQ(platform::RegOpenKeyExA(HKEY_CURRENT_USER, productKey().c_str(), 0, KEY_READ, &k), ERROR_SUCCESS);
   uint8_t version[8] = {};
   DWORD size = sizeof version, type = 0;
   EXPECT_EQ(platform::RegQueryValueExA(k, "version", nullptr, &type, version, &size), ERROR_SUCCESS);
@@ -200,24 +279,63 @@ TEST_F(InstallTest, InstallsTheTreeShortcutsRegistryAndUninstaller) {
   EXPECT_EQ(type, REG_BINARY);
   EXPECT_EQ(size, 4u);
   EXPECT_EQ(platform::readLe32(version), 10u);
-  const std::string uninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Lumenmere";
-  EXPECT_EQ(readRegistryString(HKEY_LOCAL_MACHINE, uninstallKey, "DisplayName"), "Lumenmere 1.0");
-  EXPECT_EQ(readRegistryString(HKEY_LOCAL_MACHINE, uninstallKey, "UninstallString"),
-            "\"" + dir + "/Uninstall.exe\" /uninstall");
+  EXPECT_EQ(readRegistryString(HKEY_LOCAL_MACHINE, uninstallKey(), "DisplayName"), title() + " 1.0");
+  // The file's name as it is written, in the system's path form.
+  EXPECT_EQ(readRegistryString(HKEY_LOCAL_MACHINE, uninstallKey(), "UninstallString"),
+            "\"" + dir + native("/Uninstall.exe") + "\" /uninstall");
+#ifndef _WIN32
   // The default screen saver.
   EXPECT_EQ(readRegistryString(HKEY_CURRENT_USER, kDesktopKey, kScreenSaverValue), scr);
-  removeInstallRegistry("Lumenmere");
+#endif
+}
+
+// Where the system has no display control panel (wine has none), making the
+// default screen saver fails, and that is said, not passed over.
+TEST_F(InstallTest, ADefaultScreenSaverThatCantBeMadeIsReported) {
+#ifdef _WIN32
+  const char* windows = std::getenv("SystemRoot");
+  ASSERT_TRUE(windows);
+  if (fs::exists(fs::path(windows) / "system32" / "desk.cpl"))
+    GTEST_SKIP() << "this system has the display control panel";
+  params_.makeDefault = true;
+  std::string dir;
+  const WorkReport r = install(in("games"), &dir);
+  ASSERT_EQ(r.problems.size(), 1u);
+  EXPECT_NE(r.problems[0].find("could not make " + title() + " the default screen saver: the display control panel"),
+            std::string::npos)
+      << r.problems[0];
+  EXPECT_NE(r.problems[0].find("desk.cpl"), std::string::npos) << r.problems[0];
+  EXPECT_FALSE(r.failed) << "the installation itself stands";
+  EXPECT_TRUE(exists(platform::joinPath(dir, "Uninstall.exe")));
+#else
+  // No registry to set it in (a folder in the registry file's way) and no
+  // xscreensaver settings.
+  const std::string folder = in("registry-is-a-folder");
+  fs::create_directories(folder);
+  std::string dir;
+  const char* before = std::getenv("LUMENMERE_REGISTRY");
+  const std::string saved = before ? before : "";
+  setenv("LUMENMERE_REGISTRY", folder.c_str(), 1);
+  const WorkReport r = install(in("games"), &dir);
+  setenv("LUMENMERE_REGISTRY", saved.c_str(), 1);
+  const std::string expected = "could not make " + title() + " the default screen saver: the registry's screen-saver";
+  EXPECT_TRUE(std::any_of(r.problems.begin(), r.problems.end(), [&](const std::string& p) {
+    return p.find(expected) != std::string::npos;
+  })) << (r.problems.empty() ? "no problem reported" : r.problems.back());
+#endif
 }
 
 TEST_F(InstallTest, UninstallerLayout) {
   std::string dir;
-  ASSERT_TRUE(install(base_ + "/games", &dir).ok());
-  const std::string uninstaller = dir + "/Uninstall.exe";
+  ASSERT_TRUE(install(in("games"), &dir).ok());
+  const std::string uninstaller = platform::joinPath(dir, "Uninstall.exe");
   const std::string bytes = testenv::readFile(uninstaller);
   // The program bytes, not the installer's payload.
   ASSERT_EQ(bytes.compare(0, std::strlen(kFakeSetup), kFakeSetup), 0);
   EXPECT_EQ(bytes.substr(std::strlen(kFakeSetup), 24), packtest::signature());
-  EXPECT_EQ(access(uninstaller.c_str(), X_OK), 0);
+#ifndef _WIN32
+  EXPECT_TRUE(executable(uninstaller));
+#endif
 
   Pack p;
   ASSERT_EQ(p.open(uninstaller), 1);
@@ -230,45 +348,57 @@ TEST_F(InstallTest, UninstallerLayout) {
   std::string log;
   ASSERT_EQ(p.load("install.log", log), kPackLoadFromPack);
   EXPECT_EQ(bytes.size(), std::strlen(kFakeSetup) + 44 + 96 + log.size());
-  EXPECT_EQ(log.rfind("Title:Lumenmere\r\nversion:1.0\r\n", 0), 0u) << log;
+  EXPECT_EQ(log.rfind("Title:" + title() + "\r\nversion:1.0\r\n", 0), 0u) << log;
   // Its last line names the uninstaller itself.
   const std::string last = "Copyfile:" + uninstaller + "\r\n";
   ASSERT_GE(log.size(), last.size());
   EXPECT_EQ(log.substr(log.size() - last.size()), last);
-  // Directories before what they hold; every made directory is logged.
-  EXPECT_LT(log.find("Makedir:" + base_ + "/games\r\n"), log.find("Makedir:" + dir + "\r\n"));
-  EXPECT_LT(log.find("Makedir:" + dir + "/docs\r\n"), log.find("Copyfile:" + dir + "/docs/readme.txt\r\n"));
-  EXPECT_NE(log.find("Makedir:" + dir + "/docs/empty\r\n"), std::string::npos);
-  EXPECT_NE(log.find("Copyfile:" + places_.screensaverDirectory + "/Lumenmere.scr\r\n"), std::string::npos);
+  // Directories before what they hold; every made directory is logged, in
+  // the system's path form.
+  EXPECT_NE(log.find("Makedir:" + in("games") + "\r\n"), std::string::npos) << log;
+  EXPECT_LT(log.find("Makedir:" + in("games") + "\r\n"), log.find("Makedir:" + dir + "\r\n"));
+  EXPECT_NE(log.find("Copyfile:" + dir + native("/docs/readme.txt") + "\r\n"), std::string::npos) << log;
+  EXPECT_LT(log.find("Makedir:" + dir + native("/docs") + "\r\n"),
+            log.find("Copyfile:" + dir + native("/docs/readme.txt") + "\r\n"));
+  EXPECT_NE(log.find("Makedir:" + dir + native("/docs/empty") + "\r\n"), std::string::npos);
+  EXPECT_NE(log.find("Copyfile:" + platform::joinPath(places_.screensaverDirectory, title() + ".scr") + "\r\n"),
+            std::string::npos);
   // The uninstaller counts as one: its parameters come from the log.
   InstallParams up;
   ASSERT_TRUE(up.load(p));
   EXPECT_TRUE(up.uninstaller);
-  EXPECT_EQ(up.title, "Lumenmere");
-  EXPECT_EQ(up.caption(), "Lumenmere 1.0");
-  removeInstallRegistry("Lumenmere");
+  EXPECT_EQ(up.title, title());
+  EXPECT_EQ(up.caption(), title() + " 1.0");
 }
 
 TEST_F(InstallTest, UninstallRemovesExactlyWhatWasInstalled) {
+#ifndef _WIN32
   const std::string xscreensaver =
       "mode:\t\trandom\nselected:\t1\nprograms:\t\\\n  maze -root \\n\\\n  rocks -root \\n\\\n\n";
   testenv::writeFile(places_.lockerConfiguration, xscreensaver);
-  fs::create_directories(base_ + "/games");  // was there before
+#endif
+  fs::create_directories(in("games"));  // was there before
   std::string dir;
-  ASSERT_TRUE(install(base_ + "/games", &dir).ok());
-  EXPECT_NE(testenv::readFile(places_.lockerConfiguration).find("Lumenmere.scr /s"), std::string::npos);
+  ASSERT_TRUE(install(in("games"), &dir).ok());
+#ifndef _WIN32
+  EXPECT_NE(testenv::readFile(places_.lockerConfiguration).find(title() + ".scr /s"), std::string::npos);
+#endif
   // The user adds a file to a directory the installation made.
-  testenv::writeFile(dir + "/docs/mine.txt", "mine");
+  testenv::writeFile(dir + native("/docs/mine.txt"), "mine");
   // The screen saver made its own settings key below the product's.
   platform::HKEY k{};
-  ASSERT_EQ(platform::RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Tessolar\\Lumenmere\\Screen 1\\Deeper", &k),
+  ASSERT_EQ(platform::RegCreateKeyExA(HKEY_CURRENT_USER, (productKey() + "\\Screen 1\\Deeper").c_str(), &k),
             ERROR_SUCCESS);
   platform::RegCloseKey(k);
 
-  Pack p;
-  ASSERT_EQ(p.open(dir + "/Uninstall.exe"), 1);
   InstallParams up;
-  ASSERT_TRUE(up.load(p));
+  {
+    // Closed before the replay: Windows removes an open file only once it
+    // is closed.
+    Pack p;
+    ASSERT_EQ(p.open(platform::joinPath(dir, "Uninstall.exe")), 1);
+    ASSERT_TRUE(up.load(p));
+  }
   ProgressValue progress;
   const WorkReport r = uninstallWorker(up, places_, progress);
   EXPECT_TRUE(r.ok()) << (r.problems.empty() ? "" : r.problems[0]);
@@ -276,120 +406,134 @@ TEST_F(InstallTest, UninstallRemovesExactlyWhatWasInstalled) {
 
   // The filled directory stays with the user's file, and so do the
   // directories above it; everything else is gone.
-  EXPECT_EQ(listTree(base_ + "/games"),
-            (std::vector<std::string>{"Lumenmere", "Lumenmere/docs", "Lumenmere/docs/mine.txt"}));
-  EXPECT_EQ(listTree(base_ + "/home"), (std::vector<std::string>{".xscreensaver", "Desktop"}));
-  EXPECT_EQ(testenv::readFile(places_.lockerConfiguration).find("Lumenmere"), std::string::npos);
+  EXPECT_EQ(listTree(in("games")), (std::vector<std::string>{title(), title() + "/docs", title() + "/docs/mine.txt"}));
+#ifndef _WIN32
+  EXPECT_EQ(listTree(in("home")), (std::vector<std::string>{".xscreensaver", "Desktop"}));
+  EXPECT_EQ(testenv::readFile(places_.lockerConfiguration).find(title()), std::string::npos);
   // Ours was selected: the locker goes back to picking at random.
   EXPECT_NE(testenv::readFile(places_.lockerConfiguration).find("mode:\t\trandom\n"), std::string::npos);
   EXPECT_NE(testenv::readFile(places_.lockerConfiguration).find("maze -root"), std::string::npos);
-  EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, "Software\\Tessolar\\Lumenmere"));
+#else
+  EXPECT_EQ(listTree(in("home")), (std::vector<std::string>{"Desktop"}));
+#endif
+  EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, productKey()));
   EXPECT_TRUE(keyExists(HKEY_CURRENT_USER, "Software\\Tessolar"));
-  EXPECT_FALSE(keyExists(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Lumenmere"));
+  EXPECT_FALSE(keyExists(HKEY_LOCAL_MACHINE, uninstallKey()));
+#ifndef _WIN32
   EXPECT_EQ(readRegistryString(HKEY_CURRENT_USER, kDesktopKey, kScreenSaverValue), "<no value>");
+#else
+  EXPECT_EQ(readRegistryString(HKEY_CURRENT_USER, kDesktopKey, kScreenSaverValue).find(title()), std::string::npos);
+#endif
 }
 
 TEST_F(InstallTest, ALogOfOnlyTitleAndVersionRemovesNothingButTheRegistryKeys) {
-  writeInstallRegistry("Lumenmere", "Lumenmere 1.0", 10, base_ + "/games/Lumenmere");
-  fs::create_directories(base_ + "/games/Lumenmere");
-  testenv::writeFile(base_ + "/games/Lumenmere/file", "x");
+  writeInstallRegistry(title(), title() + " 1.0", 10, in("games/" + title()));
+  fs::create_directories(in("games/" + title()));
+  testenv::writeFile(in("games/" + title() + "/file"), "x");
   InstallParams up;
-  up.parse("Title:Lumenmere\r\nversion:1.0\r\n");
+  up.parse("Title:" + title() + "\r\nversion:1.0\r\n");
   up.uninstaller = true;
   ProgressValue progress;
   EXPECT_TRUE(uninstallWorker(up, places_, progress).ok());
-  EXPECT_TRUE(exists(base_ + "/games/Lumenmere/file"));
-  EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, "Software\\Tessolar\\Lumenmere"));
-  EXPECT_FALSE(keyExists(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Lumenmere"));
+  EXPECT_TRUE(exists(in("games/" + title() + "/file")));
+  EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, productKey()));
+  EXPECT_FALSE(keyExists(HKEY_LOCAL_MACHINE, uninstallKey()));
 }
 
+#ifndef _WIN32
+// Symbolic links are the users' own on Linux (Windows makes them only for
+// administrators).
 TEST_F(InstallTest, ReplayNeverFollowsALinkAPathNowHolds) {
   // After installing, a directory of the log was swapped for a link to
   // somewhere else: the replay must not delete through it.
   const std::string outside = testenv::freshDir("outside");
   testenv::writeFile(outside + "/a", "keep");
-  fs::create_directories(base_ + "/inst");
-  fs::create_directory_symlink(outside, base_ + "/inst/sub");
-  const std::string log = "Title:T\r\nversion:1\r\nCopyfile:" + base_ + "/inst/sub/a\r\n";
+  fs::create_directories(in("inst"));
+  fs::create_directory_symlink(outside, in("inst/sub"));
+  const std::string log = "Title:T\r\nversion:1\r\nCopyfile:" + in("inst/sub/a") + "\r\n";
   const WorkReport r = replayLog(log, places_);
   EXPECT_EQ(testenv::readFile(outside + "/a"), "keep");
   EXPECT_FALSE(r.ok());  // said, not silently passed
 }
+#endif
 
 TEST_F(InstallTest, ReinstallingOverAnInstallationTakesOverTheDirectoriesTheFirstMade) {
   std::string dir;
-  ASSERT_TRUE(install(base_ + "/games", &dir).ok());
-  ASSERT_TRUE(install(base_ + "/games", &dir).ok());
-  Pack p;
-  ASSERT_EQ(p.open(dir + "/Uninstall.exe"), 1);
+  ASSERT_TRUE(install(in("games"), &dir).ok());
+  ASSERT_TRUE(install(in("games"), &dir).ok());
   std::string log;
-  p.load("install.log", log);
+  InstallParams up;
+  {
+    Pack p;
+    ASSERT_EQ(p.open(platform::joinPath(dir, "Uninstall.exe")), 1);
+    p.load("install.log", log);
+    ASSERT_TRUE(up.load(p));
+  }
   // The second run made nothing, yet its uninstaller must remove what the
   // first made: the first log's directories come over, first in the log.
-  EXPECT_EQ(log.rfind("Title:Lumenmere\r\nversion:1.0\r\nMakedir:" + base_ + "/games\r\n", 0), 0u) << log;
-  EXPECT_NE(log.find("Makedir:" + dir + "/docs/empty\r\n"), std::string::npos) << log;
-  EXPECT_NE(log.find("Copyfile:" + dir + "/boat.tga"), std::string::npos);
+  EXPECT_EQ(log.rfind("Title:" + title() + "\r\nversion:1.0\r\nMakedir:" + in("games") + "\r\n", 0), 0u) << log;
+  EXPECT_NE(log.find("Makedir:" + dir + native("/docs/empty") + "\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Copyfile:" + dir + native("/boat.tga")), std::string::npos);
   // One uninstaller line, the last.
-  EXPECT_EQ(log.find("/Uninstall.exe"), log.rfind("/Uninstall.exe")) << log;
+  EXPECT_EQ(log.find(native("/Uninstall.exe")), log.rfind(native("/Uninstall.exe"))) << log;
 
-  InstallParams up;
-  ASSERT_TRUE(up.load(p));
   ProgressValue progress;
   const WorkReport r = uninstallWorker(up, places_, progress);
   EXPECT_TRUE(r.ok()) << (r.problems.empty() ? "" : r.problems[0]);
-  EXPECT_FALSE(exists(base_ + "/games"));
-  EXPECT_EQ(listTree(base_ + "/home"), (std::vector<std::string>{"Desktop"}));
+  EXPECT_FALSE(exists(in("games")));
+  EXPECT_EQ(listTree(in("home")), (std::vector<std::string>{"Desktop"}));
 }
 
 TEST_F(InstallTest, OnlyAFolderEndingInTheTitleIsClearedOfEmptyDirectories) {
   struct Case {
-    const char* folder;
+    std::string folder;
     bool cleared;
   };
-  for (const Case& c : std::vector<Case>{{"games/Lumenmere", true}, {"home-of-someone", false}}) {
+  for (const Case& c : std::vector<Case>{{"games/" + title(), true}, {"home-of-someone", false}}) {
     SCOPED_TRACE(c.folder);
-    const std::string dir = base_ + "/" + c.folder;
-    fs::create_directories(dir + "/empty/deeper");
-    testenv::writeFile(dir + "/.boat.tga.part-ab12cd", "half");
-    testenv::writeFile(dir + "/Uninstall.exe", "me");
+    const std::string dir = in(c.folder);
+    fs::create_directories(dir + native("/empty/deeper"));
+    testenv::writeFile(dir + native("/.boat.tga.part-ab12cd"), "half");
+    testenv::writeFile(dir + native("/Uninstall.exe"), "me");
     InstallParams up;
-    up.parse("Title:Lumenmere\r\nversion:1.0\r\nCopyfile:" + dir + "/Uninstall.exe\r\n");
+    up.parse("Title:" + title() + "\r\nversion:1.0\r\nCopyfile:" + dir + native("/Uninstall.exe") + "\r\n");
     up.uninstaller = true;
     ProgressValue progress;
     EXPECT_TRUE(uninstallWorker(up, places_, progress).ok());
-    EXPECT_FALSE(exists(dir + "/Uninstall.exe"));
+    EXPECT_FALSE(exists(dir + native("/Uninstall.exe")));
     EXPECT_EQ(exists(dir), !c.cleared);
-    EXPECT_EQ(exists(dir + "/empty/deeper"), !c.cleared);
-    EXPECT_EQ(exists(dir + "/.boat.tga.part-ab12cd"), !c.cleared);
+    EXPECT_EQ(exists(dir + native("/empty/deeper")), !c.cleared);
+    EXPECT_EQ(exists(dir + native("/.boat.tga.part-ab12cd")), !c.cleared);
   }
 }
 
 TEST_F(InstallTest, AFullLogStillNamesTheUninstallerTheScreenSaverAndTheShortcuts) {
   // A tree whose log lines alone pass the log's 500,000 bytes.
-  const std::string product = base_ + "/big/Lumenmere";
+  const std::string product = in("big/" + title());
   const std::string deep =
-      product + "/" + std::string(60, 'd') + "/" + std::string(60, 'e') + "/" + std::string(60, 'f');
+      product + native("/" + std::string(60, 'd') + "/" + std::string(60, 'e') + "/" + std::string(60, 'f'));
   fs::create_directories(deep);
-  testenv::writeFile(product + "/Lumenmere.exe", kProgram);
-  testenv::writeFile(product + "/installparam.txt", kParams);
-  for (int i = 0; i < 2600; ++i) testenv::writeFile(deep + "/" + std::string(58, 'g') + std::to_string(i), "x");
+  testenv::writeFile(platform::joinPath(product, title() + ".exe"), kProgram);
+  testenv::writeFile(platform::joinPath(product, "installparam.txt"), params());
+  for (int i = 0; i < 2600; ++i)
+    testenv::writeFile(platform::joinPath(deep, std::string(58, 'g') + std::to_string(i)), "x");
   makeInstaller(product);
   std::string dir;
-  const WorkReport r = install(base_ + "/games", &dir);
+  const WorkReport r = install(in("games"), &dir);
   EXPECT_FALSE(r.ok());  // the files it could not record are said
   Pack p;
-  ASSERT_EQ(p.open(dir + "/Uninstall.exe"), 1);
+  ASSERT_EQ(p.open(platform::joinPath(dir, "Uninstall.exe")), 1);
   std::string log;
   p.load("install.log", log);
   EXPECT_LT(log.size(), InstallLog::kCapacity);
   EXPECT_GT(log.size(), InstallLog::kCapacity - 20000);
+  const std::string menu = platform::joinPath(places_.startMenuPrograms, title());
   for (const std::string& line :
-       {"Copyfile:" + dir + "/Uninstall.exe\r\n", "Copyfile:" + places_.screensaverDirectory + "/Lumenmere.scr\r\n",
-        "Copyfile:" + places_.desktopDirectory + "/Lumenmere.desktop\r\n",
-        "Copyfile:" + places_.startMenuPrograms + "/Lumenmere/Lumenmere settings.desktop\r\n",
-        "Makedir:" + places_.startMenuPrograms + "/Lumenmere\r\n"})
+       {"Copyfile:" + platform::joinPath(dir, "Uninstall.exe") + "\r\n",
+        "Copyfile:" + platform::joinPath(places_.screensaverDirectory, title() + ".scr") + "\r\n",
+        "Copyfile:" + platform::joinPath(places_.desktopDirectory, link(title())) + "\r\n",
+        "Copyfile:" + platform::joinPath(menu, link(title() + " settings")) + "\r\n", "Makedir:" + menu + "\r\n"})
     EXPECT_NE(log.find(line), std::string::npos) << line;
-  removeInstallRegistry("Lumenmere");
 }
 
 TEST_F(InstallTest, UncheckedBoxesMakeNoDesktopIconAndNoStartMenuGroup) {
@@ -397,22 +541,23 @@ TEST_F(InstallTest, UncheckedBoxesMakeNoDesktopIconAndNoStartMenuGroup) {
   params_.startMenu = false;
   params_.makeDefault = false;
   std::string dir;
-  ASSERT_TRUE(install(base_ + "/games", &dir).ok());
-  EXPECT_TRUE(exists(dir + "/Try Lumenmere.desktop"));
-  EXPECT_FALSE(exists(places_.desktopDirectory + "/Lumenmere.desktop"));
+  ASSERT_TRUE(install(in("games"), &dir).ok());
+  EXPECT_TRUE(exists(platform::joinPath(dir, link("Try " + title()))));
+  EXPECT_FALSE(exists(platform::joinPath(places_.desktopDirectory, link(title()))));
   EXPECT_FALSE(exists(places_.startMenuPrograms));
-  EXPECT_EQ(readRegistryString(HKEY_CURRENT_USER, kDesktopKey, kScreenSaverValue).find("Lumenmere"), std::string::npos);
-  removeInstallRegistry("Lumenmere");
+  EXPECT_EQ(readRegistryString(HKEY_CURRENT_USER, kDesktopKey, kScreenSaverValue).find(title()), std::string::npos);
 }
 
 TEST_F(InstallTest, AChosenLeafInAnotherLetterCaseIsWhereTheFilesGo) {
+  std::string upper = title();
+  std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) { return std::toupper(c); });
   std::string dir;
-  ASSERT_TRUE(install(base_ + "/games/LUMENMERE", &dir).ok());
-  EXPECT_EQ(dir, base_ + "/games/LUMENMERE");
-  EXPECT_TRUE(exists(dir + "/boat.tga"));
-  EXPECT_TRUE(exists(dir + "/Uninstall.exe"));
-  EXPECT_FALSE(exists(base_ + "/games/Lumenmere"));
-  removeInstallRegistry("Lumenmere");
+  ASSERT_TRUE(install(in("games/" + upper), &dir).ok());
+  EXPECT_EQ(dir, in("games/" + upper));
+  EXPECT_TRUE(exists(platform::joinPath(dir, "boat.tga")));
+  EXPECT_TRUE(exists(platform::joinPath(dir, "Uninstall.exe")));
+  // One folder, named as chosen.
+  EXPECT_EQ(listTree(in("games")).front(), upper);
 }
 
 TEST_F(InstallTest, ParametersComeOnlyFromTheProgramsOwnContainer) {
@@ -432,20 +577,23 @@ TEST_F(InstallTest, ParametersComeOnlyFromTheProgramsOwnContainer) {
 }
 
 TEST_F(InstallTest, AnUnusableTitleNeverRemovesTheMakersKey) {
-  writeInstallRegistry("Other", "Other 1", 1, "/x/Other");
+  const std::string other = "Other" + title();
+  writeInstallRegistry(other, other + " 1", 1, in("x/Other"));
   for (const char* bad : {"", "..", "a\\b"}) removeInstallRegistry(bad);
-  EXPECT_TRUE(keyExists(HKEY_CURRENT_USER, "Software\\Tessolar\\Other"));
-  removeInstallRegistry("Other");
-  EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, "Software\\Tessolar\\Other"));
+  EXPECT_TRUE(keyExists(HKEY_CURRENT_USER, kProductKey + other));
+  removeInstallRegistry(other);
+  EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, kProductKey + other));
 }
 
+#ifndef _WIN32
+// Links in the target and names with '/' are Linux's (the container's
+// hostile names are the pack tests' on both systems).
 TEST_F(InstallTest, HostileContainerInstallsNothingOutsideTheTarget) {
   using packtest::RawEntry;
-  // Root "Lumenmere" (1 file, 1 directory) holding "..", "/abs", "a/b",
-  // "evil" (which the target holds as a link) and a directory ".." with a
-  // file in it.
+  // Root (1 file, 1 directory) holding "..", "/abs", "a/b", "evil" (which
+  // the target holds as a link) and a directory ".." with a file in it.
   std::vector<RawEntry> e(8);
-  e[0].name = "Lumenmere";
+  e[0].name = title();
   e[0].offset = 5;
   e[0].length = 1;
   auto file = [&](int i, const char* name, uint32_t offset, uint32_t next, uint32_t prev, uint32_t parent) {
@@ -469,17 +617,16 @@ TEST_F(InstallTest, HostileContainerInstallsNothingOutsideTheTarget) {
   e[6].firstChild = 7;
   file(7, "escaped", 20, 0, 0, 6);
   const std::string data = "DOTSABS!SLASEVILGOODESC!";
-  installer_ = base_ + "/hostile-setup";
+  installer_ = in("hostile-setup");
   ASSERT_TRUE(testenv::writeFile(installer_, kFakeSetup + packtest::container(e, data)));
   ASSERT_GT(pack_.open(installer_), 0);
-  params_.parse("Title:Lumenmere\r\nversion:1\r\n");
+  params_.parse("Title:" + title() + "\r\nversion:1\r\n");
 
-  const std::string target = base_ + "/deep/games";
-  fs::create_directories(target + "/Lumenmere");
+  const std::string target = in("deep/games");
+  fs::create_directories(target + "/" + title());
   const std::string outside = testenv::freshDir("victim");
   testenv::writeFile(outside + "/evil", "untouched");
-  fs::create_symlink(outside + "/evil", target + "/Lumenmere/evil");
-  const auto beforeBase = listTree(base_ + "/deep");
+  fs::create_symlink(outside + "/evil", target + "/" + title() + "/evil");
 
   std::string dir;
   const WorkReport r = install(target, &dir);
@@ -487,70 +634,65 @@ TEST_F(InstallTest, HostileContainerInstallsNothingOutsideTheTarget) {
   EXPECT_EQ(testenv::readFile(outside + "/evil"), "untouched");
   EXPECT_EQ(listTree(outside), std::vector<std::string>{"evil"});
   EXPECT_EQ(listTree(target),
-            (std::vector<std::string>{"Lumenmere", "Lumenmere/Uninstall.exe", "Lumenmere/evil", "Lumenmere/good"}));
-  EXPECT_FALSE(exists(base_ + "/deep/escaped"));
+            (std::vector<std::string>{title(), title() + "/Uninstall.exe", title() + "/evil", title() + "/good"}));
+  EXPECT_FALSE(exists(in("deep/escaped")));
   EXPECT_FALSE(exists("/abs"));
-  EXPECT_EQ(testenv::readFile(target + "/Lumenmere/good"), "GOOD");
-  removeInstallRegistry("Lumenmere");
+  EXPECT_EQ(testenv::readFile(target + "/" + title() + "/good"), "GOOD");
 }
+#endif
 
 TEST_F(InstallTest, PackModeMakesAnInstallerFromTheOnlySubDirectory) {
-  const std::string dir = testenv::freshDir("packmode");
+  const std::string dir = native(testenv::freshDir("packmode"));
   // This "program" already carries a container: the new one must be the
   // one found, not the old.
-  const std::string program = dir + "/setup";
+  const std::string program = platform::joinPath(dir, "setup");
   ASSERT_TRUE(testenv::writeFile(program, testenv::readFile(installer_)));
   Pack own;
   ASSERT_GT(own.open(program), 0);
-  fs::create_directories(dir + "/Product/sub");
-  testenv::writeFile(dir + "/Product/installparam.txt", "Title:Product\r\nversion:2\r\n");
-  testenv::writeFile(dir + "/Product/sub/f", "f");
-  fs::create_directories(dir + "/.hidden");
+  fs::create_directories(dir + native("/Product/sub"));
+  testenv::writeFile(dir + native("/Product/installparam.txt"), "Title:Product\r\nversion:2\r\n");
+  testenv::writeFile(dir + native("/Product/sub/f"), "f");
+  fs::create_directories(dir + native("/.hidden"));
 
   const WorkReport r = packProgram(program, own, dir);
   ASSERT_TRUE(r.ok()) << r.problems[0];
-  EXPECT_FALSE(exists(dir + "/test.pck"));
-  const std::string made = testenv::readFile(dir + "/test.exe");
-  EXPECT_EQ(made.compare(0, std::strlen(kFakeSetup), kFakeSetup), 0);
-  EXPECT_EQ(access((dir + "/test.exe").c_str(), X_OK), 0);
+  const std::string made = platform::joinPath(dir, "test.exe");
+  EXPECT_FALSE(exists(platform::joinPath(dir, "test.pck")));
+  const std::string bytes = testenv::readFile(made);
+  EXPECT_EQ(bytes.compare(0, std::strlen(kFakeSetup), kFakeSetup), 0);
+#ifndef _WIN32
+  EXPECT_TRUE(executable(made));
+#endif
   Pack p;
-  ASSERT_EQ(p.open(dir + "/test.exe"), 4);
+  ASSERT_EQ(p.open(made), 4);
   EXPECT_STREQ(p.entries()[0].name, "Product");
   EXPECT_EQ(p.signatureOffset(), std::strlen(kFakeSetup));
   InstallParams np;
   ASSERT_TRUE(np.load(p));
   EXPECT_EQ(np.title, "Product");
 
-  fs::create_directories(dir + "/Second");
+  fs::create_directories(dir + native("/Second"));
   EXPECT_FALSE(packProgram(program, own, dir).ok());
 }
 
 TEST_F(InstallTest, PackDataModePacksThePackDirectory) {
-  const std::string dir = testenv::freshDir("packdat");
+  const std::string dir = native(testenv::freshDir("packdat"));
   const std::string cwd = platform::currentDirectory();
   ASSERT_TRUE(platform::setCurrentDirectory(dir));
   EXPECT_FALSE(packData().ok());  // no "pack" here
   fs::create_directories("pack/pictures");
-  testenv::writeFile("pack/boat.tga", "boat");
-  testenv::writeFile("pack/pictures/a.jpg", "jpeg");
+  testenv::writeFile(native("pack/boat.tga"), "boat");
+  testenv::writeFile(native("pack/pictures/a.jpg"), "jpeg");
   EXPECT_TRUE(packData().ok());
   Pack p;
-  EXPECT_EQ(p.open(dir + "/pack.dat"), 4);
+  EXPECT_EQ(p.open(platform::joinPath(dir, "pack.dat")), 4);
   std::string boat;
   EXPECT_EQ(p.load("boat.tga", boat), kPackLoadFromPack);
   EXPECT_EQ(boat, "boat");
   ASSERT_TRUE(platform::setCurrentDirectory(cwd));
 }
 
-TEST(ShortcutTest, DesktopEntryQuotesWhatItMust) {
-  Shortcut s{"bin\\my tool.exe", "Tool", "50% \"fun\"", " /s \"two words\" 100%"};
-  const std::string text = desktopEntryText(s, "/opt/My Games/T");
-  EXPECT_NE(text.find("Exec=\"/opt/My Games/T/bin/my tool.exe\" /s \"two words\" 100%%\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("Path=/opt/My Games/T\n"), std::string::npos);
-  EXPECT_NE(text.find("Comment=50% \"fun\"\n"), std::string::npos);
-  Shortcut b{"a$b.exe", "B", "", ""};
-  EXPECT_NE(desktopEntryText(b, "/x").find("Exec=\"/x/a\\\\$b.exe\"\n"), std::string::npos)
-      << desktopEntryText(b, "/x");
+TEST(ShortcutTest, LinkNamesAreOneName) {
   for (const char* bad : {"", ".", "..", "a/b", "../x"}) EXPECT_FALSE(usableLinkName(bad)) << bad;
   EXPECT_TRUE(usableLinkName("Read me%"));
 }

@@ -3,26 +3,37 @@
 
 #include <thread>
 
+#include "platform/files.h"
 #include "setup/installlog.h"
 #include "setup/progress.h"
 
 namespace {
 
+// An absolute path written as on Linux, in this system's form ("C:\a\b"
+// on Windows).
+std::string A(std::string_view path) {
+  std::string out = platform::isPathSeparator('\\') && !path.empty() && path[0] == '/' ? "C:" : "";
+  for (char c : path) out += c == '/' ? platform::pathSeparator() : c;
+  return out;
+}
+
 TEST(InstallLogTest, FormatAndLineEnds) {
   InstallLog log("Lumenmere", "0.1");
   EXPECT_EQ(log.text(), "Title:Lumenmere\r\nversion:0.1\r\n");
-  EXPECT_TRUE(log.append("Makedir:/a"));
-  EXPECT_TRUE(log.appendPath("Copyfile:", "/a/b"));
-  EXPECT_EQ(log.text(), "Title:Lumenmere\r\nversion:0.1\r\nMakedir:/a\r\nCopyfile:/a/b\r\n");
+  EXPECT_TRUE(log.append("Makedir:" + A("/a")));
+  EXPECT_TRUE(log.appendPath("Copyfile:", A("/a/b")));
+  EXPECT_EQ(log.text(), "Title:Lumenmere\r\nversion:0.1\r\nMakedir:" + A("/a") + "\r\nCopyfile:" + A("/a/b") + "\r\n");
 }
 
 TEST(InstallLogTest, RelativePathsAreLoggedAgainstTheCurrentDirectory) {
   InstallLog log("T", "1");
   log.appendPath("Copyfile:", "x.txt");
   const std::string& t = log.text();
-  const size_t at = t.find("Copyfile:/");
-  ASSERT_NE(at, std::string::npos) << t;
-  EXPECT_NE(t.find("/x.txt\r\n", at), std::string::npos);
+  // The current directory, the system's separator ('\\' on Windows) and
+  // the path.
+  const std::string cwd = platform::currentDirectory();
+  ASSERT_TRUE(platform::isAbsolutePath(cwd)) << cwd;
+  EXPECT_NE(t.find("\r\nCopyfile:" + cwd + platform::pathSeparator() + "x.txt\r\n"), std::string::npos) << t;
 }
 
 TEST(InstallLogTest, CapacityIs500000Bytes) {
@@ -45,35 +56,38 @@ TEST(InstallLogTest, CapacityIs500000Bytes) {
 }
 
 TEST(InstallLogTest, ReplayRunsLastLineFirstAndPassesOverWhatItMustNotTouch) {
-  const std::string text =
-      "Makedir:/never\r\n"  // the first line is never acted on
-      "version:1\r\n"
-      "Makedir:/inst\r\n"
-      "Copyfile:/inst/a\r\n"
-      "MAKEDIR:/inst/sub\r\n"
-      "copyfile:/inst/sub/b\r\n"
-      "Copyfile:relative/c\r\n"
-      "Copyfile:/inst/../etc/passwd\r\n"
-      "Makedir:/inst/./x\r\n"
-      "Copyfile:\r\n"
-      ":/nokey\r\n"
-      "Other:/inst/z\r\n"
-      "Copyfile:/inst/Uninstall.exe";  // no line end after the last line
+  const std::string text = "Makedir:" + A("/never") +
+                           "\r\n"  // the first line is never acted on
+                           "version:1\r\n"
+                           "Makedir:" +
+                           A("/inst") + "\r\nCopyfile:" + A("/inst/a") + "\r\nMAKEDIR:" + A("/inst/sub") +
+                           "\r\ncopyfile:" + A("/inst/sub/b") + "\r\nCopyfile:" + A("relative/c") +
+                           "\r\nCopyfile:" + A("/inst/../etc/passwd") + "\r\nMakedir:" + A("/inst/./x") +
+                           "\r\n"
+                           "Copyfile:\r\n:" +
+                           A("/nokey") + "\r\nOther:" + A("/inst/z") + "\r\nCopyfile:" + A("/inst/Uninstall.exe");
+  // (no line end after the last line)
   const std::vector<LogAction> actions = replayActions(text);
   ASSERT_EQ(actions.size(), 5u);
-  EXPECT_EQ(actions[0].path, "/inst/Uninstall.exe");
+  EXPECT_EQ(actions[0].path, A("/inst/Uninstall.exe"));
   EXPECT_EQ(actions[0].kind, LogAction::removeFile);
-  EXPECT_EQ(actions[1].path, "/inst/sub/b");
-  EXPECT_EQ(actions[2].path, "/inst/sub");
+  EXPECT_EQ(actions[1].path, A("/inst/sub/b"));
+  EXPECT_EQ(actions[2].path, A("/inst/sub"));
   EXPECT_EQ(actions[2].kind, LogAction::removeDirectory);
-  EXPECT_EQ(actions[3].path, "/inst/a");
-  EXPECT_EQ(actions[4].path, "/inst");
+  EXPECT_EQ(actions[3].path, A("/inst/a"));
+  EXPECT_EQ(actions[4].path, A("/inst"));
 }
 
 TEST(InstallLogTest, PlainAbsolutePaths) {
-  EXPECT_TRUE(plainAbsolutePath("/a/b..c/d"));
-  EXPECT_TRUE(plainAbsolutePath("/"));
-  for (const char* bad : {"", "a/b", "/a/../b", "/a/..", "/./a", "../a"}) EXPECT_FALSE(plainAbsolutePath(bad)) << bad;
+  EXPECT_TRUE(plainAbsolutePath(A("/a/b..c/d")));
+  EXPECT_TRUE(plainAbsolutePath(A("/")));
+  for (const char* bad : {"", "a/b", "/a/../b", "/a/..", "/./a", "../a"})
+    EXPECT_FALSE(plainAbsolutePath(A(bad))) << bad;
+#ifdef _WIN32
+  // A path without its drive depends on the current drive.
+  EXPECT_FALSE(plainAbsolutePath("\\a\\b"));
+  EXPECT_TRUE(plainAbsolutePath("\\\\server\\share\\a"));
+#endif
 }
 
 TEST(ProgressTest, ReporterTruncatesAndThePageShowsAtMost100) {

@@ -1,0 +1,41 @@
+#pragma once
+// The folders an installation puts things in, as this system names them.
+//
+//   what                      Windows                       Linux, per user                Linux, root
+//   programs                  <Program Files>               $XDG_DATA_HOME                 /opt
+//   screen savers             the Windows directory         ~/.local/lib/screensavers      /usr/local/lib/screensavers
+//   start-menu programs       CSIDL_PROGRAMS                $XDG_DATA_HOME/applications /usr/local/share/applications
+//   desktop                   CSIDL_DESKTOPDIRECTORY        the XDG desktop directory      the XDG desktop directory
+//   temporary bases           <Windows>\temp when it can    $TMPDIR (or /tmp), then $XDG_RUNTIME_DIR
+//                             be written, the user's
+//                             temporary folder (GetTempPath)
+//   screen locker settings    none                          ~/.xscreensaver
+//
+// $XDG_DATA_HOME defaults to ~/.local/share; the desktop directory is
+// XDG_DESKTOP_DIR of $XDG_CONFIG_HOME/user-dirs.dirs, else ~/Desktop.  On
+// Linux LUMENMERE_INSTALL_SCOPE=user or system overrides the choice by user
+// id, and LUMENMERE_SYSTEM_ROOT=DIR puts the system-wide places under DIR
+// (tests, packagers).
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct SpecialFolders {
+  bool systemWide = false;        // the places of every user (an administrator's run)
+  std::string programs;           // programs are installed in folders under here
+  std::string screensavers;       // where the system looks for screen savers
+  std::string startMenuPrograms;  // the start menu's programs
+  std::string desktop;
+  // Where a program may make a private folder to run a copy of itself
+  // from, in the order to try them.
+  std::vector<std::string> temporaryBases;
+  // The screen locker's settings file, where the system has one ("" else).
+  std::string lockerConfiguration;
+};
+
+// The folders for the running user (an administrator's or root's: the
+// system-wide ones, where the system has them).
+SpecialFolders specialFolders();
+
+}  // namespace platform

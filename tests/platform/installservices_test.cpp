@@ -1,0 +1,230 @@
+// The services an installation uses: the system's special folders, shell
+// links written and read back, the self-removal of a running program, and
+// the path forms of the system.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "platform/dirfiles.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/selfremoval.h"
+#include "platform/shortcut.h"
+#include "platform/specialfolders.h"
+#include "tests/common/testenv.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool isDirectory(const std::string& path) { return platform::pathKind(path) == platform::NameKind::directory; }
+
+std::string native(std::string path) {
+  for (char& c : path)
+    if (c == '/') c = platform::pathSeparator();
+  return path;
+}
+
+TEST(Paths, RootsAndPlainAbsolutePathsInTheSystemsForm) {
+  struct Case {
+    const char* path;
+    size_t root;
+    const char* absolute;  // nullptr: relative, checked against the current directory
+  };
+#ifdef _WIN32
+  const Case cases[] = {
+      {"C:\\Program Files\\Tessolar", 3, "C:\\Program Files\\Tessolar"},
+      {"d:/games/./x/../Lumenmere/", 3, "d:\\games\\Lumenmere"},
+      {"D:\\", 3, "D:\\"},
+      {"D:\\..\\x", 3, "D:\\x"},
+      {"\\\\server\\share\\Games\\\\a", 15, "\\\\server\\share\\Games\\a"},
+      {"\\\\server", 0, nullptr},
+      {"C:relative", 0, nullptr},
+      {"games\\x", 0, nullptr},
+  };
+#else
+  const Case cases[] = {
+      {"/opt/Tessolar", 1, "/opt/Tessolar"},
+      {"/opt//./x/../Tessolar/", 1, "/opt/Tessolar"},
+      {"/", 1, "/"},
+      {"/../x", 1, "/x"},
+      {"games/x", 0, nullptr},
+      {"C:\\Games", 0, nullptr},
+  };
+#endif
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(platform::rootLength(c.path), c.root);
+    EXPECT_EQ(platform::isAbsolutePath(c.path), c.root > 0);
+    if (c.absolute) {
+      EXPECT_EQ(platform::absolutePath(c.path), c.absolute);
+    }
+  }
+  EXPECT_EQ(platform::absolutePath("games/x/.."), platform::joinPath(platform::currentDirectory(), "games"));
+  EXPECT_EQ(platform::joinPath("a", "b"), native("a/b"));
+}
+
+TEST(SpecialFolders, EveryPlaceIsAnAbsolutePath) {
+  const platform::SpecialFolders f = platform::specialFolders();
+  for (const std::string* place : {&f.programs, &f.screensavers, &f.startMenuPrograms, &f.desktop}) {
+    EXPECT_TRUE(platform::isAbsolutePath(*place)) << *place;
+    EXPECT_FALSE(platform::isPathSeparator(place->back())) << *place;
+  }
+  ASSERT_FALSE(f.temporaryBases.empty());
+  for (const std::string& base : f.temporaryBases) EXPECT_TRUE(isDirectory(base)) << base;
+#ifdef _WIN32
+  // The shell's folders, the Windows directory, no screen locker.
+  const char* windows = std::getenv("SystemRoot");
+  ASSERT_TRUE(windows);
+  EXPECT_EQ(fs::path(f.screensavers), fs::path(windows));
+  EXPECT_NE(f.programs.find("Program Files"), std::string::npos) << f.programs;
+  EXPECT_NE(f.startMenuPrograms.find("Programs"), std::string::npos) << f.startMenuPrograms;
+  EXPECT_NE(f.desktop.find("Desktop"), std::string::npos) << f.desktop;
+  EXPECT_TRUE(f.lockerConfiguration.empty());
+  // The first base is one this user can write in.
+  EXPECT_EQ(platform::directoryWriteError(f.temporaryBases[0]), 0);
+#else
+  // The XDG places of the test's own home.
+  const std::string home = std::getenv("HOME");
+  const std::string data = std::getenv("XDG_DATA_HOME");
+  setenv("LUMENMERE_INSTALL_SCOPE", "user", 1);
+  const platform::SpecialFolders user = platform::specialFolders();
+  EXPECT_EQ(user.programs, data);
+  EXPECT_EQ(user.screensavers, home + "/.local/lib/screensavers");
+  EXPECT_EQ(user.startMenuPrograms, data + "/applications");
+  EXPECT_EQ(user.desktop, home + "/Desktop");
+  EXPECT_EQ(user.lockerConfiguration, home + "/.xscreensaver");
+  setenv("LUMENMERE_INSTALL_SCOPE", "system", 1);
+  setenv("LUMENMERE_SYSTEM_ROOT", "/srv/root", 1);
+  const platform::SpecialFolders system = platform::specialFolders();
+  unsetenv("LUMENMERE_INSTALL_SCOPE");
+  unsetenv("LUMENMERE_SYSTEM_ROOT");
+  EXPECT_TRUE(system.systemWide);
+  EXPECT_EQ(system.programs, "/srv/root/opt");
+  EXPECT_EQ(system.screensavers, "/srv/root/usr/local/lib/screensavers");
+  EXPECT_EQ(system.startMenuPrograms, "/srv/root/usr/local/share/applications");
+  // xdg-user-dirs names the desktop.
+  testenv::writeFile(std::string(std::getenv("XDG_CONFIG_HOME")) + "/user-dirs.dirs",
+                     "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Schreibtisch/\"\n");
+  EXPECT_EQ(platform::specialFolders().desktop, home + "/Schreibtisch");
+#endif
+}
+
+// A shortcut to a program in a folder with blanks, as "C:\Program
+// Files\..." is, read back as the system's shell reads it.
+TEST(Shortcuts, AShortcutWrittenReadsBack) {
+  const std::string dir = native(testenv::freshDir("shortcut") + "/Program Files/Tessolar/Lumenmere");
+  fs::create_directories(dir);
+  platform::ShellLink link;
+  link.target = platform::joinPath(dir, "Lumenmere.exe");
+  testenv::writeFile(link.target, "MZ");
+  link.arguments = " /s";
+  link.workingDirectory = dir;
+  link.description = "Start Lumenmere";
+  const std::string path = platform::joinPath(dir, platform::shortcutFileName("Try Lumenmere"));
+#ifdef _WIN32
+  EXPECT_EQ(platform::shortcutFileName("Try Lumenmere"), "Try Lumenmere.lnk");
+#else
+  EXPECT_EQ(platform::shortcutFileName("Try Lumenmere"), "Try Lumenmere.desktop");
+#endif
+  ASSERT_TRUE(platform::writeShortcut(path, link));
+  const std::optional<platform::ShellLink> read = platform::readShortcut(path);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->target, link.target);
+  EXPECT_EQ(read->workingDirectory, dir);
+  EXPECT_EQ(read->description, "Start Lumenmere");
+#ifdef _WIN32
+  EXPECT_EQ(read->arguments, " /s");
+  EXPECT_EQ(read->iconPath, link.target);
+  EXPECT_EQ(read->iconIndex, 0);
+#else
+  EXPECT_EQ(read->arguments, "/s");
+  EXPECT_EQ(read->name, "Try Lumenmere");
+  EXPECT_EQ(platform::permissionBits(path).value_or(0) & 0100, 0100u) << "desktops run only executable entries";
+#endif
+  // Written again over itself; nothing else is left in the folder.
+  link.description = "Again";
+  ASSERT_TRUE(platform::writeShortcut(path, link));
+  EXPECT_EQ(platform::readShortcut(path)->description, "Again");
+  size_t files = 0;
+  for (const auto& e : fs::directory_iterator(dir)) files += e.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(files, 2u);
+  // What is no shortcut reads as none.
+  EXPECT_FALSE(platform::readShortcut(link.target));
+  EXPECT_FALSE(platform::writeShortcut(native(dir + "/no such folder/x"), link));
+}
+
+#ifndef _WIN32
+TEST(Shortcuts, DesktopEntryQuotesWhatItMust) {
+  const std::string dir = testenv::freshDir("entry");
+  platform::ShellLink s;
+  s.target = "/opt/My Games/T/bin/my tool.exe";
+  s.arguments = " /s \"two words\" 100%";
+  s.workingDirectory = "/opt/My Games/T";
+  s.description = "50% \"fun\"";
+  ASSERT_TRUE(platform::writeShortcut(dir + "/Tool.desktop", s));
+  const std::string text = testenv::readFile(dir + "/Tool.desktop");
+  EXPECT_NE(text.find("Exec=\"/opt/My Games/T/bin/my tool.exe\" /s \"two words\" 100%%\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Path=/opt/My Games/T\n"), std::string::npos);
+  EXPECT_NE(text.find("Comment=50% \"fun\"\n"), std::string::npos);
+  EXPECT_NE(text.find("Name=Tool\n"), std::string::npos);
+  platform::ShellLink b;
+  b.target = "/x/a$b.exe";
+  b.workingDirectory = "/x";
+  ASSERT_TRUE(platform::writeShortcut(dir + "/B.desktop", b));
+  const std::string dollar = testenv::readFile(dir + "/B.desktop");
+  EXPECT_NE(dollar.find("Exec=\"/x/a\\\\$b.exe\"\n"), std::string::npos) << dollar;
+  // Read back through the quoting.
+  EXPECT_EQ(platform::readShortcut(dir + "/Tool.desktop")->target, s.target);
+  EXPECT_EQ(platform::readShortcut(dir + "/Tool.desktop")->arguments, "/s \"two words\" 100%");
+  EXPECT_EQ(platform::readShortcut(dir + "/B.desktop")->target, b.target);
+}
+#endif
+
+TEST(SelfRemoval, TheScriptWaitsForTheProgramThenTakesItselfAndTheFolder) {
+  const std::string text = platform::removalScriptText("C:\\t\\s-1\\un.exe", "C:\\t\\s-1\\DelUS.bat", "C:\\t\\s-1");
+  EXPECT_EQ(text,
+            ":Repeat\r\ndel \"C:\\t\\s-1\\un.exe\"\r\nif exist \"C:\\t\\s-1\\un.exe\" goto Repeat\r\n"
+            "del \"C:\\t\\s-1\\DelUS.bat\" & start \"\" /b cmd /d /c \"for /l %%i in (1,1,10) do @if exist "
+            "\"C:\\t\\s-1\" (ping -n 2 127.0.0.1 >nul & rmdir \"C:\\t\\s-1\" 2>nul)\"\r\nexit\r\n");
+}
+
+// A copy of a small program in a private folder (with a blank in its path)
+// arranges its own removal and ends; a few seconds later neither its file
+// nor its folder is there.
+TEST(SelfRemoval, ARunningCopyRemovesItsFileAndFolderOnceEnded) {
+  const std::string base = native(testenv::freshDir("selfremoval") + "/with blank");
+  const std::string stage = platform::joinPath(base, "stage-1");
+  fs::create_directories(stage);
+  const std::string copy = platform::joinPath(stage, "uninstallsecond.exe");
+  fs::copy_file(LM_SELFREMOVER_PATH, copy);
+  const std::optional<int> status = platform::startProgram(copy, {}, base, true);
+  ASSERT_TRUE(status);
+  EXPECT_EQ(*status, 0);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (platform::pathKind(stage) != platform::NameKind::missing && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(platform::pathKind(copy), platform::NameKind::missing);
+  EXPECT_EQ(platform::pathKind(stage), platform::NameKind::missing);
+  EXPECT_TRUE(isDirectory(base)) << "the folder around it stays";
+}
+
+// A folder that holds something else stays, with what it holds.
+TEST(SelfRemoval, AFolderWithOtherFilesStays) {
+  const std::string stage = native(testenv::freshDir("selfremoval-kept") + "/stage");
+  fs::create_directories(stage);
+  const std::string copy = platform::joinPath(stage, "uninstallsecond.exe");
+  fs::copy_file(LM_SELFREMOVER_PATH, copy);
+  testenv::writeFile(platform::joinPath(stage, "mine.txt"), "mine");
+  ASSERT_EQ(platform::startProgram(copy, {}, platform::directoryPart(stage), true), 0);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (platform::pathKind(copy) != platform::NameKind::missing && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(platform::pathKind(copy), platform::NameKind::missing);
+  EXPECT_EQ(testenv::readFile(platform::joinPath(stage, "mine.txt")), "mine");
+}
+
+}  // namespace
