@@ -350,20 +350,37 @@ def case_unattended(case):
         command = case.check_installed(name, what)
 
         if not extra:
-            # The installed saver runs: /t shows it in a window until Escape.
+            # The installed saver runs: /t shows it in a window, the desktop
+            # under calm water, until Escape.
             print("-- the installed %s.scr /t" % TITLE)
+            w, h = x.width, x.height
+            x.set_desktop(we.desktop_rects(w, h))
+            x.move(w // 2, h // 2)
+            case.prefix.env["LUMENMERE_FRAME_REPORT"] = "1"
             saver = case.start([case.places["windows"] + "\\" + TITLE + ".scr", "/t"], "saver")
-            windows = wait_until(lambda: [w for w in x.windows() if w["class"].lower() == TITLE.lower() + ".scr" and
-                                          w["width"] > 100] or not saver.running(), 90, 0.25)
+            windows = wait_until(lambda: [v for v in x.windows() if v["class"].lower() == TITLE.lower() + ".scr" and
+                                          v["width"] > 100] or not saver.running(), 90, 0.25)
             require(saver.running() and windows, "the installed saver shows its window: %s" % saver.errors())
-            win = windows[0]
-            time.sleep(3)
-            shot = x.screenshot()
-            case.keep(shot, "setup-installed-saver")
-            x.move(win["x"] + win["width"] // 2, win["y"] + win["height"] // 2)
+            x.clear_desktop()
+            grid = [(w * i // 8, h * j // 8) for i in range(1, 8) for j in range(1, 8)]
+            x.paint_over_everything(we.UNDRAWN)
+            require(wait_until(lambda: all(x.screenshot().at(px, py) != we.rgb(we.UNDRAWN) for px, py in grid), 60,
+                               0.3), "the installed saver draws over its whole window")
+            points = [(w // 4, h // 4), (3 * w // 4, h // 4), (w // 4, 3 * h // 4), (3 * w // 4, 3 * h // 4)]
+            shot = [None]
+
+            def shows_desktop():
+                shot[0] = x.screenshot()
+                return all(we.looks_like(shot[0].mean_around(px, py), we.desktop_colour(px, py, w, h), 12)
+                           for px, py in points)
+
+            check(wait_until(shows_desktop, 40, 0.3), "the installed saver shows the desktop under the water")
+            case.keep(shot[0], "setup-installed-saver")
             x.key("Escape")
             require(saver.wait_end(30), "Escape ends the installed saver")
             check(saver.status == 0, "the installed saver ended with 0 (%s)" % saver.status)
+            check(saver.frames_rendered() > 1, "the installed saver rendered frames (%d)" % saver.frames_rendered())
+            del case.prefix.env["LUMENMERE_FRAME_REPORT"]
 
         print("-- the uninstaller, unattended")
         m = re.match(r'^"([^"]+)" (/uninstall)$', command)
@@ -572,6 +589,7 @@ def main():
         pass
     finally:
         case.finish()
+        display.clear_desktop()
         display.close()
     if we.failures:
         print("wine setup %s: %d FAILED" % (args.case, len(we.failures)))

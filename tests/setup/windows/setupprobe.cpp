@@ -12,10 +12,10 @@
 //   setupprobe settext KEY ID TEXT     WM_SETTEXT
 // Every answer ends with the line "setupprobe: done"; a failure says why on
 // standard error and exits with 1 (3: no such dialog).
-#include <windows.h>
 #include <objbase.h>
 #include <shlobj.h>
 #include <shobjidl.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -195,8 +195,10 @@ int control(const std::string& verb, int key, int id, const std::string& text) {
     // One line: a line end of the text is written \n.
     std::string text1;
     for (char ch : windowText(c)) {
-      if (ch == '\n') text1 += "\\n";
-      else if (ch != '\r') text1 += ch;
+      if (ch == '\n')
+        text1 += "\\n";
+      else if (ch != '\r')
+        text1 += ch;
     }
     std::printf("text=%s\n", text1.c_str());
     SendMessageTimeoutW(c, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, 5000, &result);
@@ -236,7 +238,8 @@ int main() {
     return control(args[0], std::atoi(args[1].c_str()), std::atoi(args[2].c_str()), "");
   if (args.size() == 4 && args[0] == "settext")
     return control(args[0], std::atoi(args[1].c_str()), std::atoi(args[2].c_str()), args[3]);
-  return fail("usage: setupprobe link FILE | folders | window CLASS | wait KEY SECONDS | get KEY ID | click KEY ID | "
-              "settext KEY ID TEXT",
-              2);
+  return fail(
+      "usage: setupprobe link FILE | folders | window CLASS | wait KEY SECONDS | get KEY ID | click KEY ID | "
+      "settext KEY ID TEXT",
+      2);
 }
