@@ -475,6 +475,12 @@ def case_pages(case):
           "the desktop box starts checked, the start-menu box is hidden")
     check(custom.get("text") == "Set as defaut screensaver" and custom.get("checked") == "1",
           "the screen saver box reads 'Set as defaut screensaver' and starts checked (%s)" % custom)
+    # The label set at run time is longer than the template's: it must not
+    # be cut (the box itself takes about 16 pixels).
+    box = rect_of(custom.get("rect", "0,0,0,0"))
+    check(int(custom.get("textwidth", "9999")) + 16 <= box[2] - box[0],
+          "the screen saver box has room for its label: %s pixels of text in a box %d wide" % (
+              custom.get("textwidth"), box[2] - box[0]))
     # Back to the licence and forward again.
     probe.click(TARGET_EDIT, BACK)
     page(AGREE, "licence (after Back)")

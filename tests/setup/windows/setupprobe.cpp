@@ -207,6 +207,15 @@ int control(const std::string& verb, int key, int id, const std::string& text) {
     RECT r{};
     GetWindowRect(c, &r);
     printRect("rect", r);
+    // How wide its text is in its own font (for a label cut short).
+    const std::wstring label = wide(windowText(c));
+    HDC dc = GetDC(c);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(c, WM_GETFONT, 0, 0)));
+    SIZE extent{};
+    GetTextExtentPoint32W(dc, label.c_str(), int(label.size()), &extent);
+    SelectObject(dc, old);
+    ReleaseDC(c, dc);
+    std::printf("textwidth=%ld\n", long(extent.cx));
     return done();
   }
   if (verb == "click") {
