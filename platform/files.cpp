@@ -14,7 +14,7 @@ std::string dataDirectoryOf(const std::string& programDir) {
   std::string dir = programDir;
   while (dir.size() > 1 && isPathSeparator(dir.back())) dir.pop_back();
   if (dir.empty() || dir == ".") return "../share/lumenmere";
-  return joinPath(joinPath(directoryPart(dir), "share"), "lumenmere");
+  return joinPath(directoryPart(dir), "share/lumenmere");
 }
 
 std::string_view fileNamePart(std::string_view path) {
@@ -41,6 +41,13 @@ std::string directoryPart(const std::string& path) {
 char pathSeparator() { return isPathSeparator('\\') ? '\\' : '/'; }
 
 std::string joinPath(std::string_view dir, std::string_view name) {
+  std::string out(dir);
+  if (!out.empty() && !isPathSeparator(out.back())) out += '/';
+  out += name;
+  return out;
+}
+
+std::string joinSystemPath(std::string_view dir, std::string_view name) {
   std::string out(dir);
   if (!out.empty() && !isPathSeparator(out.back())) out += pathSeparator();
   out += name;
@@ -78,7 +85,7 @@ std::string absolutePath(std::string_view pathIn) {
     if (!path.empty() && isPathSeparator(path[0]) && rootLength(cwd) > 0)
       path = cwd.substr(0, rootLength(cwd)) + path.substr(1);
     else
-      path = joinPath(cwd, path);
+      path = joinSystemPath(cwd, path);
   }
   const size_t root = rootLength(path);
   std::string out = path.substr(0, root);

@@ -37,11 +37,14 @@ std::string_view fileNamePart(std::string_view path);
 std::string directoryPart(const std::string& path);
 // Where the last separator of `path` is (npos when it has none).
 size_t lastSeparator(std::string_view path);
+// Joins a directory and a name with '/' (none added after a separator).
+std::string joinPath(std::string_view dir, std::string_view name);
 // The separator the system's own paths use: '\' on Windows, '/' elsewhere.
 char pathSeparator();
 // Joins a directory and a name with the system's separator (none added
-// after a separator).
-std::string joinPath(std::string_view dir, std::string_view name);
+// after a separator): a path as the system itself would write it, for what
+// the system shows or records (the installer's log and registry values).
+std::string joinSystemPath(std::string_view dir, std::string_view name);
 
 // The length of the root that starts an absolute `path`: "/" on Unix;
 // "C:\" (or "C:/") and "\\server\share\" on Windows.  0 for a path

@@ -350,7 +350,7 @@ void pauseForTest(const char* step) {
 
 std::string installDirectoryFor(std::string_view chosen, std::string_view title) {
   std::string dir = platform::absolutePath(chosen.empty() ? std::string_view(".") : chosen);
-  if (!equalsNoCase(platform::fileNamePart(dir), title)) dir = platform::joinPath(dir, title);
+  if (!equalsNoCase(platform::fileNamePart(dir), title)) dir = platform::joinSystemPath(dir, title);
   return dir;
 }
 
@@ -365,7 +365,7 @@ std::string proposedInstallDirectory(std::string_view title, const Places& place
     key.reset();
     if (r == ERROR_SUCCESS && type == REG_SZ && platform::isAbsolutePath(buffer)) return buffer;
   }
-  return platform::joinPath(places.installBase, title);
+  return platform::joinSystemPath(places.installBase, title);
 }
 
 bool createDirectoryWalk(const std::string& dir, InstallLog* log, bool fromReserve) {
@@ -472,7 +472,7 @@ void removeInstallRegistry(std::string_view title) {
 std::string uninstallCommand(const std::string& installDir) {
   // The file is "Uninstall.exe": on a file system that tells letter case
   // apart, "uninstall.exe" would name nothing.
-  return "\"" + platform::joinPath(installDir, "Uninstall.exe") + "\" /uninstall";
+  return "\"" + platform::joinSystemPath(installDir, "Uninstall.exe") + "\" /uninstall";
 }
 
 std::optional<std::string> requirementsWarning(std::string_view requirement,
@@ -546,7 +546,7 @@ WorkReport installWorker(const InstallJob& job, ProgressValue& progress, std::st
   // log takes over what the earlier one made that is still there, so that
   // its uninstaller removes the whole installation.
   InstallLog log(title, params.version);
-  const std::string uninstaller = platform::joinPath(dir, kUninstallerName);
+  const std::string uninstaller = platform::joinSystemPath(dir, kUninstallerName);
   const bool installedBefore = isDirectory(dir) && platform::pathKind(uninstaller) != platform::NameKind::missing;
   // Another installation of the product the registry names hands over
   // the folders of the shared places (the screen saver's, the menu's) it
@@ -555,15 +555,15 @@ WorkReport installWorker(const InstallJob& job, ProgressValue& progress, std::st
   if (!installedBefore && usableTitle(title)) {
     const std::optional<std::string> registered = readString(HKEY_CURRENT_USER, productKey(title), "installdir");
     if (registered && *registered != dir && platform::isAbsolutePath(*registered) &&
-        platform::pathKind(platform::joinPath(*registered, kUninstallerName)) != platform::NameKind::missing)
+        platform::pathKind(platform::joinSystemPath(*registered, kUninstallerName)) != platform::NameKind::missing)
       earlierDir = *registered;
   }
   size_t carried = 0;
   if (!earlierDir.empty()) {
     Pack earlier;
     std::string earlierLog;
-    if (earlier.open(platform::joinPath(earlierDir, kUninstallerName)) > 0 && earlier.findMember("install.log") >= 0 &&
-        earlier.load("install.log", earlierLog) != kPackLoadNothing) {
+    if (earlier.open(platform::joinSystemPath(earlierDir, kUninstallerName)) > 0 &&
+        earlier.findMember("install.log") >= 0 && earlier.load("install.log", earlierLog) != kPackLoadNothing) {
       const std::vector<LogAction> actions = replayActions(earlierLog);
       for (auto a = actions.rbegin(); a != actions.rend(); ++a) {
         if (platform::fileNamePart(a->path) == kUninstallerName) continue;
@@ -607,8 +607,8 @@ WorkReport installWorker(const InstallJob& job, ProgressValue& progress, std::st
   };
 
   // The lines that must be there whatever the tree holds get their room.
-  const std::string scrPathPlanned = platform::joinPath(where.screensaverDirectory, params.screensaverFileName());
-  const std::string startMenuPlanned = platform::joinPath(where.startMenuPrograms, title);
+  const std::string scrPathPlanned = platform::joinSystemPath(where.screensaverDirectory, params.screensaverFileName());
+  const std::string startMenuPlanned = platform::joinSystemPath(where.startMenuPrograms, title);
   {
     size_t tail = fileLogLength(uninstaller);
     if (params.screensaver) tail += walkLogLength(where.screensaverDirectory) + fileLogLength(scrPathPlanned);
@@ -618,7 +618,7 @@ WorkReport installWorker(const InstallJob& job, ProgressValue& progress, std::st
                                         {"startmenu:", &startMenuPlanned},
                                         {"desktopicon:", &where.desktopDirectory}})
         for (const Shortcut& s : shortcutsFor(params.parameterText, key, title))
-          tail += fileLogLength(platform::joinPath(*folder, platform::shortcutFileName(s.linkName)));
+          tail += fileLogLength(platform::joinSystemPath(*folder, platform::shortcutFileName(s.linkName)));
     }
     log.reserve(tail);
   }
@@ -741,7 +741,7 @@ WorkReport installWorker(const InstallJob& job, ProgressValue& progress, std::st
   if (!params.parameterText.empty()) {
     auto makeShortcuts = [&](std::string_view key, const std::string& folder) {
       for (const Shortcut& s : shortcutsFor(params.parameterText, key, title)) {
-        const std::string path = platform::joinPath(folder, platform::shortcutFileName(s.linkName));
+        const std::string path = platform::joinSystemPath(folder, platform::shortcutFileName(s.linkName));
         if (!usableLinkName(s.linkName) || !loggablePath(path)) {
           report.problems.push_back("unusable shortcut name: " + printableName(s.linkName));
           continue;
@@ -751,7 +751,7 @@ WorkReport installWorker(const InstallJob& job, ProgressValue& progress, std::st
         std::replace_if(
             target.begin(), target.end(), [](char c) { return c == '/' || c == '\\'; }, platform::pathSeparator());
         platform::ShellLink link;
-        link.target = platform::joinPath(dir, target);
+        link.target = platform::joinSystemPath(dir, target);
         link.arguments = s.arguments;
         link.workingDirectory = dir;
         link.description = s.description;
@@ -811,7 +811,7 @@ WorkReport installWorker(const InstallJob& job, ProgressValue& progress, std::st
 
   // 11. The initial command.
   if (params.initCommand) {
-    const std::string program = platform::joinPath(dir, params.programFileName());
+    const std::string program = platform::joinSystemPath(dir, params.programFileName());
     if (!startProgram(program, splitArguments(*params.initCommand), dir, false))
       report.problems.push_back("could not start " + program);
   }
@@ -887,7 +887,7 @@ WorkReport packProgram(const std::string& ownPath, const Pack& ownPack, const st
     for (const platform::DirEntry& e : items) {
       if (e.isDirectory && !e.name.empty() && e.name[0] != '.') {
         ++dirs;
-        source = platform::joinPath(programDir, e.name);
+        source = platform::joinSystemPath(programDir, e.name);
       }
     }
   }
@@ -901,8 +901,8 @@ WorkReport packProgram(const std::string& ownPath, const Pack& ownPack, const st
     report.problems.push_back("could not pack " + source + ": " + writer.error());
     return report;
   }
-  const std::string pck = platform::joinPath(programDir, "test.pck");
-  const std::string exe = platform::joinPath(programDir, "test.exe");
+  const std::string pck = platform::joinSystemPath(programDir, "test.pck");
+  const std::string exe = platform::joinSystemPath(programDir, "test.exe");
   if (!writer.write(pck)) {
     report.problems.push_back("could not write " + pck);
     return report;

@@ -114,7 +114,7 @@ constexpr const char* kStagePrefix = "Tessolar-uninstall-";
 // The second stage's private place: a fresh directory only this user can
 // enter, so nobody can put a program of their own where the copy will run.
 std::string makeStageDirectory(const std::string& base) {
-  return platform::makeUniqueDirectory(platform::joinPath(base, kStagePrefix));
+  return platform::makeUniqueDirectory(platform::joinSystemPath(base, kStagePrefix));
 }
 
 // The places a second stage may run from, in order: the system's
@@ -156,9 +156,9 @@ void clearStaleStages(const std::vector<std::string>& bases) {
       if (name.rfind(kStagePrefix, 0) == 0 && name.size() == std::strlen(kStagePrefix) + 6) stale.push_back(name);
     }
     for (const std::string& name : stale) {
-      const std::string dir = platform::joinPath(base, name);
+      const std::string dir = platform::joinSystemPath(base, name);
       if (!platform::isOwnDirectory(dir)) continue;
-      platform::removeIfUnlocked(platform::joinPath(dir, kSecondStageName), false);
+      platform::removeIfUnlocked(platform::joinSystemPath(dir, kSecondStageName), false);
       platform::removeDirectory(dir);
     }
   }
@@ -268,7 +268,7 @@ int runSetup(const SetupOptions& options, SetupUi& ui) {
       std::vector<std::string> tried;
       for (const std::string& base : bases) {
         const std::string stage = makeStageDirectory(base);
-        const std::string copy = platform::joinPath(stage, kSecondStageName);
+        const std::string copy = platform::joinSystemPath(stage, kSecondStageName);
         if (stage.empty() || !copyFile(platform::programPath(), copy, 0700)) {
           if (!stage.empty()) platform::removeDirectory(stage);
           tried.push_back(base + " (" + std::strerror(errno) + ")");

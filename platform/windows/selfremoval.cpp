@@ -52,13 +52,13 @@ std::string interpreter() {
   wchar_t path[MAX_PATH] = {};
   const UINT n = GetSystemDirectoryW(path, MAX_PATH);
   if (n == 0 || n >= MAX_PATH) return "cmd.exe";
-  return joinPath(narrow(path), "cmd.exe");
+  return joinSystemPath(narrow(path), "cmd.exe");
 }
 
 }  // namespace
 
 bool removeProgramAfterExit(const std::string& program, const std::string& folder) {
-  const std::string script = joinPath(folder, kScriptName);
+  const std::string script = joinSystemPath(folder, kScriptName);
   if (!writeScript(script, oemText(removalScriptText(program, script, folder)))) return false;
   // Outer quotes around the whole command: the interpreter takes them off
   // and keeps the script's own.

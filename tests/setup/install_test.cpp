@@ -186,12 +186,13 @@ TEST_F(InstallTest, InstallDirectoryRule) {
   // so that the log never holds a path the uninstaller would pass over.
   const std::string rel = installDirectoryFor("../games", "Lumenmere");
   EXPECT_TRUE(plainAbsolutePath(rel)) << rel;
-  EXPECT_EQ(rel, platform::joinPath(platform::joinPath(platform::directoryPart(platform::currentDirectory()), "games"),
-                                    "Lumenmere"));
+  EXPECT_EQ(rel,
+            platform::joinSystemPath(
+                platform::joinSystemPath(platform::directoryPart(platform::currentDirectory()), "games"), "Lumenmere"));
 }
 
 TEST_F(InstallTest, ProposedDirectoryComesFromTheRegistryElseTheInstallBase) {
-  EXPECT_EQ(proposedInstallDirectory(title(), places_), platform::joinPath(places_.installBase, title()));
+  EXPECT_EQ(proposedInstallDirectory(title(), places_), platform::joinSystemPath(places_.installBase, title()));
   writeInstallRegistry(title(), title() + " 1.0", 10, in("somewhere/" + title()));
   EXPECT_EQ(proposedInstallDirectory(title(), places_), in("somewhere/" + title()));
 }
@@ -235,14 +236,14 @@ TEST_F(InstallTest, InstallsTheTreeShortcutsRegistryAndUninstaller) {
 
   EXPECT_EQ(listTree(dir), sorted({title() + ".exe", link("Try " + title()), "Uninstall.exe", "boat.tga", "docs",
                                    "docs/empty", "docs/readme.txt", "installparam.txt", "license.txt"}));
-  EXPECT_EQ(testenv::readFile(platform::joinPath(dir, "boat.tga")), std::string(300000, 'b'));
-  const std::string program = platform::joinPath(dir, title() + ".exe");
-  const std::string scr = platform::joinPath(places_.screensaverDirectory, title() + ".scr");
+  EXPECT_EQ(testenv::readFile(platform::joinSystemPath(dir, "boat.tga")), std::string(300000, 'b'));
+  const std::string program = platform::joinSystemPath(dir, title() + ".exe");
+  const std::string scr = platform::joinSystemPath(places_.screensaverDirectory, title() + ".scr");
   EXPECT_EQ(testenv::readFile(scr), kProgram);
 #ifndef _WIN32
   // Programs are executable; other files are not.
   EXPECT_TRUE(executable(program));
-  EXPECT_FALSE(executable(platform::joinPath(dir, "license.txt")));
+  EXPECT_FALSE(executable(platform::joinSystemPath(dir, "license.txt")));
   EXPECT_TRUE(executable(scr));
 #endif
   // The shortcuts, as the system's shell reads them back.
@@ -250,10 +251,11 @@ TEST_F(InstallTest, InstallsTheTreeShortcutsRegistryAndUninstaller) {
     std::string path, description, argument;
   };
   const Expected shortcuts[] = {
-      {platform::joinPath(dir, link("Try " + title())), "Show it", "/t"},
-      {platform::joinPath(platform::joinPath(places_.startMenuPrograms, title()), link(title() + " settings")),
+      {platform::joinSystemPath(dir, link("Try " + title())), "Show it", "/t"},
+      {platform::joinSystemPath(platform::joinSystemPath(places_.startMenuPrograms, title()),
+                                link(title() + " settings")),
        "Settings", "/c"},
-      {platform::joinPath(places_.desktopDirectory, link(title())), "Start " + title(), "/s"},
+      {platform::joinSystemPath(places_.desktopDirectory, link(title())), "Start " + title(), "/s"},
   };
   for (const Expected& e : shortcuts) {
     SCOPED_TRACE(e.path);
@@ -306,7 +308,7 @@ TEST_F(InstallTest, ADefaultScreenSaverThatCantBeMadeIsReported) {
       << r.problems[0];
   EXPECT_NE(r.problems[0].find("desk.cpl"), std::string::npos) << r.problems[0];
   EXPECT_FALSE(r.failed) << "the installation itself stands";
-  EXPECT_TRUE(exists(platform::joinPath(dir, "Uninstall.exe")));
+  EXPECT_TRUE(exists(platform::joinSystemPath(dir, "Uninstall.exe")));
 #else
   // No registry to set it in (a folder in the registry file's way) and no
   // xscreensaver settings.
@@ -328,7 +330,7 @@ TEST_F(InstallTest, ADefaultScreenSaverThatCantBeMadeIsReported) {
 TEST_F(InstallTest, UninstallerLayout) {
   std::string dir;
   ASSERT_TRUE(install(in("games"), &dir).ok());
-  const std::string uninstaller = platform::joinPath(dir, "Uninstall.exe");
+  const std::string uninstaller = platform::joinSystemPath(dir, "Uninstall.exe");
   const std::string bytes = testenv::readFile(uninstaller);
   // The program bytes, not the installer's payload.
   ASSERT_EQ(bytes.compare(0, std::strlen(kFakeSetup), kFakeSetup), 0);
@@ -361,7 +363,7 @@ TEST_F(InstallTest, UninstallerLayout) {
   EXPECT_LT(log.find("Makedir:" + dir + native("/docs") + "\r\n"),
             log.find("Copyfile:" + dir + native("/docs/readme.txt") + "\r\n"));
   EXPECT_NE(log.find("Makedir:" + dir + native("/docs/empty") + "\r\n"), std::string::npos);
-  EXPECT_NE(log.find("Copyfile:" + platform::joinPath(places_.screensaverDirectory, title() + ".scr") + "\r\n"),
+  EXPECT_NE(log.find("Copyfile:" + platform::joinSystemPath(places_.screensaverDirectory, title() + ".scr") + "\r\n"),
             std::string::npos);
   // The uninstaller counts as one: its parameters come from the log.
   InstallParams up;
@@ -396,7 +398,7 @@ TEST_F(InstallTest, UninstallRemovesExactlyWhatWasInstalled) {
     // Closed before the replay: Windows removes an open file only once it
     // is closed.
     Pack p;
-    ASSERT_EQ(p.open(platform::joinPath(dir, "Uninstall.exe")), 1);
+    ASSERT_EQ(p.open(platform::joinSystemPath(dir, "Uninstall.exe")), 1);
     ASSERT_TRUE(up.load(p));
   }
   ProgressValue progress;
@@ -465,7 +467,7 @@ TEST_F(InstallTest, ReinstallingOverAnInstallationTakesOverTheDirectoriesTheFirs
   InstallParams up;
   {
     Pack p;
-    ASSERT_EQ(p.open(platform::joinPath(dir, "Uninstall.exe")), 1);
+    ASSERT_EQ(p.open(platform::joinSystemPath(dir, "Uninstall.exe")), 1);
     p.load("install.log", log);
     ASSERT_TRUE(up.load(p));
   }
@@ -513,26 +515,26 @@ TEST_F(InstallTest, AFullLogStillNamesTheUninstallerTheScreenSaverAndTheShortcut
   const std::string deep =
       product + native("/" + std::string(60, 'd') + "/" + std::string(60, 'e') + "/" + std::string(60, 'f'));
   fs::create_directories(deep);
-  testenv::writeFile(platform::joinPath(product, title() + ".exe"), kProgram);
-  testenv::writeFile(platform::joinPath(product, "installparam.txt"), params());
+  testenv::writeFile(platform::joinSystemPath(product, title() + ".exe"), kProgram);
+  testenv::writeFile(platform::joinSystemPath(product, "installparam.txt"), params());
   for (int i = 0; i < 2600; ++i)
-    testenv::writeFile(platform::joinPath(deep, std::string(58, 'g') + std::to_string(i)), "x");
+    testenv::writeFile(platform::joinSystemPath(deep, std::string(58, 'g') + std::to_string(i)), "x");
   makeInstaller(product);
   std::string dir;
   const WorkReport r = install(in("games"), &dir);
   EXPECT_FALSE(r.ok());  // the files it could not record are said
   Pack p;
-  ASSERT_EQ(p.open(platform::joinPath(dir, "Uninstall.exe")), 1);
+  ASSERT_EQ(p.open(platform::joinSystemPath(dir, "Uninstall.exe")), 1);
   std::string log;
   p.load("install.log", log);
   EXPECT_LT(log.size(), InstallLog::kCapacity);
   EXPECT_GT(log.size(), InstallLog::kCapacity - 20000);
-  const std::string menu = platform::joinPath(places_.startMenuPrograms, title());
+  const std::string menu = platform::joinSystemPath(places_.startMenuPrograms, title());
   for (const std::string& line :
-       {"Copyfile:" + platform::joinPath(dir, "Uninstall.exe") + "\r\n",
-        "Copyfile:" + platform::joinPath(places_.screensaverDirectory, title() + ".scr") + "\r\n",
-        "Copyfile:" + platform::joinPath(places_.desktopDirectory, link(title())) + "\r\n",
-        "Copyfile:" + platform::joinPath(menu, link(title() + " settings")) + "\r\n", "Makedir:" + menu + "\r\n"})
+       {"Copyfile:" + platform::joinSystemPath(dir, "Uninstall.exe") + "\r\n",
+        "Copyfile:" + platform::joinSystemPath(places_.screensaverDirectory, title() + ".scr") + "\r\n",
+        "Copyfile:" + platform::joinSystemPath(places_.desktopDirectory, link(title())) + "\r\n",
+        "Copyfile:" + platform::joinSystemPath(menu, link(title() + " settings")) + "\r\n", "Makedir:" + menu + "\r\n"})
     EXPECT_NE(log.find(line), std::string::npos) << line;
 }
 
@@ -542,8 +544,8 @@ TEST_F(InstallTest, UncheckedBoxesMakeNoDesktopIconAndNoStartMenuGroup) {
   params_.makeDefault = false;
   std::string dir;
   ASSERT_TRUE(install(in("games"), &dir).ok());
-  EXPECT_TRUE(exists(platform::joinPath(dir, link("Try " + title()))));
-  EXPECT_FALSE(exists(platform::joinPath(places_.desktopDirectory, link(title()))));
+  EXPECT_TRUE(exists(platform::joinSystemPath(dir, link("Try " + title()))));
+  EXPECT_FALSE(exists(platform::joinSystemPath(places_.desktopDirectory, link(title()))));
   EXPECT_FALSE(exists(places_.startMenuPrograms));
   EXPECT_EQ(readRegistryString(HKEY_CURRENT_USER, kDesktopKey, kScreenSaverValue).find(title()), std::string::npos);
 }
@@ -554,8 +556,8 @@ TEST_F(InstallTest, AChosenLeafInAnotherLetterCaseIsWhereTheFilesGo) {
   std::string dir;
   ASSERT_TRUE(install(in("games/" + upper), &dir).ok());
   EXPECT_EQ(dir, in("games/" + upper));
-  EXPECT_TRUE(exists(platform::joinPath(dir, "boat.tga")));
-  EXPECT_TRUE(exists(platform::joinPath(dir, "Uninstall.exe")));
+  EXPECT_TRUE(exists(platform::joinSystemPath(dir, "boat.tga")));
+  EXPECT_TRUE(exists(platform::joinSystemPath(dir, "Uninstall.exe")));
   // One folder, named as chosen.
   EXPECT_EQ(listTree(in("games")).front(), upper);
 }
@@ -645,7 +647,7 @@ TEST_F(InstallTest, PackModeMakesAnInstallerFromTheOnlySubDirectory) {
   const std::string dir = native(testenv::freshDir("packmode"));
   // This "program" already carries a container: the new one must be the
   // one found, not the old.
-  const std::string program = platform::joinPath(dir, "setup");
+  const std::string program = platform::joinSystemPath(dir, "setup");
   ASSERT_TRUE(testenv::writeFile(program, testenv::readFile(installer_)));
   Pack own;
   ASSERT_GT(own.open(program), 0);
@@ -656,8 +658,8 @@ TEST_F(InstallTest, PackModeMakesAnInstallerFromTheOnlySubDirectory) {
 
   const WorkReport r = packProgram(program, own, dir);
   ASSERT_TRUE(r.ok()) << r.problems[0];
-  const std::string made = platform::joinPath(dir, "test.exe");
-  EXPECT_FALSE(exists(platform::joinPath(dir, "test.pck")));
+  const std::string made = platform::joinSystemPath(dir, "test.exe");
+  EXPECT_FALSE(exists(platform::joinSystemPath(dir, "test.pck")));
   const std::string bytes = testenv::readFile(made);
   EXPECT_EQ(bytes.compare(0, std::strlen(kFakeSetup), kFakeSetup), 0);
 #ifndef _WIN32
@@ -685,7 +687,7 @@ TEST_F(InstallTest, PackDataModePacksThePackDirectory) {
   testenv::writeFile(native("pack/pictures/a.jpg"), "jpeg");
   EXPECT_TRUE(packData().ok());
   Pack p;
-  EXPECT_EQ(p.open(platform::joinPath(dir, "pack.dat")), 4);
+  EXPECT_EQ(p.open(platform::joinSystemPath(dir, "pack.dat")), 4);
   std::string boat;
   EXPECT_EQ(p.load("boat.tga", boat), kPackLoadFromPack);
   EXPECT_EQ(boat, "boat");
