@@ -310,11 +310,24 @@ class Case:
                 left.append(key)
         return left
 
-    def check_nothing_left(self, install_dir, what):
+    def snapshot(self):
+        """Every file and folder of drive C: (symbolic links not followed)."""
+        drive = self.prefix.unix("C:\\")
+        found = set()
+        for folder, dirs, files in os.walk(drive):
+            for name in dirs + files:
+                found.add(os.path.relpath(os.path.join(folder, name), drive))
+        return found
+
+    def check_nothing_left(self, install_dir, what, before=None):
         left = [None]
 
         def gone():
             left[0] = self.leftovers(install_dir)
+            if before is not None:
+                # Anything new on drive C: (the folders the installation
+                # made above its own folder too).
+                left[0] += sorted(self.snapshot() - before)
             return not left[0]
 
         # The removal script ends after the second stage: bounded wait.
@@ -333,6 +346,7 @@ def case_unattended(case):
     for target, extra, name in ((["--target", "C:\\Games"], [], "C:\\Games\\" + TITLE),
                                 ([], ["--no-default"], default_dir)):
         what = "--unattended " + " ".join(target + extra)
+        before = case.snapshot()
         print("-- Lumenmere-setup.exe %s" % what)
         program = case.start([installer, "--unattended"] + target + extra, "install")
         require(program.wait_end(180), "%s: the installer ended" % what)
@@ -391,7 +405,7 @@ def case_unattended(case):
             what, uninstall.status, uninstall.errors()))
         check("Uninstall progress 100%" in uninstall.output(),
               "%s: the second stage's progress reached the first stage's output: %r" % (what, uninstall.output()))
-        case.check_nothing_left(name, what)
+        case.check_nothing_left(name, what, before)
 
 
 # ---- the pages ----------------------------------------------------------
@@ -413,6 +427,7 @@ def case_pages(case):
     case.prefix.restart()
 
     installer = we.windows_path(case.args.installer)
+    before = case.snapshot()
     program = case.start([installer], "install-pages")
 
     def page(key, name, seconds=90):
@@ -560,7 +575,7 @@ def case_pages(case):
           "the page reads 'Uninstall progress 100%'")
     shoot(progress, "setup-uninstall-finish")
     probe.click(PROGRESS_BAR, FINISH)
-    case.check_nothing_left(install_dir, "after the uninstaller's pages")
+    case.check_nothing_left(install_dir, "after the uninstaller's pages", before)
 
 
 CASES = {"Unattended": case_unattended, "Pages": case_pages}
