@@ -1,6 +1,7 @@
 # Lays out the product in a staging directory beside a copy of setup, packs
 # it with `setup --unattended /pack` and keeps the result as OUT.
-#   SETUP SAVER BIN STAGE LICENSE VERSION OUT [STRIP]
+#   SETUP SAVER BIN STAGE LICENSE VERSION OUT [STRIP] [WINE WINESERVER]
+# (WINE: setup is a Windows program, run under wine.)
 set(title Lumenmere)
 file(REMOVE_RECURSE ${STAGE})
 file(MAKE_DIRECTORY ${STAGE}/${title})
@@ -39,9 +40,42 @@ set(params
 string(REPLACE ";" "\r\n" text "${params}")
 file(WRITE ${STAGE}/${title}/installparam.txt "${text}\r\n")
 
-execute_process(COMMAND ${STAGE}/${setup_name} --unattended /pack
-  WORKING_DIRECTORY ${STAGE} RESULT_VARIABLE rc)
-if(NOT rc EQUAL 0 OR NOT EXISTS ${STAGE}/test.exe)
-  message(FATAL_ERROR "installer: packing failed (${rc})")
+if(WINE)
+  # A Windows setup.exe packs under wine, in a prefix and HOME of this step's
+  # own (made here, removed after): nothing of the user's or of another run
+  # is touched.  No menu entries, no debugger, no Mono or Gecko installers,
+  # no display.  The output goes to files: wine's background services would
+  # hold a pipe open after the program ends.
+  set(wine_root ${STAGE}-wine)
+  file(REMOVE_RECURSE ${wine_root})
+  file(MAKE_DIRECTORY ${wine_root}/prefix ${wine_root}/home)
+  set(wine_env ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY WINEPREFIX=${wine_root}/prefix
+               HOME=${wine_root}/home WINEDLLOVERRIDES=winemenubuilder.exe,winedbg.exe,mscoree,mshtml=d WINEDEBUG=-all)
+  execute_process(COMMAND ${wine_env} ${WINE} ${STAGE}/${setup_name} --unattended /pack
+    WORKING_DIRECTORY ${STAGE} RESULT_VARIABLE rc
+    OUTPUT_FILE ${wine_root}/pack.out ERROR_FILE ${wine_root}/pack.err)
+  file(READ ${wine_root}/pack.out pack_out)
+  file(READ ${wine_root}/pack.err pack_err)
+  execute_process(COMMAND ${wine_env} ${WINESERVER} -k OUTPUT_QUIET ERROR_QUIET)
+  file(REMOVE_RECURSE ${wine_root})
+else()
+  execute_process(COMMAND ${STAGE}/${setup_name} --unattended /pack
+    WORKING_DIRECTORY ${STAGE} RESULT_VARIABLE rc OUTPUT_VARIABLE pack_out ERROR_VARIABLE pack_err)
+endif()
+# Wine answers 0 for a program it could not start: the result itself must
+# be there, setup's bytes followed by a container (its signature first).
+set(packed_ok FALSE)
+if(rc EQUAL 0 AND EXISTS ${STAGE}/test.exe)
+  file(SIZE ${STAGE}/${setup_name} program_size)
+  file(SIZE ${STAGE}/test.exe packed_size)
+  if(packed_size GREATER program_size)
+    file(READ ${STAGE}/test.exe signature OFFSET ${program_size} LIMIT 24 HEX)
+    if(signature STREQUAL "dc8a671555785622aa6d35f35934a2ee0c3b45411aa86c16")
+      set(packed_ok TRUE)
+    endif()
+  endif()
+endif()
+if(NOT packed_ok)
+  message(FATAL_ERROR "installer: packing failed (${rc})\n${pack_out}${pack_err}")
 endif()
 file(RENAME ${STAGE}/test.exe ${OUT})

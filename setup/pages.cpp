@@ -51,7 +51,9 @@ DialogTemplate makeTargetPage() {
       ctl(kBrowseButton, ControlKind::pushButton, "Browse", Style::kSameRow),
       ctl(kDesktopBox, ControlKind::checkBox, "Place an icon on desktop", 0),
       ctl(kStartMenuBox, ControlKind::checkBox, "Add short cuts to start menu", Style::kHidden),
-      ctl(kCustomBox, ControlKind::checkBox, "Custom", 0),
+      // Relabelled for a screen saver when the page opens: the row's width
+      // gives the longer label its room.
+      ctl(kCustomBox, ControlKind::checkBox, "Custom", Style::kExpand),
       ctl(kBackButton, ControlKind::pushButton, "Back", Style::kButtonRow),
       ctl(kInstallButton, ControlKind::pushButton, "Install", Style::kButtonRow | Style::kDefaultButton),
       ctl(IDCANCEL, ControlKind::pushButton, "Cancel", Style::kButtonRow),

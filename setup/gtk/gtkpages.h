@@ -5,3 +5,6 @@
 
 // GTK, the background, then runSetup.  2 when there is no display.
 int runSetupWithPages(const SetupOptions& options);
+
+// Where --unattended writes: standard output and error as they are.
+inline void prepareUnattendedOutput() {}

@@ -2,11 +2,17 @@
 // --unattended none.
 #include <cstdio>
 
-#include "setup/gtk/gtkpages.h"
 #include "setup/setupflow.h"
+// The front end of the system built for: the pages and the background.
+#ifdef _WIN32
+#include "setup/windows/winpages.h"
+#else
+#include "setup/gtk/gtkpages.h"
+#endif
 
 int main(int argc, char** argv) {
   const SetupOptions options = parseSetupOptions(argc, argv);
+  if (options.unattended || options.help || !options.error.empty()) prepareUnattendedOutput();
   if (!options.error.empty()) {
     std::fprintf(stderr, "setup: %s\n%s", options.error.c_str(), kSetupUsage);
     return 2;

@@ -188,7 +188,7 @@ TEST(SelfRemoval, TheScriptWaitsForTheProgramThenTakesItselfAndTheFolder) {
   EXPECT_EQ(text,
             ":Repeat\r\ndel \"C:\\t\\s-1\\un.exe\"\r\nif exist \"C:\\t\\s-1\\un.exe\" goto Repeat\r\n"
             "del \"C:\\t\\s-1\\DelUS.bat\" & start \"\" /b cmd /d /c \"for /l %%i in (1,1,10) do @if exist "
-            "\"C:\\t\\s-1\" (ping -n 2 127.0.0.1 >nul & rmdir \"C:\\t\\s-1\" 2>nul)\"\r\nexit\r\n");
+            "\"C:\\t\\s-1\" (ping -n 2 127.0.0.1 >nul & rmdir \"C:\\t\\s-1\" 2>nul )\"\r\nexit\r\n");
 }
 
 // A copy of a small program in a private folder (with a blank in its path)

@@ -1,0 +1,254 @@
+// What the installer's tests under wine cannot see from Linux, asked of the
+// Windows side: shell links read back through IShellLinkW, the special
+// folders, and the pages of a running setup.exe found by their controls and
+// driven or read across processes.
+//
+//   setupprobe link FILE.lnk           path, arguments, working folder, description, icon
+//   setupprobe folders                 the special folders the installer uses
+//   setupprobe window CLASS            a top-level window of that class: rect, client rect, shown, maximized
+//   setupprobe wait KEY SECONDS        waits for a shown dialog holding control KEY; its caption and rect
+//   setupprobe get KEY ID              control ID of that dialog: text, checked, enabled, visible, rect
+//   setupprobe click KEY ID            BM_CLICK on it
+//   setupprobe settext KEY ID TEXT     WM_SETTEXT
+// Every answer ends with the line "setupprobe: done"; a failure says why on
+// standard error and exits with 1 (3: no such dialog).
+#include <objbase.h>
+#include <shlobj.h>
+#include <shobjidl.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string narrow(const wchar_t* s) {
+  const int n = WideCharToMultiByte(CP_UTF8, 0, s, -1, nullptr, 0, nullptr, nullptr);
+  if (n <= 1) return {};
+  std::string out(size_t(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, s, -1, out.data(), n, nullptr, nullptr);
+  out.resize(size_t(n - 1));
+  return out;
+}
+
+std::wstring wide(const std::string& s) {
+  const int n = MultiByteToWideChar(CP_UTF8, 0, s.c_str(), -1, nullptr, 0);
+  if (n <= 1) return {};
+  std::wstring out(size_t(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, s.c_str(), -1, out.data(), n);
+  out.resize(size_t(n - 1));
+  return out;
+}
+
+int fail(const std::string& why, int status = 1) {
+  std::fprintf(stderr, "setupprobe: %s\n", why.c_str());
+  return status;
+}
+
+int done() {
+  std::printf("setupprobe: done\n");
+  std::fflush(stdout);
+  return 0;
+}
+
+void printRect(const char* name, const RECT& r) {
+  std::printf("%s=%ld,%ld,%ld,%ld\n", name, long(r.left), long(r.top), long(r.right), long(r.bottom));
+}
+
+int readLink(const std::string& file) {
+  if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return fail("no COM");
+  int status = 1;
+  IShellLinkW* link = nullptr;
+  IPersistFile* persist = nullptr;
+  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                              reinterpret_cast<void**>(&link)))) {
+    fail("no shell link object");
+  } else if (FAILED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist)))) {
+    fail("the shell link has no IPersistFile");
+  } else if (FAILED(persist->Load(wide(file).c_str(), STGM_READ))) {
+    fail("cannot load " + file);
+  } else {
+    wchar_t text[MAX_PATH * 2] = {};
+    WIN32_FIND_DATAW found{};
+    link->GetPath(text, MAX_PATH * 2, &found, SLGP_RAWPATH);
+    std::printf("path=%s\n", narrow(text).c_str());
+    text[0] = 0;
+    link->GetArguments(text, MAX_PATH * 2);
+    std::printf("arguments=%s\n", narrow(text).c_str());
+    text[0] = 0;
+    link->GetWorkingDirectory(text, MAX_PATH * 2);
+    std::printf("workdir=%s\n", narrow(text).c_str());
+    text[0] = 0;
+    link->GetDescription(text, MAX_PATH * 2);
+    std::printf("description=%s\n", narrow(text).c_str());
+    text[0] = 0;
+    int icon = -1;
+    link->GetIconLocation(text, MAX_PATH * 2, &icon);
+    std::printf("icon=%s,%d\n", narrow(text).c_str(), icon);
+    status = done();
+  }
+  if (persist) persist->Release();
+  if (link) link->Release();
+  CoUninitialize();
+  return status;
+}
+
+int folders() {
+  const struct {
+    const char* name;
+    int csidl;
+  } places[] = {{"programs", CSIDL_PROGRAMS},
+                {"desktop", CSIDL_DESKTOPDIRECTORY},
+                {"windows", CSIDL_WINDOWS},
+                {"programfiles", CSIDL_PROGRAM_FILES}};
+  for (const auto& p : places) {
+    wchar_t path[MAX_PATH] = {};
+    if (FAILED(SHGetFolderPathW(nullptr, p.csidl, nullptr, SHGFP_TYPE_CURRENT, path))) return fail(p.name);
+    std::printf("%s=%s\n", p.name, narrow(path).c_str());
+  }
+  wchar_t temp[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, temp);
+  std::printf("temp=%s\n", narrow(temp).c_str());
+  return done();
+}
+
+struct Search {
+  int key = 0;
+  HWND found = nullptr;
+};
+
+BOOL CALLBACK findDialog(HWND window, LPARAM param) {
+  auto* s = reinterpret_cast<Search*>(param);
+  wchar_t cls[64] = {};
+  GetClassNameW(window, cls, 64);
+  if (std::wstring(cls) != L"#32770" || !IsWindowVisible(window)) return TRUE;
+  if (!GetDlgItem(window, s->key)) return TRUE;
+  s->found = window;
+  return FALSE;
+}
+
+HWND dialogWith(int key) {
+  Search s;
+  s.key = key;
+  EnumWindows(findDialog, reinterpret_cast<LPARAM>(&s));
+  return s.found;
+}
+
+std::string windowText(HWND window) {
+  wchar_t text[4096] = {};
+  DWORD_PTR got = 0;
+  SendMessageTimeoutW(window, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000, &got);
+  return narrow(text);
+}
+
+int waitDialog(int key, double seconds) {
+  const DWORD until = GetTickCount() + DWORD(seconds * 1000);
+  for (;;) {
+    if (HWND d = dialogWith(key)) {
+      std::printf("caption=%s\n", windowText(d).c_str());
+      RECT r{};
+      GetWindowRect(d, &r);
+      printRect("rect", r);
+      return done();
+    }
+    if (int(GetTickCount() - until) >= 0) return fail("no dialog with control " + std::to_string(key), 3);
+    Sleep(100);
+  }
+}
+
+int windowOfClass(const std::string& name) {
+  HWND w = FindWindowW(wide(name).c_str(), nullptr);
+  if (!w) return fail("no window of class " + name, 3);
+  RECT r{};
+  GetWindowRect(w, &r);
+  printRect("rect", r);
+  RECT c{};
+  GetClientRect(w, &c);
+  POINT origin{0, 0};
+  ClientToScreen(w, &origin);
+  OffsetRect(&c, origin.x, origin.y);
+  printRect("client", c);
+  std::printf("caption=%s\nshown=%d\nmaximized=%d\n", windowText(w).c_str(), IsWindowVisible(w) ? 1 : 0,
+              IsZoomed(w) ? 1 : 0);
+  // Its child windows (the view that paints).
+  HWND child = GetWindow(w, GW_CHILD);
+  for (; child; child = GetWindow(child, GW_HWNDNEXT)) {
+    wchar_t cls[64] = {};
+    GetClassNameW(child, cls, 64);
+    RECT cr{};
+    GetWindowRect(child, &cr);
+    std::printf("child=%s %ld,%ld,%ld,%ld\n", narrow(cls).c_str(), long(cr.left), long(cr.top), long(cr.right),
+                long(cr.bottom));
+  }
+  return done();
+}
+
+int control(const std::string& verb, int key, int id, const std::string& text) {
+  HWND d = dialogWith(key);
+  if (!d) return fail("no dialog with control " + std::to_string(key), 3);
+  HWND c = GetDlgItem(d, id);
+  if (!c) return fail("the dialog has no control " + std::to_string(id));
+  DWORD_PTR result = 0;
+  if (verb == "get") {
+    // One line: a line end of the text is written \n.
+    std::string text1;
+    for (char ch : windowText(c)) {
+      if (ch == '\n')
+        text1 += "\\n";
+      else if (ch != '\r')
+        text1 += ch;
+    }
+    std::printf("text=%s\n", text1.c_str());
+    SendMessageTimeoutW(c, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, 5000, &result);
+    std::printf("checked=%d\nenabled=%d\nvisible=%d\n", int(result), IsWindowEnabled(c) ? 1 : 0,
+                (GetWindowLongW(c, GWL_STYLE) & WS_VISIBLE) ? 1 : 0);
+    RECT r{};
+    GetWindowRect(c, &r);
+    printRect("rect", r);
+    // How wide its text is in its own font (for a label cut short).
+    const std::wstring label = wide(windowText(c));
+    HDC dc = GetDC(c);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(c, WM_GETFONT, 0, 0)));
+    SIZE extent{};
+    GetTextExtentPoint32W(dc, label.c_str(), int(label.size()), &extent);
+    SelectObject(dc, old);
+    ReleaseDC(c, dc);
+    std::printf("textwidth=%ld\n", long(extent.cx));
+    return done();
+  }
+  if (verb == "click") {
+    if (!SendMessageTimeoutW(c, BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 10000, &result)) return fail("the click hung");
+    return done();
+  }
+  if (verb == "settext") {
+    const std::wstring w = wide(text);
+    if (!SendMessageTimeoutW(c, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(w.c_str()), SMTO_ABORTIFHUNG, 5000, &result))
+      return fail("WM_SETTEXT hung");
+    return done();
+  }
+  return fail("unknown command " + verb);
+}
+
+}  // namespace
+
+int main() {
+  int argc = 0;
+  wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.push_back(narrow(argv[i]));
+  LocalFree(argv);
+  if (args.size() == 2 && args[0] == "link") return readLink(args[1]);
+  if (args.size() == 1 && args[0] == "folders") return folders();
+  if (args.size() == 2 && args[0] == "window") return windowOfClass(args[1]);
+  if (args.size() == 3 && args[0] == "wait") return waitDialog(std::atoi(args[1].c_str()), std::atof(args[2].c_str()));
+  if (args.size() == 3 && (args[0] == "get" || args[0] == "click"))
+    return control(args[0], std::atoi(args[1].c_str()), std::atoi(args[2].c_str()), "");
+  if (args.size() == 4 && args[0] == "settext")
+    return control(args[0], std::atoi(args[1].c_str()), std::atoi(args[2].c_str()), args[3]);
+  return fail(
+      "usage: setupprobe link FILE | folders | window CLASS | wait KEY SECONDS | get KEY ID | click KEY ID | "
+      "settext KEY ID TEXT",
+      2);
+}
