@@ -2,6 +2,7 @@
 // A program that removes its own file: a copy run from a private folder
 // (the uninstaller's second stage) takes itself and that folder away.
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -13,9 +14,18 @@ namespace platform {
 // folder; it is started hidden at idle priority while this process raises
 // its own, so this process should end right after.  False (errno) when
 // nothing could be arranged: the file stays.
-bool removeProgramAfterExit(const std::string& program, const std::string& folder);
+//
+// `alsoFiles` are files another program still runs from (the uninstaller's
+// first stage, waiting for this one): each goes as soon as it can, tried
+// for about half a minute; then `alsoDirectories`, in their order, each
+// only when empty.  Linux removes them at once.
+bool removeProgramAfterExit(const std::string& program, const std::string& folder,
+                            const std::vector<std::string>& alsoFiles = {},
+                            const std::vector<std::string>& alsoDirectories = {});
 
 // The removal script's text for `program` in `folder`, saved as `script`.
-std::string removalScriptText(const std::string& program, const std::string& script, const std::string& folder);
+std::string removalScriptText(const std::string& program, const std::string& script, const std::string& folder,
+                              const std::vector<std::string>& alsoFiles = {},
+                              const std::vector<std::string>& alsoDirectories = {});
 
 }  // namespace platform

@@ -305,7 +305,8 @@ std::optional<size_t> uninstallerAction(const std::vector<LogAction>& actions) {
 // extraction's parts and of its empty directories before its own removal.
 void replayActionList(const std::vector<LogAction>& actions, const Places& places, ProgressValue* progress,
                       const LockerChoice* earlier, const std::string& installDir,
-                      const std::function<void()>& beforeUninstaller, WorkReport& report) {
+                      const std::function<void()>& beforeUninstaller, WorkReport& report,
+                      bool uninstallerRunning = false) {
   const std::optional<size_t> uninstaller = uninstallerAction(actions);
   std::vector<std::string> fullDirectories;
   size_t done = 0;
@@ -328,7 +329,14 @@ void replayActionList(const std::vector<LogAction>& actions, const Places& place
   for (size_t i = 0; i < actions.size(); ++i)
     if (!uninstaller || i != *uninstaller) remove(actions[i]);
   if (beforeUninstaller) beforeUninstaller();
-  if (uninstaller) remove(actions[*uninstaller]);
+  if (uninstaller) {
+    const LogAction& own = actions[*uninstaller];
+    int error = 0;
+    if (uninstallerRunning && removeLogged(own.path, false, error) == Removal::failed)
+      report.uninstallerLeft = own.path;
+    else
+      remove(own);
+  }
   if (!installDir.empty()) clearInstallTree(installDir, true);
   // Outer directories after the inner ones they held.
   for (const std::string& dir : fullDirectories) {
@@ -822,7 +830,8 @@ WorkReport replayLog(std::string_view logText, const Places& places, ProgressVal
   return report;
 }
 
-WorkReport uninstallWorker(const InstallParams& params, const Places& places, ProgressValue& progress) {
+WorkReport uninstallWorker(const InstallParams& params, const Places& places, ProgressValue& progress,
+                           bool uninstallerRunning) {
   WorkReport report;
   std::vector<LogAction> actions = replayActions(params.parameterText);
   // The installation this uninstaller belongs to: the folder of its own
@@ -863,7 +872,7 @@ WorkReport uninstallWorker(const InstallParams& params, const Places& places, Pr
       [&] {
         if (shared && params.title) removeInstallRegistry(*params.title);
       },
-      report);
+      report, uninstallerRunning);
   progress.report(kJobFinished);
   return report;
 }

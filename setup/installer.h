@@ -26,6 +26,10 @@ struct WorkReport {
   // Directories of the log that still held something at the end of a
   // replay, outer ones last.
   std::vector<std::string> directoriesLeft;
+  // The uninstaller's own file, when the replay was told it may still be
+  // running (the first stage waits for the second) and it could not go:
+  // it is left to be removed once that program has ended.
+  std::string uninstallerLeft;
   bool ok() const { return problems.empty(); }
 };
 
@@ -102,7 +106,11 @@ WorkReport replayLog(std::string_view logText, const Places& places, ProgressVal
 // The uninstall worker: the replay, the registry keys, the uninstaller,
 // the install folder's empty directories, then 1.1.  When the registry
 // names another folder as the installation, only this folder is removed.
-WorkReport uninstallWorker(const InstallParams& params, const Places& places, ProgressValue& progress);
+// `uninstallerRunning`: the uninstaller's own file may still be running
+// (an unattended first stage waits for this one), so a failure to remove it
+// is no problem: the report's uninstallerLeft names it.
+WorkReport uninstallWorker(const InstallParams& params, const Places& places, ProgressValue& progress,
+                           bool uninstallerRunning = false);
 
 // Tries once more to remove the directories a replay left (empty now that
 // the second stage's own folder beside them is gone, say).

@@ -302,14 +302,24 @@ int runSetup(const SetupOptions& options, SetupUi& ui) {
       WorkReport report;
       if (ui.confirm(caption, "Do you really want to uninstall " + caption + " ?")) {
         ProgressValue progress;
-        ui.showProgress(caption, true, progress, [&] { report = uninstallWorker(params, places, progress); });
+        // Unattended, the first stage waits for this one, so that on
+        // Windows its file can't go yet.
+        ui.showProgress(caption, true, progress,
+                        [&] { report = uninstallWorker(params, places, progress, options.unattended); });
         status = finish(ui, caption, report);
       }
       // The copy made by the first stage removes itself and its directory,
-      // at once or as soon as it has ended, as the system allows.
+      // at once or as soon as it has ended, as the system allows; with it
+      // the first stage's file where it could not go yet, and then the
+      // folders that held it.
       const std::string self = platform::programPath();
+      std::vector<std::string> alsoFiles, alsoDirectories;
+      if (!report.uninstallerLeft.empty()) {
+        alsoFiles.push_back(report.uninstallerLeft);
+        alsoDirectories = report.directoriesLeft;
+      }
       if (platform::fileNamePart(self) == kSecondStageName &&
-          !platform::removeProgramAfterExit(self, platform::directoryPart(self)))
+          !platform::removeProgramAfterExit(self, platform::directoryPart(self), alsoFiles, alsoDirectories))
         ui.reportProblems(caption,
                           {"the uninstaller's copy " + self + " could not remove itself: " + std::strerror(errno)});
       removeDirectoriesLeft(report);

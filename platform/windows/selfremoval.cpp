@@ -57,9 +57,12 @@ std::string interpreter() {
 
 }  // namespace
 
-bool removeProgramAfterExit(const std::string& program, const std::string& folder) {
+bool removeProgramAfterExit(const std::string& program, const std::string& folder,
+                            const std::vector<std::string>& alsoFiles,
+                            const std::vector<std::string>& alsoDirectories) {
   const std::string script = joinSystemPath(folder, kScriptName);
-  if (!writeScript(script, oemText(removalScriptText(program, script, folder)))) return false;
+  if (!writeScript(script, oemText(removalScriptText(program, script, folder, alsoFiles, alsoDirectories))))
+    return false;
   // Outer quotes around the whole command: the interpreter takes them off
   // and keeps the script's own.
   std::wstring line = wide("cmd.exe /d /c \"\"" + script + "\"\"");

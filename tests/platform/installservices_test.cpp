@@ -191,6 +191,20 @@ TEST(SelfRemoval, TheScriptWaitsForTheProgramThenTakesItselfAndTheFolder) {
             "\"C:\\t\\s-1\" (ping -n 2 127.0.0.1 >nul & rmdir \"C:\\t\\s-1\" 2>nul )\"\r\nexit\r\n");
 }
 
+// With a file another program still runs from (the waiting first stage) and
+// the folders that held it: the file is tried for a while, then the folders,
+// inner first, before the script takes itself away.
+TEST(SelfRemoval, FilesOfAWaitingProgramAndTheirFoldersGoToo) {
+  const std::string text = platform::removalScriptText("C:\\t\\un.exe", "C:\\t\\DelUS.bat", "C:\\t",
+                                                       {"C:\\G\\L\\Uninstall.exe"}, {"C:\\G\\L", "C:\\G"});
+  const std::string waits =
+      "set n=0\r\n:Also1\r\ndel \"C:\\G\\L\\Uninstall.exe\" 2>nul\r\n"
+      "if exist \"C:\\G\\L\\Uninstall.exe\" set /a n+=1\r\n"
+      "if exist \"C:\\G\\L\\Uninstall.exe\" if %n% lss 30 (ping -n 2 127.0.0.1 >nul & goto Also1 )\r\n"
+      "rmdir \"C:\\G\\L\" 2>nul\r\nrmdir \"C:\\G\" 2>nul\r\ndel \"C:\\t\\DelUS.bat\"";
+  EXPECT_NE(text.find("if exist \"C:\\t\\un.exe\" goto Repeat\r\n" + waits), std::string::npos) << text;
+}
+
 // A copy of a small program in a private folder (with a blank in its path)
 // arranges its own removal and ends; a few seconds later neither its file
 // nor its folder is there.
