@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,11 @@ bool canLoadLibrary(const char* name);
 // OpenGL through whichever loader is there on Linux (the Direct3D of the
 // product runs on it).  Any one of them will do.
 std::vector<std::string> direct3DLibraries(int version);
+
+// Splits a Windows-style argument text (a shortcut's arguments, a command
+// to start) at blanks; double quotes group and are dropped, so "" is an
+// empty argument.
+std::vector<std::string> splitArguments(std::string_view text);
 
 // Holds the calling thread until the process is ended from outside.
 [[noreturn]] void sleepUntilKilled();

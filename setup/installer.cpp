@@ -817,7 +817,7 @@ WorkReport installWorker(const InstallJob& job, ProgressValue& progress, std::st
   // 11. The initial command.
   if (params.initCommand) {
     const std::string program = platform::joinSystemPath(dir, params.programFileName());
-    if (!startProgram(program, splitArguments(*params.initCommand), dir, false))
+    if (!startProgram(program, platform::splitArguments(*params.initCommand), dir, false))
       report.problems.push_back("could not start " + program);
   }
   return report;

@@ -10,6 +10,7 @@
 #include "platform/atomicfile.h"
 #include "platform/dirfiles.h"
 #include "platform/files.h"
+#include "platform/process.h"
 
 namespace platform {
 
@@ -95,29 +96,6 @@ std::vector<std::string> execArguments(std::string_view exec) {
     }
     out.push_back(std::move(arg));
   }
-  return out;
-}
-
-// A Windows-style argument text split at blanks; double quotes group and
-// are dropped.
-std::vector<std::string> splitArguments(std::string_view text) {
-  std::vector<std::string> out;
-  std::string cur;
-  bool inQuotes = false, any = false;
-  for (char c : text) {
-    if (c == '"') {
-      inQuotes = !inQuotes;
-      any = true;
-    } else if ((c == ' ' || c == '\t') && !inQuotes) {
-      if (any) out.push_back(cur);
-      cur.clear();
-      any = false;
-    } else {
-      cur += c;
-      any = true;
-    }
-  }
-  if (any) out.push_back(cur);
   return out;
 }
 

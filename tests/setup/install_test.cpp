@@ -262,7 +262,7 @@ TEST_F(InstallTest, InstallsTheTreeShortcutsRegistryAndUninstaller) {
     const std::optional<platform::ShellLink> made = platform::readShortcut(e.path);
     ASSERT_TRUE(made);
     EXPECT_EQ(made->target, program);
-    EXPECT_EQ(splitArguments(made->arguments), std::vector<std::string>{e.argument}) << made->arguments;
+    EXPECT_EQ(platform::splitArguments(made->arguments), std::vector<std::string>{e.argument}) << made->arguments;
     EXPECT_EQ(made->workingDirectory, dir);
     EXPECT_EQ(made->description, e.description);
 #ifdef _WIN32

@@ -1,6 +1,7 @@
 // The parameter file, the shortcut lines and the command-line keywords.
 #include <gtest/gtest.h>
 
+#include "platform/process.h"
 #include "setup/installparams.h"
 #include "setup/setupflow.h"
 
@@ -128,7 +129,7 @@ TEST(InstallParamsTest, ArgumentTextsSplitAtBlanksOutsideQuotes) {
       {"\"\" x", {"", "x"}},
       {"\"open", {"open"}},
   };
-  for (const Case& c : cases) EXPECT_EQ(splitArguments(c.text), c.args) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(platform::splitArguments(c.text), c.args) << c.text;
 }
 
 TEST(InstallParamsTest, CommandLineKeywords) {

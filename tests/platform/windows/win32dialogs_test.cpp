@@ -1180,9 +1180,10 @@ TEST_F(Win32Dialogs, TheFolderChooserStartsInTheFolderGiven) {
   s.steps.push_back([&](platform::HWND d) {
     Answer user(sys(d), [&](::HWND box) {
       // The chooser fills its tree while it opens: OK once the tree shows
-      // the folder chosen (it never does when the start folder was lost).
+      // the folder chosen (it never does when the start folder was lost;
+      // on a busy machine wine takes half a minute and more to fill it).
       const std::wstring last = platform::win::wide(folder.substr(folder.rfind('\\') + 1));
-      for (int i = 0; i < 600 && selectedInTree(box) != last; ++i) ::Sleep(50);
+      for (int i = 0; i < 2400 && selectedInTree(box) != last; ++i) ::Sleep(50);
       press(box, IDOK);
     });
     chosen = platform::BrowseForFolderA(d, "select directory", folder);
