@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "pack/pack.h"
+#include "platform/atomicfile.h"
 #include "platform/dirfiles.h"
 #include "platform/filelock.h"
 #include "platform/files.h"
@@ -126,19 +127,21 @@ std::vector<std::string> stageBases(const Places& places) {
   if (!installation.empty() && installation != "/") bases.push_back(platform::directoryPart(installation));
   return bases;
 }
+// The program's file copied whole, or nothing (errno says why).  Through
+// the platform's files: their names are the system's own wide ones on
+// Windows, so a user folder with letters outside the code page works.
 bool copyFile(const std::string& from, const std::string& to, unsigned mode) {
-  FILE* in = std::fopen(from.c_str(), "rb");
-  if (!in) return false;
-  FILE* out = std::fopen(to.c_str(), "wb");
-  bool ok = out != nullptr;
+  const int in = platform::openForReading(from, false);
+  if (in < 0) return false;
+  platform::AtomicFile out(to, "stage");
   char buf[65536];
-  size_t n;
-  while (ok && (n = std::fread(buf, 1, sizeof buf, in)) > 0) ok = std::fwrite(buf, 1, n, out) == n;
-  ok = ok && !std::ferror(in);
-  std::fclose(in);
-  if (out) ok = std::fclose(out) == 0 && ok;
-  ok = ok && platform::setFileMode(to, mode);
-  if (!ok) platform::removeFile(to);
+  int64_t n = 0;
+  bool ok = out.isOpen();
+  while (ok && (n = platform::readSome(in, buf, sizeof buf)) > 0) ok = out.write(buf, static_cast<size_t>(n));
+  if (ok && n < 0) out.fail(errno);
+  platform::closeFile(in);
+  ok = ok && n == 0 && out.setMode(mode) && out.commit();
+  if (!ok) errno = out.error();
   return ok;
 }
 
