@@ -510,21 +510,30 @@ TEST_F(InstallTest, OnlyAFolderEndingInTheTitleIsClearedOfEmptyDirectories) {
 }
 
 TEST_F(InstallTest, AFullLogStillNamesTheUninstallerTheScreenSaverAndTheShortcuts) {
-  // A tree whose log lines alone pass the log's 500,000 bytes.
+  // A tree whose log lines alone pass the log's 500,000 bytes.  On Windows
+  // every path stays within MAX_PATH (260), which the installed tree's
+  // deepest file would pass with the longer names.
+#ifdef _WIN32
+  constexpr size_t kPart = 40, kLeaf = 38;
+#else
+  constexpr size_t kPart = 60, kLeaf = 58;
+#endif
   const std::string product = in("big/" + title());
   const std::string deep =
-      product + native("/" + std::string(60, 'd') + "/" + std::string(60, 'e') + "/" + std::string(60, 'f'));
+      product + native("/" + std::string(kPart, 'd') + "/" + std::string(kPart, 'e') + "/" + std::string(kPart, 'f'));
   fs::create_directories(deep);
   testenv::writeFile(platform::joinSystemPath(product, title() + ".exe"), kProgram);
   testenv::writeFile(platform::joinSystemPath(product, "installparam.txt"), params());
   for (int i = 0; i < 2600; ++i)
-    testenv::writeFile(platform::joinSystemPath(deep, std::string(58, 'g') + std::to_string(i)), "x");
+    testenv::writeFile(platform::joinSystemPath(deep, std::string(kLeaf, 'g') + std::to_string(i)), "x");
   makeInstaller(product);
   std::string dir;
   const WorkReport r = install(in("games"), &dir);
   EXPECT_FALSE(r.ok());  // the files it could not record are said
+  std::string said;
+  for (size_t i = 0; i < r.problems.size() && i < 5; ++i) said += r.problems[i] + "\n";
   Pack p;
-  ASSERT_EQ(p.open(platform::joinSystemPath(dir, "Uninstall.exe")), 1);
+  ASSERT_EQ(p.open(platform::joinSystemPath(dir, "Uninstall.exe")), 1) << (r.failed ? "failed:\n" : "") << said;
   std::string log;
   p.load("install.log", log);
   EXPECT_LT(log.size(), InstallLog::kCapacity);
