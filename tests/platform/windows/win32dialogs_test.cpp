@@ -1080,10 +1080,19 @@ TEST_F(Win32Dialogs, TheColourChooserKeepsTheCustomColoursAndGivesTheChoice) {
 // with them at the end.
 class ScratchFolder {
  public:
-  ScratchFolder() {
-    wchar_t temp[MAX_PATH] = {};
-    ::GetTempPathW(MAX_PATH, temp);
-    folder_ = std::wstring(temp) + L"lm-open-" + std::to_wstring(::GetCurrentProcessId());
+  // In the temporary folder, or with `inDriveRoot` at the root of the
+  // system's drive, whose tree the folder chooser fills quickly (the
+  // temporary folder holds the other tests' big trees, which it can take
+  // minutes to list under wine while they are being written).
+  explicit ScratchFolder(bool inDriveRoot = false) {
+    wchar_t base[MAX_PATH] = {};
+    if (inDriveRoot) {
+      ::GetWindowsDirectoryW(base, MAX_PATH);
+      base[3] = L'\0';  // "C:\"
+    } else {
+      ::GetTempPathW(MAX_PATH, base);
+    }
+    folder_ = std::wstring(base) + L"lm-open-" + std::to_wstring(::GetCurrentProcessId());
     ::CreateDirectoryW(folder_.c_str(), nullptr);
     for (const wchar_t* name : kNames) {
       ::HANDLE f = ::CreateFileW((folder_ + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
@@ -1173,7 +1182,7 @@ std::wstring selectedInTree(::HWND box) {
 }
 
 TEST_F(Win32Dialogs, TheFolderChooserStartsInTheFolderGiven) {
-  const ScratchFolder scratch;
+  const ScratchFolder scratch(true);
   const std::string folder = scratch.path();
   std::optional<std::string> chosen;
   Script s;
