@@ -1,11 +1,11 @@
 #include "setup/places.h"
 
 #include "platform/files.h"
+#include "platform/knownfolders.h"
 #include "platform/product.h"
-#include "platform/specialfolders.h"
 
 Places currentPlaces() {
-  const platform::SpecialFolders f = platform::specialFolders();
+  const platform::KnownFolders f = platform::knownFolders();
   Places p;
   p.systemWide = f.systemWide;
   p.installBase = f.programs.empty() ? std::string() : platform::joinSystemPath(f.programs, product::kMaker);

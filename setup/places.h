@@ -1,6 +1,6 @@
 #pragma once
 // Where the installer puts things: the system's special folders
-// (platform/specialfolders.h lists them for each system) with the maker's
+// (platform/knownfolders.h lists them for each system) with the maker's
 // folder for the programs.  The README lists them.
 #include <string>
 #include <vector>

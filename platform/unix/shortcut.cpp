@@ -1,6 +1,6 @@
 // Shortcuts on Linux: a shell link becomes a freedesktop .desktop entry
-// (Desktop Entry Specification 1.0), an executable file so that desktops
-// trust it.
+// (desktop-entry format 1.0), an executable file so that desktops trust
+// it.
 #include "platform/shortcut.h"
 
 #include <algorithm>

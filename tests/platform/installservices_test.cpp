@@ -9,10 +9,10 @@
 
 #include "platform/dirfiles.h"
 #include "platform/files.h"
+#include "platform/knownfolders.h"
 #include "platform/process.h"
 #include "platform/selfremoval.h"
 #include "platform/shortcut.h"
-#include "platform/specialfolders.h"
 #include "tests/common/testenv.h"
 
 namespace fs = std::filesystem;
@@ -66,8 +66,8 @@ TEST(Paths, RootsAndPlainAbsolutePathsInTheSystemsForm) {
   EXPECT_EQ(platform::joinSystemPath("a", "b"), native("a/b"));
 }
 
-TEST(SpecialFolders, EveryPlaceIsAnAbsolutePath) {
-  const platform::SpecialFolders f = platform::specialFolders();
+TEST(KnownFolders, EveryPlaceIsAnAbsolutePath) {
+  const platform::KnownFolders f = platform::knownFolders();
   for (const std::string* place : {&f.programs, &f.screensavers, &f.startMenuPrograms, &f.desktop}) {
     EXPECT_TRUE(platform::isAbsolutePath(*place)) << *place;
     EXPECT_FALSE(platform::isPathSeparator(place->back())) << *place;
@@ -90,7 +90,7 @@ TEST(SpecialFolders, EveryPlaceIsAnAbsolutePath) {
   const std::string home = std::getenv("HOME");
   const std::string data = std::getenv("XDG_DATA_HOME");
   setenv("LUMENMERE_INSTALL_SCOPE", "user", 1);
-  const platform::SpecialFolders user = platform::specialFolders();
+  const platform::KnownFolders user = platform::knownFolders();
   EXPECT_EQ(user.programs, data);
   EXPECT_EQ(user.screensavers, home + "/.local/lib/screensavers");
   EXPECT_EQ(user.startMenuPrograms, data + "/applications");
@@ -98,7 +98,7 @@ TEST(SpecialFolders, EveryPlaceIsAnAbsolutePath) {
   EXPECT_EQ(user.lockerConfiguration, home + "/.xscreensaver");
   setenv("LUMENMERE_INSTALL_SCOPE", "system", 1);
   setenv("LUMENMERE_SYSTEM_ROOT", "/srv/root", 1);
-  const platform::SpecialFolders system = platform::specialFolders();
+  const platform::KnownFolders system = platform::knownFolders();
   unsetenv("LUMENMERE_INSTALL_SCOPE");
   unsetenv("LUMENMERE_SYSTEM_ROOT");
   EXPECT_TRUE(system.systemWide);
@@ -108,7 +108,7 @@ TEST(SpecialFolders, EveryPlaceIsAnAbsolutePath) {
   // xdg-user-dirs names the desktop.
   testenv::writeFile(std::string(std::getenv("XDG_CONFIG_HOME")) + "/user-dirs.dirs",
                      "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Schreibtisch/\"\n");
-  EXPECT_EQ(platform::specialFolders().desktop, home + "/Schreibtisch");
+  EXPECT_EQ(platform::knownFolders().desktop, home + "/Schreibtisch");
 #endif
 }
 

@@ -21,7 +21,7 @@
 
 namespace platform {
 
-struct SpecialFolders {
+struct KnownFolders {
   bool systemWide = false;        // the places of every user (an administrator's run)
   std::string programs;           // programs are installed in folders under here
   std::string screensavers;       // where the system looks for screen savers
@@ -36,6 +36,6 @@ struct SpecialFolders {
 
 // The folders for the running user (an administrator's or root's: the
 // system-wide ones, where the system has them).
-SpecialFolders specialFolders();
+KnownFolders knownFolders();
 
 }  // namespace platform

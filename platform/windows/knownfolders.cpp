@@ -1,7 +1,7 @@
 // The installation's folders on Windows: the shell's special folders, the
 // Windows directory (where the display control panel finds screen savers)
 // and the temporary folders.
-#include "platform/specialfolders.h"
+#include "platform/knownfolders.h"
 
 #include <shlobj.h>
 #include <windows.h>
@@ -43,8 +43,8 @@ std::string userTemporaryFolder() {
 
 }  // namespace
 
-SpecialFolders specialFolders() {
-  SpecialFolders f;
+KnownFolders knownFolders() {
+  KnownFolders f;
   f.systemWide = runsAsAdministrator();
   f.programs = shellFolder(CSIDL_PROGRAM_FILES);
   f.screensavers = windowsDirectory();

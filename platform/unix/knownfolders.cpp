@@ -1,6 +1,6 @@
 // The installation's folders on Linux: the XDG base and user directories,
 // the places system-wide packages use, xscreensaver's settings file.
-#include "platform/specialfolders.h"
+#include "platform/knownfolders.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -46,8 +46,8 @@ std::string desktopDirectory() {
 
 }  // namespace
 
-SpecialFolders specialFolders() {
-  SpecialFolders f;
+KnownFolders knownFolders() {
+  KnownFolders f;
   f.systemWide = runsAsAdministrator();
   // Overrides for tests and packagers: the scope ("user" or "system"), and
   // a directory the system-wide places are put under.
