@@ -5,7 +5,7 @@
 #include <type_traits>
 
 #if defined(_WINDEF_)
-#error "the platform's headers come before <windows.h>: include platform/windows/win32.h"
+#error "the platform's headers come before <windows.h>: include platform/base/windows/win32.h"
 #endif
 
 // Declared inline here, where it first opens, so that platform::RECT names
@@ -135,7 +135,7 @@ static_assert(sizeof(GUID) == 16, "a GUID is 16 bytes");
 // end also includes <windows.h>, <d3d8.h> and <dsound.h>, whose types of the
 // same names differ (DWORD is an unsigned long there) and whose constants are
 // macros: a back-end file includes the platform's headers first, then the
-// system's, as platform/windows/win32.h does.
+// system's, as platform/base/windows/win32.h does.
 #ifndef LM_PLATFORM_OWN_CODE
 using namespace platform::win32;
 #endif

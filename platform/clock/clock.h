@@ -2,10 +2,10 @@
 // The time sources of the frame clock and the render loop: the
 // high-resolution performance counter, the multimedia millisecond timer and
 // Sleep, with their Win32 names.  They read the process-wide clock, which a
-// test can replace (platform/testing/manualclock.h) so that timing code runs on time it controls.
+// test can replace (platform/clock/manual/manualclock.h) so that timing code runs on time it controls.
 #include <cstdint>
 
-#include "platform/wintypes.h"
+#include "platform/base/wintypes.h"
 
 namespace platform::win32 {
 union LARGE_INTEGER {

@@ -1,4 +1,4 @@
-#include "platform/dialog.h"
+#include "platform/dialog/dialog.h"
 
 #include <algorithm>
 #include <atomic>
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <map>
 
-#include "platform/threadannotations.h"
+#include "platform/base/threadannotations.h"
 
 namespace platform {
 

@@ -9,10 +9,10 @@
 // by dialog handle and control id.
 //
 // Every call goes to the process-wide dialog host (dialogHost()).  Two hosts
-// exist: the GTK 3 host (platform/gtk/gtkdialoghost.h, real widgets laid out
+// exist: the GTK 3 host (platform/dialog/gtk/host.h, real widgets laid out
 // with GTK containers) and the scripted host of the tests
-// (platform/testing/scripteddialogs.h); both keep what does not depend on
-// how a dialog is shown in one core (platform/dialogcore.h).  With no host
+// (platform/dialog/scripted/host.h); both keep what does not depend on
+// how a dialog is shown in one core (platform/dialog/dialogcore.h).  With no host
 // installed the calls do nothing and DialogBoxParamA answers -1.
 //
 // Keys, as a dialog user expects them: Escape and the window's close button
@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 namespace platform::win32 {
 using INT_PTR = intptr_t;

@@ -1,4 +1,4 @@
-#include "platform/dialogcore.h"
+#include "platform/dialog/dialogcore.h"
 
 #include <algorithm>
 

@@ -13,8 +13,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/dialog.h"
-#include "platform/threadannotations.h"
+#include "platform/base/threadannotations.h"
+#include "platform/dialog/dialog.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/atomicfile.h"
+#include "platform/files/atomicfile.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,9 +6,9 @@
 #include <chrono>
 #include <random>
 
-#include "platform/filelock.h"
-#include "platform/files.h"
-#include "platform/process.h"
+#include "platform/files/filelock.h"
+#include "platform/files/files.h"
+#include "platform/os/process.h"
 
 namespace platform {
 

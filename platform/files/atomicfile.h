@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dirfiles.h"
+#include "platform/files/dirfiles.h"
 
 namespace platform {
 
@@ -31,7 +31,7 @@ class AtomicFile {
 
   // True when the temporary file is there to be written.
   bool isOpen() const { return fd_ >= 0; }
-  // The descriptor to write through (platform/dirfiles.h), -1 when not open.
+  // The descriptor to write through (platform/files/dirfiles.h), -1 when not open.
   int fd() const { return fd_; }
   // The temporary file's name in its directory.
   const std::string& temporaryName() const { return temp_; }

@@ -5,7 +5,7 @@
 // symbolic link (a reparse point on Windows) under such a name is never
 // followed, so that a hostile container can't lead a write outside the
 // directory it was aimed at.  File descriptors are the C runtime's, as in
-// platform/fileread.h.
+// platform/files/fileread.h.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -46,7 +46,7 @@ class Directory {
   // Removes the file `name` (errno says why not).
   bool removeFile(const char* name) const;
   // Removes the regular file `name` when nobody holds its lock
-  // (platform/filelock.h); a link, FIFO or device is left alone, and
+  // (platform/files/filelock.h); a link, FIFO or device is left alone, and
   // opening it never blocks.
   void removeIfUnlocked(const char* name) const;
   // Makes the directory's own changes (a rename in it) reach the disk.

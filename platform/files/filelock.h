@@ -8,7 +8,7 @@
 namespace platform {
 
 // Takes the lock on `path` without waiting; answers a descriptor that holds
-// it until closeFile() (platform/dirfiles.h), or -1.  A lock held elsewhere
+// it until closeFile() (platform/files/dirfiles.h), or -1.  A lock held elsewhere
 // still answers the open descriptor, holding nothing.
 int holdFileLock(const std::string& path);
 

@@ -1,10 +1,10 @@
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 #include <cctype>
 #include <cerrno>
 
-#include "platform/atomicfile.h"
-#include "platform/dirfiles.h"
+#include "platform/files/atomicfile.h"
+#include "platform/files/dirfiles.h"
 
 namespace platform {
 

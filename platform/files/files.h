@@ -121,7 +121,7 @@ std::optional<unsigned> permissionBits(const std::string& path);
 // errno that says why not.
 int directoryWriteError(const std::string& dir);
 
-// Writes `size` bytes to `path` through an AtomicFile (platform/atomicfile.h,
+// Writes `size` bytes to `path` through an AtomicFile (platform/files/atomicfile.h,
 // temporary files tagged "saving"), so that a reader sees either the old or
 // the new file whole.  A `path` that is a symbolic link is written through
 // to the file it names; the file keeps its permissions.  Temporary files

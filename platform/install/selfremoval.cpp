@@ -1,4 +1,4 @@
-#include "platform/selfremoval.h"
+#include "platform/install/selfremoval.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/crtrand.h"
+#include "platform/os/crtrand.h"
 
 #include <atomic>
 

@@ -4,7 +4,7 @@
 // the system's own (LoadLibraryA, GetProcAddress, FreeLibrary,
 // GetVersionExA); elsewhere there are no such libraries: every load answers
 // absent and the system is not Windows 95/98.
-#include "platform/wintypes.h"
+#include "platform/base/wintypes.h"
 
 namespace platform::win32 {
 // An exported function, to be cast to its own type before the call; that

@@ -1,4 +1,4 @@
-#include "platform/registry.h"
+#include "platform/registry/registry.h"
 
 #include <algorithm>
 #include <atomic>
@@ -14,11 +14,11 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "platform/bytes.h"
-#include "platform/dirfiles.h"
-#include "platform/filelock.h"
-#include "platform/files.h"
-#include "platform/product.h"
+#include "platform/base/bytes.h"
+#include "platform/base/product.h"
+#include "platform/files/dirfiles.h"
+#include "platform/files/filelock.h"
+#include "platform/files/files.h"
 
 namespace platform {
 namespace {

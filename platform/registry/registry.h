@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/wintypes.h"
+#include "platform/base/wintypes.h"
 
 namespace platform::win32 {
 // A registry key's handle: its own type, so that it can't be passed where

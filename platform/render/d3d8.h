@@ -9,19 +9,19 @@
 // Direct3D object.  By default that is the SDL / OpenGL 3.3 back end, whose
 // adapters are the SDL displays and whose HAL device renders with shaders
 // that reproduce the fixed-function pipeline for the states listed in
-// platform/gl/shader.h (the object: gl/adapter.cpp; the device: gl/device.cpp).
-// Tests install a ScriptedDirect3D8 (platform/testing/d3d8doubles.h)
+// platform/render/gl/shader.h (the object: gl/adapter.cpp; the device: gl/device.cpp).
+// Tests install a ScriptedDirect3D8 (platform/render/recording/device.h)
 // with setDirect3DFactory().
 //
 // Objects are reference counted as in COM: AddRef / Release, deleted when the
-// count reaches 0.  Matrices are D3DXMATRIX (platform/d3dx.h): row-major,
+// count reaches 0.  Matrices are D3DXMATRIX (platform/render/d3dx.h): row-major,
 // row vectors, v * World * View * Projection.
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "platform/d3dx.h"
-#include "platform/wintypes.h"
+#include "platform/base/wintypes.h"
+#include "platform/render/d3dx.h"
 
 namespace platform::win32 {
 using ULONG = uint32_t;

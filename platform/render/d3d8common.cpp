@@ -1,7 +1,7 @@
 // What every Direct3D 8 implementation here shares: the factory behind
 // Direct3DCreate8, texel and vertex sizes, index counts, the formats a
 // device accepts, and the state defaults.
-#include "platform/d3d8.h"
+#include "platform/render/d3d8.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/d3dx.h"
+#include "platform/render/d3dx.h"
 
 #include <cmath>
 

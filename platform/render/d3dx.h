@@ -10,7 +10,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "platform/wintypes.h"
+#include "platform/base/wintypes.h"
 
 namespace platform::win32 {
 struct D3DXVECTOR3 {

@@ -1,4 +1,4 @@
-#include "platform/memorytexture.h"
+#include "platform/render/memorytexture.h"
 
 #include <cstring>
 

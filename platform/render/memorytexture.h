@@ -4,7 +4,7 @@
 // device's textures and of the recording test device's.
 #include <vector>
 
-#include "platform/d3d8.h"
+#include "platform/render/d3d8.h"
 
 namespace platform {
 

@@ -9,7 +9,7 @@
 // call answers MMSYSERR_INVALHANDLE.
 #include <cstdint>
 
-#include "platform/wintypes.h"
+#include "platform/base/wintypes.h"
 
 namespace platform::win32 {
 

@@ -7,10 +7,10 @@
 #include <map>
 #include <string>
 
-#include "platform/files.h"
-#include "platform/sound.h"
-#include "platform/sound_internal.h"
-#include "platform/threadannotations.h"
+#include "platform/base/threadannotations.h"
+#include "platform/files/files.h"
+#include "platform/sound/sound.h"
+#include "platform/sound/sound_internal.h"
 
 namespace platform {
 

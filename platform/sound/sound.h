@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/wintypes.h"
+#include "platform/base/wintypes.h"
 
 namespace platform::win32 {
 using ULONG = uint32_t;

@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/sound.h"
-#include "platform/threadannotations.h"
+#include "platform/base/threadannotations.h"
+#include "platform/sound/sound.h"
 
 namespace platform::soundimpl {
 

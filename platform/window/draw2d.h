@@ -6,14 +6,14 @@
 // meanings (FillRect, FrameRect, DrawTextA with DT_CALCRECT / DT_WORDBREAK /
 // DT_CENTER, ExcludeClipRect).
 //
-// A device context (HDC, from BeginPaint in platform/window.h) stands
+// A device context (HDC, from BeginPaint in platform/window/window.h) stands
 // for a Painter: a canvas of 0x00RRGGBB pixels the size of the window's
 // client area.  The SDL back end shows the canvas in the window at EndPaint;
 // the scripted window system keeps it for tests to look at.
 #include <string>
 #include <vector>
 
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 namespace platform::win32 {
 // DrawTextA formats

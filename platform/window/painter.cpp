@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/draw2d.h"
+#include "platform/window/draw2d.h"
 
 namespace platform {
 

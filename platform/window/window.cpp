@@ -1,11 +1,11 @@
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 #include <csignal>
 
 #include <algorithm>
 #include <cstring>
 
-#include "platform/windowcore.h"
+#include "platform/window/windowcore.h"
 
 namespace platform {
 

@@ -5,7 +5,7 @@
 //
 // Every call goes to the process-wide window system (windowSystem()).  By
 // default that is the SDL back end; a test installs its own (for example a
-// ScriptedWindowSystem, platform/testing/scriptedwindows.h) with setWindowSystem().
+// ScriptedWindowSystem, platform/window/scripted/windowsystem.h) with setWindowSystem().
 //
 // Window kinds on this desktop, chosen by the styles given to CreateWindowExA:
 //   - WS_CHILD with a parent: a child window filling the given rectangle of the
@@ -15,13 +15,13 @@
 //     others, covering the given screen rectangle (a saver window);
 //   - any other window (a popup that is not topmost, as the test mode makes):
 //     a plain window with a frame, which the user can move and resize.
-// Every window can carry a Direct3D device (platform/d3d8.h).
+// Every window can carry a Direct3D device (platform/render/d3d8.h).
 #include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
 
-#include "platform/wintypes.h"
+#include "platform/base/wintypes.h"
 
 namespace platform::win32 {
 using ATOM = WORD;
@@ -326,7 +326,7 @@ struct PAINTSTRUCT {
 
 namespace platform {
 
-class Painter;  // platform/draw2d.h
+class Painter;  // platform/window/draw2d.h
 
 // One window system: the SDL back end or a test double.  The free functions
 // below forward to the process-wide one; its operations take and return

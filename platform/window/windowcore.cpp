@@ -1,8 +1,8 @@
-#include "platform/windowcore.h"
+#include "platform/window/windowcore.h"
 
 #include <algorithm>
 
-#include "platform/clock.h"
+#include "platform/clock/clock.h"
 
 namespace platform {
 

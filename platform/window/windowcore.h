@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/draw2d.h"
-#include "platform/window.h"
+#include "platform/window/draw2d.h"
+#include "platform/window/window.h"
 
 namespace platform {
 

@@ -5,13 +5,13 @@
 // stops the build.
 #include <cstdint>
 
-#include "platform/clock.h"
-#include "platform/d3d8.h"
-#include "platform/dialog.h"
-#include "platform/registry.h"
-#include "platform/sound.h"
-#include "platform/window.h"
-#include "platform/wintypes.h"
+#include "platform/base/wintypes.h"
+#include "platform/clock/clock.h"
+#include "platform/dialog/dialog.h"
+#include "platform/registry/registry.h"
+#include "platform/render/d3d8.h"
+#include "platform/sound/sound.h"
+#include "platform/window/window.h"
 
 namespace {
 
@@ -578,7 +578,7 @@ constexpr std::uint32_t our_D3DBLEND_BOTHINVSRCALPHA = bits(platform::D3DBLEND_B
 
 }  // namespace
 
-#include "platform/windows/win32.h"
+#include "platform/base/windows/win32.h"
 
 #ifdef S_OK
 static_assert(ours::our_S_OK == bits(S_OK));

@@ -5,14 +5,14 @@
 // the system's constants are macros, which would break the platform's
 // declarations of the same names had they been seen first.  After this
 // header a name written bare is the system's; platform::RECT is ours.
-#include "platform/clock.h"
-#include "platform/d3d8.h"
-#include "platform/d3dx.h"
-#include "platform/dialog.h"
-#include "platform/registry.h"
-#include "platform/sound.h"
-#include "platform/window.h"
-#include "platform/wintypes.h"
+#include "platform/base/wintypes.h"
+#include "platform/clock/clock.h"
+#include "platform/dialog/dialog.h"
+#include "platform/registry/registry.h"
+#include "platform/render/d3d8.h"
+#include "platform/render/d3dx.h"
+#include "platform/sound/sound.h"
+#include "platform/window/window.h"
 
 // clang-format off
 #include <windows.h>

@@ -1,4 +1,4 @@
-#include "platform/testing/manualclock.h"
+#include "platform/clock/manual/manualclock.h"
 
 namespace platform {
 

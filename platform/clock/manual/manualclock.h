@@ -2,7 +2,7 @@
 // A process clock for tests (install it with platform::setClock).
 #include <cstdint>
 
-#include "platform/clock.h"
+#include "platform/clock/clock.h"
 
 namespace platform {
 

@@ -3,10 +3,10 @@
 // device context into a top-down 32-bit DIB section, then to RGB rows.
 #include <cstring>
 
-#include "platform/desktop.h"
+#include "platform/desktop/desktop.h"
 
 // The platform's vocabulary before the system's headers.
-#include "platform/windows/win32.h"
+#include "platform/base/windows/win32.h"
 
 namespace platform {
 

@@ -1,6 +1,6 @@
 // The X11 back end of the desktop snapshot: the root window read with
 // XGetImage, limited to RandR's primary monitor.
-#include "platform/desktop.h"
+#include "platform/desktop/desktop.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <functional>
 
-#include "platform/files.h"
-#include "platform/gtk/gtkhostparts.h"
+#include "platform/dialog/gtk/hostparts.h"
+#include "platform/files/files.h"
 
 namespace platform {
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/gtk/gtkhostparts.h"
+#include "platform/dialog/gtk/hostparts.h"
 
 namespace platform {
 

@@ -1,14 +1,14 @@
 // The GTK host itself: each dialog's window and its modal loop, the calls
 // on the window, the core's timers and posted messages on GLib's main loop,
 // and the process's one host.
-#include "platform/gtk/gtkdialoghost.h"
+#include "platform/dialog/gtk/host.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/files.h"
-#include "platform/gtk/gtkhostparts.h"
+#include "platform/dialog/gtk/hostparts.h"
+#include "platform/files/files.h"
 
 namespace platform {
 
@@ -185,6 +185,8 @@ void GtkDialogHost::posted() {
 // ---- the process's host ------------------------------------------------------------------
 
 GtkDialogHost* gtkDialogHost() { return started; }
+
+DialogHost* ensureDialogHost() { return ensureGtkDialogHost(); }
 
 DialogHost* ensureGtkDialogHost() {
   if (DialogHost* host = dialogHost()) return host;

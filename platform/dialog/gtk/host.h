@@ -20,8 +20,8 @@
 #include <functional>
 #include <string>
 
-#include "platform/dialog.h"
-#include "platform/dialogcore.h"
+#include "platform/dialog/dialog.h"
+#include "platform/dialog/dialogcore.h"
 
 namespace platform {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dialogcore.h"
-#include "platform/gtk/gtkdialoghost.h"
+#include "platform/dialog/dialogcore.h"
+#include "platform/dialog/gtk/host.h"
 
 namespace platform {
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/gtk/gtkhostparts.h"
+#include "platform/dialog/gtk/hostparts.h"
 
 namespace platform {
 namespace gtkhost {

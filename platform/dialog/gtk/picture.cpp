@@ -3,7 +3,7 @@
 // on request; the tests keep the dialogs they open.
 #include <cairo.h>
 
-#include "platform/gtk/gtkhostparts.h"
+#include "platform/dialog/gtk/hostparts.h"
 
 namespace platform {
 

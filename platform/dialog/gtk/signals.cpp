@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/gtk/gtkhostparts.h"
+#include "platform/dialog/gtk/hostparts.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/testing/scripteddialogs.h"
+#include "platform/dialog/scripted/host.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -33,8 +33,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dialog.h"
-#include "platform/dialogcore.h"
+#include "platform/dialog/dialog.h"
+#include "platform/dialog/dialogcore.h"
 
 namespace platform {
 

@@ -1,5 +1,5 @@
 // The system's common dialogs behind the Win32 dialog host.
-#include "platform/windows/commondialogs.h"
+#include "platform/dialog/win32/commondialogs.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,7 +8,7 @@
 #include <commdlg.h>
 #include <shlobj.h>
 
-#include "platform/windows/utf16.h"
+#include "platform/base/windows/utf16.h"
 
 namespace platform::win {
 

@@ -1,10 +1,10 @@
 #pragma once
 // The system's common dialogs for the Win32 dialog host, with the layer's
-// requests and answers in UTF-8.  Include after platform/windows/win32.h.
+// requests and answers in UTF-8.  Include after platform/base/windows/win32.h.
 #include <optional>
 #include <string>
 
-#include "platform/windows/win32.h"
+#include "platform/base/windows/win32.h"
 
 namespace platform::win {
 

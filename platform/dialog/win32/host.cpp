@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/dialogcore.h"
-#include "platform/windows/dialoglayout.h"
+#include "platform/dialog/dialogcore.h"
+#include "platform/dialog/win32/layout.h"
 
 // The platform's vocabulary before the system's headers.
-#include "platform/windows/win32.h"
+#include "platform/base/windows/win32.h"
 
-#include "platform/windows/commondialogs.h"
-#include "platform/windows/utf16.h"
+#include "platform/base/windows/utf16.h"
+#include "platform/dialog/win32/commondialogs.h"
 
 namespace platform {
 

@@ -3,17 +3,17 @@
 // the GTK host's: a control starts a row unless it asks for the row before
 // it (kSameRow); the controls that take the free width share it; list boxes,
 // text boxes and tabs take the free height.
-#include "platform/windows/dialoglayout.h"
+#include "platform/dialog/win32/layout.h"
 
 #include <algorithm>
 #include <map>
 
-#include "platform/dialogcore.h"
+#include "platform/dialog/dialogcore.h"
 
 // The platform's vocabulary before the system's headers.
-#include "platform/windows/win32.h"
+#include "platform/base/windows/win32.h"
 
-#include "platform/windows/utf16.h"
+#include "platform/base/windows/utf16.h"
 
 namespace platform::win {
 

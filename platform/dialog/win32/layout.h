@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dialog.h"
+#include "platform/dialog/dialog.h"
 
 namespace platform::win {
 

@@ -1,6 +1,6 @@
 // Directory-relative file operations with the *at() calls, O_NOFOLLOW and
 // O_DIRECTORY.
-#include "platform/dirfiles.h"
+#include "platform/files/dirfiles.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,5 +1,5 @@
 // File locks with flock.
-#include "platform/filelock.h"
+#include "platform/files/filelock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

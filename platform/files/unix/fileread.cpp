@@ -1,5 +1,5 @@
 // Positional reads with pread.
-#include "platform/fileread.h"
+#include "platform/files/fileread.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

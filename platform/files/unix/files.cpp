@@ -9,7 +9,7 @@
 
 #include <cstdlib>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace platform {
 

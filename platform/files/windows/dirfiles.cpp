@@ -4,7 +4,7 @@
 // opened with FILE_FLAG_OPEN_REPARSE_POINT, so that a link or junction in
 // the directory is seen as itself and never followed.  Paths are UTF-8 and
 // go to the system as UTF-16.
-#include "platform/dirfiles.h"
+#include "platform/files/dirfiles.h"
 
 #include <fcntl.h>
 #include <io.h>
@@ -12,8 +12,8 @@
 
 #include <cerrno>
 
-#include "platform/windows/errors.h"
-#include "platform/windows/utf16.h"
+#include "platform/base/windows/errors.h"
+#include "platform/base/windows/utf16.h"
 
 namespace platform {
 

@@ -1,13 +1,13 @@
 // File locks on Win32: LockFileEx over the whole file, taken without
 // waiting.  A file another program has open without sharing delete can't
 // be removed anyway, so removal is tried only once the lock is had.
-#include "platform/filelock.h"
+#include "platform/files/filelock.h"
 
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
-#include "platform/windows/utf16.h"
+#include "platform/base/windows/utf16.h"
 
 namespace platform {
 

@@ -1,7 +1,7 @@
 // Positional reads through the descriptor's Win32 handle: ReadFile with the
 // offset in an OVERLAPPED (which, on a handle opened for synchronous use,
 // also moves the file pointer).
-#include "platform/fileread.h"
+#include "platform/files/fileread.h"
 
 #include <io.h>
 #include <windows.h>

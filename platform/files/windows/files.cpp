@@ -9,9 +9,9 @@
 
 #include <cerrno>
 
-#include "platform/files.h"
-#include "platform/windows/errors.h"
-#include "platform/windows/utf16.h"
+#include "platform/base/windows/errors.h"
+#include "platform/base/windows/utf16.h"
+#include "platform/files/files.h"
 
 namespace platform {
 

@@ -1,8 +1,8 @@
 // The default screen saver on Linux: the registry value the control panel
 // would set, which the installer's uninstaller and the settings read.
-#include "platform/defaultsaver.h"
+#include "platform/install/defaultsaver.h"
 
-#include "platform/registry.h"
+#include "platform/registry/registry.h"
 
 namespace platform {
 

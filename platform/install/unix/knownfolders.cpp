@@ -1,13 +1,13 @@
 // The installation's folders on Linux: the XDG base and user directories,
 // the places system-wide packages use, xscreensaver's settings file.
-#include "platform/knownfolders.h"
+#include "platform/install/knownfolders.h"
 
 #include <cstdlib>
 #include <fstream>
 #include <string_view>
 
-#include "platform/files.h"
-#include "platform/process.h"
+#include "platform/files/files.h"
+#include "platform/os/process.h"
 
 namespace platform {
 

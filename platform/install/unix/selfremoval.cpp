@@ -1,7 +1,7 @@
 // A running program's file can be removed on Linux: at once.
-#include "platform/selfremoval.h"
+#include "platform/install/selfremoval.h"
 
-#include "platform/dirfiles.h"
+#include "platform/files/dirfiles.h"
 
 namespace platform {
 

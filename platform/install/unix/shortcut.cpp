@@ -1,16 +1,16 @@
 // Shortcuts on Linux: a shell link becomes a freedesktop .desktop entry
 // (desktop-entry format 1.0), an executable file so that desktops trust
 // it.
-#include "platform/shortcut.h"
+#include "platform/install/shortcut.h"
 
 #include <algorithm>
 #include <sstream>
 #include <vector>
 
-#include "platform/atomicfile.h"
-#include "platform/dirfiles.h"
-#include "platform/files.h"
-#include "platform/process.h"
+#include "platform/files/atomicfile.h"
+#include "platform/files/dirfiles.h"
+#include "platform/files/files.h"
+#include "platform/os/process.h"
 
 namespace platform {
 

@@ -1,11 +1,11 @@
 // The default screen saver on Windows: the display control panel installs
 // it, as the shell's own "Install" command for a .scr file does.
-#include "platform/defaultsaver.h"
+#include "platform/install/defaultsaver.h"
 
 #include <windows.h>
 
-#include "platform/files.h"
-#include "platform/windows/utf16.h"
+#include "platform/base/windows/utf16.h"
+#include "platform/files/files.h"
 
 namespace platform {
 

@@ -1,14 +1,14 @@
 // The installation's folders on Windows: the shell's special folders, the
 // Windows directory (where the display control panel finds screen savers)
 // and the temporary folders.
-#include "platform/knownfolders.h"
+#include "platform/install/knownfolders.h"
 
 #include <shlobj.h>
 #include <windows.h>
 
-#include "platform/files.h"
-#include "platform/process.h"
-#include "platform/windows/utf16.h"
+#include "platform/base/windows/utf16.h"
+#include "platform/files/files.h"
+#include "platform/os/process.h"
 
 namespace platform {
 

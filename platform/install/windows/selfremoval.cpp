@@ -1,15 +1,15 @@
 // A running program's file can't be deleted on Windows: a batch script in
 // the program's private folder waits for it to end, deletes it, then
 // itself and the folder.
-#include "platform/selfremoval.h"
+#include "platform/install/selfremoval.h"
 
 #include <windows.h>
 
 #include <cerrno>
 
-#include "platform/files.h"
-#include "platform/windows/errors.h"
-#include "platform/windows/utf16.h"
+#include "platform/base/windows/errors.h"
+#include "platform/base/windows/utf16.h"
+#include "platform/files/files.h"
 
 namespace platform {
 

@@ -1,7 +1,7 @@
 // Shortcuts on Windows: shell links made and read through the shell's
 // link object (IShellLinkW, saved and loaded with its IPersistFile), each
 // use between one COM initialisation and its release.
-#include "platform/shortcut.h"
+#include "platform/install/shortcut.h"
 
 #include <objbase.h>
 #include <shlobj.h>
@@ -10,9 +10,9 @@
 
 #include <cerrno>
 
-#include "platform/files.h"
-#include "platform/windows/errors.h"
-#include "platform/windows/utf16.h"
+#include "platform/base/windows/errors.h"
+#include "platform/base/windows/utf16.h"
+#include "platform/files/files.h"
 
 namespace platform {
 

@@ -1,5 +1,5 @@
 // The user's name from the password database (its GECOS full name).
-#include "platform/account.h"
+#include "platform/os/account.h"
 
 #include <pwd.h>
 #include <unistd.h>

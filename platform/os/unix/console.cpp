@@ -1,5 +1,5 @@
 // The console through termios and poll.
-#include "platform/console.h"
+#include "platform/os/console.h"
 
 #include <poll.h>
 #include <termios.h>

@@ -1,7 +1,7 @@
 // This desktop has none of the Windows components the system loads by name
 // (the Windows 95/98 password check and password-change dialog): every load
 // answers absent, and the callers go on without them.
-#include "platform/library.h"
+#include "platform/os/library.h"
 
 namespace platform {
 

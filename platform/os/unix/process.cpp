@@ -1,5 +1,5 @@
 // Process facts from the POSIX calls.
-#include "platform/process.h"
+#include "platform/os/process.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>

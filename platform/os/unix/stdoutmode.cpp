@@ -1,4 +1,4 @@
-#include "platform/stdoutmode.h"
+#include "platform/os/stdoutmode.h"
 
 namespace platform {
 

@@ -1,5 +1,5 @@
 // Thread priorities as nice values, set per thread through its Linux tid.
-#include "platform/threadpriority.h"
+#include "platform/os/threadpriority.h"
 
 #include <sys/resource.h>
 #include <sys/syscall.h>

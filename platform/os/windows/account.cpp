@@ -1,9 +1,9 @@
 // The user's name from GetUserNameW (the account's logon name).
-#include "platform/account.h"
+#include "platform/os/account.h"
 
 #include <windows.h>
 
-#include "platform/windows/utf16.h"
+#include "platform/base/windows/utf16.h"
 
 namespace platform {
 

@@ -1,6 +1,6 @@
 // The console through the Win32 console API; a pipe or a file on standard
 // input is read as bytes.
-#include "platform/console.h"
+#include "platform/os/console.h"
 
 #include <windows.h>
 

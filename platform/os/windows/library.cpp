@@ -1,8 +1,8 @@
 // Libraries loaded by name through kernel32, and the Windows 95/98 test.
-#include "platform/library.h"
+#include "platform/os/library.h"
 
 // The platform's vocabulary before the system's headers.
-#include "platform/windows/win32.h"
+#include "platform/base/windows/win32.h"
 
 namespace platform {
 

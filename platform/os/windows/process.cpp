@@ -1,6 +1,6 @@
 // Process facts from Win32: the process id, the token's elevation,
 // LoadLibraryEx, console control events and companions held by a job.
-#include "platform/process.h"
+#include "platform/os/process.h"
 
 #include <windows.h>
 
@@ -11,7 +11,7 @@
 #include <cwctype>
 #include <string>
 
-#include "platform/windows/utf16.h"
+#include "platform/base/windows/utf16.h"
 
 namespace platform {
 

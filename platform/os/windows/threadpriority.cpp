@@ -1,7 +1,7 @@
 // Thread priorities as Win32 priority levels, reached through the thread's
 // id (OpenThread with the rights every Windows version knows), so that any
 // thread's level can be read and set.
-#include "platform/threadpriority.h"
+#include "platform/os/threadpriority.h"
 
 #include <windows.h>
 

@@ -12,12 +12,12 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dirfiles.h"
-#include "platform/filelock.h"
-#include "platform/files.h"
-#include "platform/product.h"
-#include "platform/registry.h"
-#include "platform/threadannotations.h"
+#include "platform/base/product.h"
+#include "platform/base/threadannotations.h"
+#include "platform/files/dirfiles.h"
+#include "platform/files/filelock.h"
+#include "platform/files/files.h"
+#include "platform/registry/registry.h"
 
 namespace platform {
 namespace {

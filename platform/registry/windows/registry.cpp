@@ -11,8 +11,8 @@
 #include <vector>
 
 // clang-format off
-#include "platform/windows/win32.h"
-#include "platform/windows/utf16.h"
+#include "platform/base/windows/win32.h"
+#include "platform/base/windows/utf16.h"
 // clang-format on
 
 namespace {

@@ -7,7 +7,7 @@
 // texture operations and the alpha test the system never sets, textures of
 // another device or of system memory where a drawable one is needed, indices
 // outside the vertices named), so that both back ends answer alike.
-#include "platform/windows/win32.h"
+#include "platform/base/windows/win32.h"
 
 #include <algorithm>
 #include <cstring>

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/d3d8.h"
-#include "platform/gl/device.h"
-#include "platform/gl/formats.h"
-#include "platform/sdl/backend.h"
+#include "platform/render/d3d8.h"
+#include "platform/render/gl/device.h"
+#include "platform/render/gl/formats.h"
+#include "platform/window/sdl/backend.h"
 
 namespace platform {
 
@@ -189,7 +189,7 @@ std::string& failureReason() {
 
 }  // namespace
 
-Direct3D8* createOpenGLDirect3D8() {
+Direct3D8* createDirect3D8() {
   if (!ensureSdlVideo()) {
     // SDL's own words, kept from the first failure.
     if (failureReason().empty()) failureReason() = std::string("no display: ") + SDL_GetError();

@@ -6,7 +6,7 @@
 // sets them on OpenGL for each draw: blending, culling (CW / CCW as seen on
 // screen), depth test when a depth buffer was asked for, filters and
 // addressing per stage; the shaders (shader.h) do the rest.
-#include "platform/gl/device.h"
+#include "platform/render/gl/device.h"
 
 #include <epoxy/gl.h>
 
@@ -22,9 +22,9 @@
 #include <set>
 #include <string>
 
-#include "platform/gl/formats.h"
-#include "platform/gl/shader.h"
-#include "platform/gl/texture.h"
+#include "platform/render/gl/formats.h"
+#include "platform/render/gl/shader.h"
+#include "platform/render/gl/texture.h"
 
 namespace platform::gl {
 

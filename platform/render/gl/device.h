@@ -3,7 +3,7 @@
 // window, drawing into a frame buffer object the size of the back buffer.
 #include <SDL2/SDL.h>
 
-#include "platform/d3d8.h"
+#include "platform/render/d3d8.h"
 
 namespace platform::gl {
 

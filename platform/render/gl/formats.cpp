@@ -1,4 +1,4 @@
-#include "platform/gl/formats.h"
+#include "platform/render/gl/formats.h"
 
 namespace platform::gl {
 

@@ -4,7 +4,7 @@
 #include <SDL2/SDL.h>
 #include <epoxy/gl.h>
 
-#include "platform/d3d8.h"
+#include "platform/render/d3d8.h"
 
 namespace platform::gl {
 

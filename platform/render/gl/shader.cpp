@@ -1,4 +1,4 @@
-#include "platform/gl/shader.h"
+#include "platform/render/gl/shader.h"
 
 #include <cstdio>
 

@@ -1,6 +1,6 @@
-#include "platform/gl/texture.h"
+#include "platform/render/gl/texture.h"
 
-#include "platform/gl/formats.h"
+#include "platform/render/gl/formats.h"
 
 namespace platform::gl {
 

@@ -2,7 +2,7 @@
 // The OpenGL Direct3D device's textures.
 #include <epoxy/gl.h>
 
-#include "platform/memorytexture.h"
+#include "platform/render/memorytexture.h"
 
 namespace platform::gl {
 

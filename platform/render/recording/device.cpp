@@ -1,4 +1,4 @@
-#include "platform/testing/d3d8doubles.h"
+#include "platform/render/recording/device.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/d3d8.h"
-#include "platform/memorytexture.h"
+#include "platform/render/d3d8.h"
+#include "platform/render/memorytexture.h"
 
 namespace platform {
 

@@ -5,7 +5,7 @@
 #include <condition_variable>
 #include <thread>
 
-#include "platform/sound_internal.h"
+#include "platform/sound/sound_internal.h"
 
 namespace platform::soundimpl {
 

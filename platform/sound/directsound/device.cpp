@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/sound_internal.h"
-#include "platform/windows/win32.h"
+#include "platform/base/windows/win32.h"
+#include "platform/sound/sound_internal.h"
 
 namespace platform::soundimpl {
 

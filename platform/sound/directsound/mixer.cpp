@@ -5,7 +5,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "platform/mixer.h"
+#include "platform/sound/mixer.h"
 
 // The platform's values, taken before the system's macros of the same names
 // exist.
@@ -37,7 +37,7 @@ constexpr unsigned our_MAXPNAMELEN = static_cast<unsigned>(platform::MAXPNAMELEN
 }  // namespace ours
 
 // The platform's vocabulary before the system's headers.
-#include "platform/windows/win32.h"
+#include "platform/base/windows/win32.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/sound_internal.h"
+#include "platform/sound/sound_internal.h"
 
 namespace platform::soundimpl {
 

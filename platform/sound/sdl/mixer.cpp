@@ -1,7 +1,7 @@
 // This desktop's sound devices (SDL's) have no multimedia mixer: opening one
 // fails as on a machine without a mixer driver, and the other calls refuse
 // the handle they are given.
-#include "platform/mixer.h"
+#include "platform/sound/mixer.h"
 
 namespace platform {
 

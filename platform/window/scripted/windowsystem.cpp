@@ -1,4 +1,4 @@
-#include "platform/testing/scriptedwindows.h"
+#include "platform/window/scripted/windowsystem.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -11,15 +11,15 @@
 //   ws.pump();                                       // dispatch what waits
 //   EXPECT_EQ(ws.delivered.back().msg.message, WM_MOUSEMOVE);
 //
-// Timers run on the process clock (platform/clock.h): with a ManualClock
+// Timers run on the process clock (platform/clock/clock.h): with a ManualClock
 // installed, GetMessage waiting for a timer advances that clock.  When
 // GetMessage finds nothing and no timer is running, onIdle (if set) is
 // called; if it posts nothing, GetMessage answers as for WM_QUIT and
 // `starved` is set, so a test never hangs.
 #include <functional>
 
-#include "platform/testing/manualclock.h"
-#include "platform/windowcore.h"
+#include "platform/clock/manual/manualclock.h"
+#include "platform/window/windowcore.h"
 
 namespace platform {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Shared between the SDL window system and the OpenGL Direct3D back end.
-#include "platform/d3d8.h"
-#include "platform/windowcore.h"
+#include "platform/render/d3d8.h"
+#include "platform/window/windowcore.h"
 
 struct SDL_Window;
 
@@ -16,8 +16,5 @@ SDL_Window* sdlWindowOf(HWND window);
 // The monitor handle the SDL window system gives display `index`.
 inline HMONITOR sdlMonitorOfDisplay(int index) { return static_cast<HMONITOR>(0x4D000001u + index); }
 inline int sdlDisplayOfMonitor(HMONITOR monitor) { return static_cast<int>(monitor) - 0x4D000001; }
-// The OpenGL Direct3D object on the SDL displays (gl/adapter.cpp); nullptr
-// when SDL cannot open a display.
-Direct3D8* createOpenGLDirect3D8();
 
 }  // namespace platform

@@ -1,6 +1,6 @@
 // Text in the canvas through Pango, and the GDI calls over the canvases of
 // the SDL windows and the test doubles.
-#include "platform/draw2d.h"
+#include "platform/window/draw2d.h"
 
 #include <cairo.h>
 #include <glib.h>

@@ -13,9 +13,9 @@
 #include <map>
 #include <set>
 
-#include "platform/clock.h"
-#include "platform/sdl/backend.h"
-#include "platform/windowcore.h"
+#include "platform/clock/clock.h"
+#include "platform/window/sdl/backend.h"
+#include "platform/window/windowcore.h"
 
 namespace platform {
 
@@ -701,5 +701,9 @@ SdlWindowSystem& theSdlSystem() {
 BasicWindowSystem& sdlWindowSystem() { return theSdlSystem(); }
 
 SDL_Window* sdlWindowOf(HWND window) { return theSdlSystem().sdlWindow(window); }
+
+// The window system the portable window calls reach when nothing else is
+// installed.
+WindowSystem& createWindowSystem() { return sdlWindowSystem(); }
 
 }  // namespace platform

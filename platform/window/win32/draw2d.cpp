@@ -9,10 +9,10 @@
 #include <vector>
 
 // The platform's vocabulary before the system's headers.
-#include "platform/draw2d.h"
-#include "platform/windows/win32.h"
+#include "platform/base/windows/win32.h"
+#include "platform/window/draw2d.h"
 
-#include "platform/windows/utf16.h"
+#include "platform/base/windows/utf16.h"
 
 namespace platform {
 

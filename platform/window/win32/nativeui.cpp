@@ -1,11 +1,11 @@
 // user32 for the interim window system.
-#include "platform/windows/nativeui.h"
+#include "platform/window/win32/nativeui.h"
 
 #include <windows.h>
 
 #include <string>
 
-#include "platform/windows/utf16.h"
+#include "platform/base/windows/utf16.h"
 
 namespace platform::win {
 

@@ -1,6 +1,6 @@
-#include "platform/gtk/testing/gtkprobes.h"
+#include "platform/dialog/gtk/testing/probes.h"
 
-#include "platform/gtk/gtkhostparts.h"
+#include "platform/dialog/gtk/hostparts.h"
 
 namespace platform::gtkprobe {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/gtk/gtkdialoghost.h"
+#include "platform/dialog/gtk/host.h"
 
 namespace platform::gtkprobe {
 
