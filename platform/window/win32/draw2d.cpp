@@ -8,9 +8,11 @@
 #include <utility>
 #include <vector>
 
-// The platform's vocabulary before the system's headers.
-#include "platform/base/windows/win32.h"
+// The platform's vocabulary before the system's headers (win32.h brings
+// them in).
 #include "platform/window/draw2d.h"
+
+#include "platform/base/windows/win32.h"
 
 #include "platform/base/windows/utf16.h"
 
