@@ -39,7 +39,7 @@ bool InstallLog::appendPath(std::string_view prefix, std::string_view path, bool
     if (!path.empty() && platform::isPathSeparator(path[0]))
       line += cwd.substr(0, platform::rootLength(cwd)).append(path.substr(1));
     else
-      line += platform::joinSystemPath(cwd, path);
+      line += platform::joinPath(cwd, path);
   } else {
     line.append(path);
   }

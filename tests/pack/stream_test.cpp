@@ -293,7 +293,8 @@ TEST(Aqpack, PacksAndUnpacksTrees) {
   const testenv::CommandRun r = runTool({"extract", dir + "/t.pck", dir + "/out"});
   EXPECT_EQ(r.status, 0);
   const std::string out = platform::resolvedPath(dir + "/out");
-  EXPECT_EQ(r.out, "Makedir:" + out + "/Tree\nMakedir:" + out + "/Tree/sub\nCopyfile:" + out + "/Tree/sub/f.txt\n");
+  EXPECT_EQ(r.out, "Makedir:" + platform::joinPath(out, "Tree") + "\nMakedir:" + platform::joinPath(out, "Tree/sub") +
+                       "\nCopyfile:" + platform::joinPath(out, "Tree/sub/f.txt") + "\n");
   EXPECT_EQ(testenv::readFile(dir + "/out/Tree/sub/f.txt"), "inside");
 
   ASSERT_EQ(runTool({"flat", dir + "/f.pck", dir + "/Tree/sub/f.txt"}).status, 0);

@@ -62,7 +62,7 @@ TEST(AtomicFile, CommitReplacesTheTargetWholeUnderARecognisableTemporaryName) {
   ASSERT_TRUE(testenv::writeFile(path, "old contents"));
   {
     platform::AtomicFile file(path);
-    ASSERT_TRUE(file.isOpen()) << file.error();
+    ASSERT_TRUE(file.isOpen()) << file.error().message();
     EXPECT_TRUE(platform::AtomicFile::isTemporaryName(file.temporaryName())) << file.temporaryName();
     EXPECT_EQ(file.temporaryName().rfind(".boat.tga.part-", 0), 0u) << file.temporaryName();
     ASSERT_TRUE(file.write("new ", 4));
@@ -70,7 +70,7 @@ TEST(AtomicFile, CommitReplacesTheTargetWholeUnderARecognisableTemporaryName) {
     ASSERT_TRUE(file.setMode(0640));
     // Until the commit, readers see the old file.
     EXPECT_EQ(testenv::readFile(path), "old contents");
-    ASSERT_TRUE(file.commit()) << file.error();
+    ASSERT_TRUE(file.commit()) << file.error().message();
   }
   EXPECT_EQ(testenv::readFile(path), "new contents");
 #ifndef _WIN32
@@ -98,7 +98,7 @@ TEST(AtomicFile, WhatFailsOrIsGivenUpLeavesTheOldFileWholeAndNoTemporary) {
       {"a failure the caller noticed",
        [](platform::AtomicFile& f) {
          f.write("half", 4);
-         f.fail(EIO);
+         f.fail(platform::SystemError(EIO));
          return f.commit();
        }},
 #ifndef _WIN32
@@ -109,7 +109,7 @@ TEST(AtomicFile, WhatFailsOrIsGivenUpLeavesTheOldFileWholeAndNoTemporary) {
          if (!limit.ok()) return true;  // reported below as a failed case
          const std::string block(8192, 'x');
          const bool wrote = f.write(block.data(), block.size());
-         return !wrote && f.error() == EFBIG ? f.commit() : true;
+         return !wrote && f.error().code() == EFBIG ? f.commit() : true;
        }},
 #endif
   };
@@ -137,7 +137,7 @@ TEST(AtomicFile, ARenameThatFailsKeepsTheTargetAndSaysWhy) {
   platform::AtomicFile file(path);
   ASSERT_TRUE(file.write("x", 1));
   EXPECT_FALSE(file.commit());
-  EXPECT_NE(file.error(), 0);
+  EXPECT_NE(file.error().code(), 0);
   EXPECT_EQ(testenv::readFile(path + "/inside"), "keep");
   EXPECT_EQ(namesIn(dir), std::vector<std::string>{"taken"});
 }
@@ -149,7 +149,9 @@ TEST(AtomicFile, ALinkUnderTheTargetsNameIsReplacedNotWrittenThrough) {
   const std::string elsewhere = testenv::freshDir("elsewhere") + "/victim";
   ASSERT_TRUE(testenv::writeFile(elsewhere, "keep"));
   ASSERT_EQ(symlink(elsewhere.c_str(), (dir + "/out").c_str()), 0);
-  const platform::Directory d = platform::Directory::open(dir);
+  const platform::Result<platform::Directory> opened = platform::Directory::open(dir);
+  ASSERT_TRUE(opened) << opened.error().message();
+  const platform::Directory& d = *opened;
   platform::AtomicFile file(d, "out");
   ASSERT_TRUE(file.write("new", 3));
   ASSERT_TRUE(file.commit());
@@ -170,7 +172,9 @@ TEST(AtomicFile, LeftoversOfADeadWriterGoThoseOfALiveOneStay) {
   ASSERT_EQ(mkfifo((dir + "/.reg.saving-Fifo00").c_str(), 0600), 0);
   expected.push_back(".reg.saving-Fifo00");
 #endif
-  const platform::Directory d = platform::Directory::open(dir);
+  const platform::Result<platform::Directory> opened = platform::Directory::open(dir);
+  ASSERT_TRUE(opened) << opened.error().message();
+  const platform::Directory& d = *opened;
   platform::AtomicFile live(d, "reg", "saving");
   ASSERT_TRUE(live.isOpen());
   platform::AtomicFile::removeLeftovers(d, "reg", "saving");

@@ -62,8 +62,8 @@ TEST(Paths, RootsAndPlainAbsolutePathsInTheSystemsForm) {
       EXPECT_EQ(platform::absolutePath(c.path), c.absolute);
     }
   }
-  EXPECT_EQ(platform::absolutePath("games/x/.."), platform::joinSystemPath(platform::currentDirectory(), "games"));
-  EXPECT_EQ(platform::joinSystemPath("a", "b"), native("a/b"));
+  EXPECT_EQ(platform::absolutePath("games/x/.."), platform::joinPath(platform::currentDirectory(), "games"));
+  EXPECT_EQ(platform::joinPath("a", "b"), native("a/b"));
 }
 
 TEST(KnownFolders, EveryPlaceIsAnAbsolutePath) {
@@ -84,7 +84,7 @@ TEST(KnownFolders, EveryPlaceIsAnAbsolutePath) {
   EXPECT_NE(f.desktop.find("Desktop"), std::string::npos) << f.desktop;
   EXPECT_TRUE(f.lockerConfiguration.empty());
   // The first base is one this user can write in.
-  EXPECT_EQ(platform::directoryWriteError(f.temporaryBases[0]), 0);
+  EXPECT_EQ(platform::directoryWriteError(f.temporaryBases[0]).code(), 0);
 #else
   // The XDG places of the test's own home.
   const std::string home = std::getenv("HOME");
@@ -118,12 +118,12 @@ TEST(Shortcuts, AShortcutWrittenReadsBack) {
   const std::string dir = native(testenv::freshDir("shortcut") + "/Program Files/Tessolar/Lumenmere");
   fs::create_directories(dir);
   platform::ShellLink link;
-  link.target = platform::joinSystemPath(dir, "Lumenmere.exe");
+  link.target = platform::joinPath(dir, "Lumenmere.exe");
   testenv::writeFile(link.target, "MZ");
   link.arguments = " /s";
   link.workingDirectory = dir;
   link.description = "Start Lumenmere";
-  const std::string path = platform::joinSystemPath(dir, platform::shortcutFileName("Try Lumenmere"));
+  const std::string path = platform::joinPath(dir, platform::shortcutFileName("Try Lumenmere"));
 #ifdef _WIN32
   EXPECT_EQ(platform::shortcutFileName("Try Lumenmere"), "Try Lumenmere.lnk");
 #else
@@ -210,9 +210,9 @@ TEST(SelfRemoval, FilesOfAWaitingProgramAndTheirFoldersGoToo) {
 // nor its folder is there.
 TEST(SelfRemoval, ARunningCopyRemovesItsFileAndFolderOnceEnded) {
   const std::string base = native(testenv::freshDir("selfremoval") + "/with blank");
-  const std::string stage = platform::joinSystemPath(base, "stage-1");
+  const std::string stage = platform::joinPath(base, "stage-1");
   fs::create_directories(stage);
-  const std::string copy = platform::joinSystemPath(stage, "uninstallsecond.exe");
+  const std::string copy = platform::joinPath(stage, "uninstallsecond.exe");
   fs::copy_file(LM_SELFREMOVER_PATH, copy);
   const std::optional<int> status = platform::startProgram(copy, {}, base, true);
   ASSERT_TRUE(status);
@@ -229,16 +229,16 @@ TEST(SelfRemoval, ARunningCopyRemovesItsFileAndFolderOnceEnded) {
 TEST(SelfRemoval, AFolderWithOtherFilesStays) {
   const std::string stage = native(testenv::freshDir("selfremoval-kept") + "/stage");
   fs::create_directories(stage);
-  const std::string copy = platform::joinSystemPath(stage, "uninstallsecond.exe");
+  const std::string copy = platform::joinPath(stage, "uninstallsecond.exe");
   fs::copy_file(LM_SELFREMOVER_PATH, copy);
-  testenv::writeFile(platform::joinSystemPath(stage, "mine.txt"), "mine");
+  testenv::writeFile(platform::joinPath(stage, "mine.txt"), "mine");
   ASSERT_EQ(platform::startProgram(copy, {}, platform::directoryPart(stage), true), 0);
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (platform::pathKind(copy) != platform::NameKind::missing && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_EQ(platform::pathKind(copy), platform::NameKind::missing);
-  EXPECT_EQ(testenv::readFile(platform::joinSystemPath(stage, "mine.txt")), "mine");
+  EXPECT_EQ(testenv::readFile(platform::joinPath(stage, "mine.txt")), "mine");
 }
 
 }  // namespace

@@ -8,35 +8,33 @@
 
 namespace platform {
 
-int holdFileLock(const std::string& path) {
+Result<File> holdFileLock(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd >= 0) flock(fd, LOCK_EX | LOCK_NB);
-  return fd;
+  if (fd < 0) return lastSystemError();
+  flock(fd, LOCK_EX | LOCK_NB);
+  return File(fd);
 }
 
 void removeIfUnlocked(const std::string& path, bool writable) {
-  const int fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return;
-  if (flock(fd, LOCK_EX | LOCK_NB) == 0) unlink(path.c_str());
-  ::close(fd);
+  const File file(::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC));
+  if (file.isOpen() && flock(file.descriptor(), LOCK_EX | LOCK_NB) == 0) unlink(path.c_str());
 }
 
-int waitForFileLock(const std::string& path, bool exclusive) {
+Result<File> waitForFileLock(const std::string& path, bool exclusive) {
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd >= 0) flock(fd, exclusive ? LOCK_EX : LOCK_SH);
-  return fd;
+  if (fd < 0) return lastSystemError();
+  flock(fd, exclusive ? LOCK_EX : LOCK_SH);
+  return File(fd);
 }
 
-void releaseFileLock(int fd) {
-  if (fd < 0) return;
+void releaseFileLock(File file) {
   // Explicitly: a child started meanwhile may share the open file.
-  flock(fd, LOCK_UN);
-  ::close(fd);
+  if (file.isOpen()) flock(file.descriptor(), LOCK_UN);
 }
 
-bool lockCreatedFile(int fd) {
+bool lockCreatedFile(const File& file) {
   struct stat st {};
-  return flock(fd, LOCK_EX) == 0 && fstat(fd, &st) == 0 && st.st_nlink > 0;
+  return flock(file.descriptor(), LOCK_EX) == 0 && fstat(file.descriptor(), &st) == 0 && st.st_nlink > 0;
 }
 
 }  // namespace platform

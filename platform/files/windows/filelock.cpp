@@ -8,11 +8,13 @@
 #include <windows.h>
 
 #include "platform/base/windows/utf16.h"
+#include "platform/files/windows/filehandle.h"
 
 namespace platform {
 
 namespace {
 
+using win::fileOfHandle;
 using win::wide;
 
 bool lockWhole(HANDLE h) {
@@ -22,14 +24,12 @@ bool lockWhole(HANDLE h) {
 
 }  // namespace
 
-int holdFileLock(const std::string& path) {
+Result<File> holdFileLock(const std::string& path) {
   const HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return -1;
+  if (h == INVALID_HANDLE_VALUE) return lastSystemError();
   lockWhole(h);
-  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDONLY | _O_BINARY);
-  if (fd < 0) CloseHandle(h);
-  return fd;
+  return fileOfHandle(h, _O_RDONLY);
 }
 
 void removeIfUnlocked(const std::string& path, bool writable) {
@@ -43,32 +43,28 @@ void removeIfUnlocked(const std::string& path, bool writable) {
   CloseHandle(h);
 }
 
-int waitForFileLock(const std::string& path, bool exclusive) {
+Result<File> waitForFileLock(const std::string& path, bool exclusive) {
   const HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_READ | GENERIC_WRITE,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return -1;
+  if (h == INVALID_HANDLE_VALUE) return lastSystemError();
   OVERLAPPED o{};
   LockFileEx(h, exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0, 0, MAXDWORD, MAXDWORD, &o);
-  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDWR | _O_BINARY);
-  if (fd < 0) CloseHandle(h);
-  return fd;
+  return fileOfHandle(h, _O_RDWR);
 }
 
-void releaseFileLock(int fd) {
-  if (fd < 0) return;
-  const intptr_t h = _get_osfhandle(fd);
+void releaseFileLock(File file) {
+  const intptr_t h = file.isOpen() ? _get_osfhandle(file.descriptor()) : -1;
   if (h != -1) {
     OVERLAPPED o{};
     UnlockFileEx(reinterpret_cast<HANDLE>(h), 0, MAXDWORD, MAXDWORD, &o);
   }
-  _close(fd);
 }
 
 // The file was created without sharing deletion: no one can have removed
 // it.  Its lock keeps LockFileEx users away while it is written.
-bool lockCreatedFile(int fd) {
-  const intptr_t h = _get_osfhandle(fd);
+bool lockCreatedFile(const File& file) {
+  const intptr_t h = file.isOpen() ? _get_osfhandle(file.descriptor()) : -1;
   if (h == -1) return false;
   OVERLAPPED o{};
   return LockFileEx(reinterpret_cast<HANDLE>(h), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &o) != 0;
