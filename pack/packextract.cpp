@@ -102,7 +102,8 @@ class TreeExtractor {
   void refuse(const std::string& where, const char* name, const char* why) {
     ++notExtracted_;
     const PackHooks& hooks = packHooks();
-    if (hooks.problem) hooks.problem(platform::joinPath(printableName(where), printableName(name)) + ": " + why);
+    // The refused name as the container spells it: only the place is the system's.
+    if (hooks.problem) hooks.problem(platform::joinPath(printableName(where), "") + printableName(name) + ": " + why);
   }
 
   void stopWalk(const std::string& where, const char* why) {
