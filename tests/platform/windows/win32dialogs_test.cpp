@@ -22,6 +22,7 @@
 #include "platform/testing/scripteddialogs.h"
 #include "platform/windows/dialoglayout.h"
 #include "tests/common/testenv.h"
+#include "tools/aqrender/storedpng.h"
 
 // The platform's vocabulary before the system's headers; after them a bare
 // name is the system's (this file is built as the platform's own code).
@@ -596,67 +597,6 @@ TEST_F(Win32Dialogs, AnOwnerDrawnButtonIsPaintedThroughTheLayersFill) {
 
 // ---- the product's dialogs: layout and screenshots -------------------------------------------
 
-// A PNG of 0x00RRGGBB pixels, its image data in stored (uncompressed) deflate
-// blocks: no library needed on Windows.
-uint32_t crc(const uint8_t* data, size_t n, uint32_t c = 0xFFFFFFFFu) {
-  for (size_t i = 0; i < n; ++i) {
-    c ^= data[i];
-    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
-  }
-  return c;
-}
-void put32(std::vector<uint8_t>& out, uint32_t v) {
-  for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<uint8_t>(v >> s));
-}
-void chunk(std::vector<uint8_t>& file, const char* type, const std::vector<uint8_t>& data) {
-  put32(file, static_cast<uint32_t>(data.size()));
-  std::vector<uint8_t> body(type, type + 4);
-  body.insert(body.end(), data.begin(), data.end());
-  file.insert(file.end(), body.begin(), body.end());
-  put32(file, crc(body.data(), body.size()) ^ 0xFFFFFFFFu);
-}
-bool writePng(const std::string& path, const std::vector<uint32_t>& pixels, int w, int h) {
-  std::vector<uint8_t> raw;
-  for (int y = 0; y < h; ++y) {
-    raw.push_back(0);
-    for (int x = 0; x < w; ++x) {
-      const uint32_t p = pixels[static_cast<size_t>(y) * w + x];
-      raw.push_back(static_cast<uint8_t>(p >> 16));
-      raw.push_back(static_cast<uint8_t>(p >> 8));
-      raw.push_back(static_cast<uint8_t>(p));
-    }
-  }
-  std::vector<uint8_t> z{0x78, 0x01};
-  for (size_t at = 0; at < raw.size() || at == 0; at += 65535) {
-    const size_t n = std::min<size_t>(65535, raw.size() - at);
-    z.push_back(at + n >= raw.size() ? 1 : 0);
-    z.push_back(static_cast<uint8_t>(n));
-    z.push_back(static_cast<uint8_t>(n >> 8));
-    z.push_back(static_cast<uint8_t>(~n));
-    z.push_back(static_cast<uint8_t>(~n >> 8));
-    z.insert(z.end(), raw.begin() + static_cast<ptrdiff_t>(at), raw.begin() + static_cast<ptrdiff_t>(at + n));
-    if (n == 0) break;
-  }
-  uint32_t a = 1, b = 0;
-  for (uint8_t v : raw) {
-    a = (a + v) % 65521;
-    b = (b + a) % 65521;
-  }
-  put32(z, (b << 16) | a);
-  std::vector<uint8_t> file{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  std::vector<uint8_t> header;
-  put32(header, static_cast<uint32_t>(w));
-  put32(header, static_cast<uint32_t>(h));
-  header.insert(header.end(), {8, 2, 0, 0, 0});
-  chunk(file, "IHDR", header);
-  chunk(file, "IDAT", z);
-  chunk(file, "IEND", {});
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = std::fwrite(file.data(), 1, file.size(), f) == file.size();
-  return std::fclose(f) == 0 && ok;
-}
-
 struct Placed {
   const DialogControl* def;
   ::RECT rect;  // client coordinates of the dialog
@@ -779,7 +719,7 @@ void screenshot(platform::HWND d, const std::string& name) {
   const ::RECT r = clientOnScreen(sys(d));
   const std::vector<uint32_t> pixels = capture(r);
   ASSERT_FALSE(pixels.empty());
-  EXPECT_TRUE(writePng(screenshotPath(name), pixels, r.right - r.left, r.bottom - r.top));
+  EXPECT_TRUE(writeStoredPng(screenshotPath(name), pixels, r.right - r.left, r.bottom - r.top));
   // Something was drawn: not one colour all over.
   const size_t same = std::count(pixels.begin(), pixels.end(), pixels.front());
   EXPECT_LT(same, pixels.size()) << name;
