@@ -68,6 +68,9 @@ class Shot:
         """The screenshot, or a rectangle of it, as a PNG file."""
         from harness import png  # (GdkPixbuf: only where PNG files are written)
         w, h, data = self.rgb(x, y, width, height)
+        if not w or not h:
+            print("screenshot: %s not written: the rectangle is off the screen" % path)
+            return
         png.write(path, w, h, data)
         print("screenshot: %s" % path)
 
