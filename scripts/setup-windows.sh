@@ -21,10 +21,11 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
   dpkg --add-architecture i386
 fi
 # The Linux tools (cmake, ninja, dpkg-dev for apt-get source, ...), the
-# cross-compiler, wine, 32-bit OpenGL for wine's Direct3D, and a PulseAudio
+# cross-compiler, wine, 32-bit OpenGL for wine's Direct3D, a PulseAudio
 # server with its tools (wine has no null audio driver: the sound tests play
-# into a private server's null sink and record its monitor).
-LM_EXTRA_PACKAGES="g++-mingw-w64-i686-posix wine wine64 wine32:i386 libgl1:i386 libgl1-mesa-dri:i386 libglx-mesa0:i386 pulseaudio pulseaudio-utils libpulse0:i386" \
+# into a private server's null sink and record its monitor), and xdotool
+# (the installer's end-to-end test types the install folder as a user would).
+LM_EXTRA_PACKAGES="g++-mingw-w64-i686-posix wine wine64 wine32:i386 libgl1:i386 libgl1-mesa-dri:i386 libglx-mesa0:i386 pulseaudio pulseaudio-utils libpulse0:i386 xdotool" \
   "$here/scripts/setup.sh" --packages-only
 
 deps="$build/deps"
