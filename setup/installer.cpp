@@ -176,9 +176,12 @@ bool clearTree(const platform::Directory& dir, bool removeEmpty, int depth) {
   if (!dir.list(items)) return false;
   std::vector<std::pair<std::string, bool>> names;  // name, is a directory
   for (platform::DirectoryItem& item : items) {
-    if (item.kind == platform::NameKind::file && platform::AtomicFile::isTemporaryName(item.name) &&
-        dir.removeFile(item.name.c_str()))
-      continue;
+    // Only what nobody writes any more: another run's file being written
+    // is locked, and stays.
+    if (item.kind == platform::NameKind::file && platform::AtomicFile::isTemporaryName(item.name)) {
+      dir.removeIfUnlocked(item.name.c_str());
+      if (dir.kindOf(item.name.c_str()) == platform::NameKind::missing) continue;
+    }
     names.emplace_back(std::move(item.name), item.kind == platform::NameKind::directory);
   }
   size_t left = names.size();
@@ -247,12 +250,16 @@ SavedKey saveKey(platform::HKEY root, const std::string& path, std::initializer_
 }
 
 void restoreKey(const SavedKey& s) {
+  platform::RegistryKey key;
   if (!s.existed) {
+    // Looked for first: a deletion is a change, and the first change makes
+    // the registry's folder.
+    if (platform::RegOpenKeyExA(s.root, s.path.c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS) return;
+    key.reset();
     platform::RegDeleteTreeA(s.root, s.path.c_str());
     platform::RegDeleteKeyA(s.root, s.path.c_str());
     return;
   }
-  platform::RegistryKey key;
   if (platform::RegOpenKeyExA(s.root, s.path.c_str(), 0, KEY_ALL_ACCESS, key.put()) != ERROR_SUCCESS) return;
   for (const SavedKey::Value& v : s.values) {
     if (v.present)
