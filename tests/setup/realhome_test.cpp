@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/shortcut.h"
 #include "tests/common/testenv.h"
 #include "tests/setup/setuprun.h"
 
@@ -596,6 +597,43 @@ TEST(SetupInRealHomesTest, TwoInstallsAtOnceNeverUndoEachOther) {
     EXPECT_EQ(h.registry().find("Lumenmere"), std::string::npos) << h.registry();
     if (HasFailure()) break;
   }
+}
+
+// The registry file writes a backslash of a value as two.
+std::string registryText(std::string value) {
+  for (size_t at = 0; (at = value.find('\\', at)) != std::string::npos; at += 2) value.insert(at, 1, '\\');
+  return value;
+}
+
+TEST(SetupInRealHomesTest, ABackslashInTheTargetIsPartOfAFolderName) {
+  const FreshHome h("backslash");
+  const std::string games = h.root + "/games";
+  // The neighbour a split at the backslash would name, with a file of the
+  // user's that an installation would overwrite.
+  fs::create_directories(games + "/Lumenmere");
+  ASSERT_TRUE(testenv::writeFile(games + "/Lumenmere/license.txt", "the user's own"));
+  const std::string target = games + "/x\\Lumenmere";
+  const Outcome in = h.install(target);
+  ASSERT_EQ(in.code, 0) << in.err;
+  // The folder named "x\Lumenmere" is not the title: the title is added.
+  const std::string dir = target + "/Lumenmere";
+  EXPECT_TRUE(exists(dir + "/Uninstall.exe"));
+  EXPECT_TRUE(exists(dir + "/license.txt"));
+  EXPECT_EQ(listTree(games + "/Lumenmere"), std::vector<std::string>{"license.txt"});
+  EXPECT_EQ(testenv::readFile(games + "/Lumenmere/license.txt"), "the user's own");
+  // The registry and the shortcuts name the place the files are in.
+  EXPECT_NE(h.registry().find("\"installdir\"=\"" + registryText(dir) + "\""), std::string::npos) << h.registry();
+  const std::optional<platform::ShellLink> icon = platform::readShortcut(h.home + "/Desktop/Lumenmere.desktop");
+  ASSERT_TRUE(icon);
+  EXPECT_EQ(icon->target, dir + "/Lumenmere.exe");
+  EXPECT_EQ(icon->workingDirectory, dir);
+
+  const Outcome out = h.uninstall(dir);
+  EXPECT_EQ(out.code, 0) << out.err;
+  EXPECT_EQ(listTree(games), (std::vector<std::string>{"Lumenmere", "Lumenmere/license.txt"}));
+  EXPECT_EQ(testenv::readFile(games + "/Lumenmere/license.txt"), "the user's own");
+  EXPECT_EQ(listTree(h.home), (std::vector<std::string>{"Desktop"}));
+  EXPECT_EQ(h.registry().find("Lumenmere"), std::string::npos) << h.registry();
 }
 
 TEST(SetupInRealHomesTest, NoHomeIsRefusedBeforeAnythingIsWritten) {
