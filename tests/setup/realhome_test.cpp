@@ -415,10 +415,14 @@ TEST(SetupInRealHomesTest, TheUsersXscreensaverChoiceComesBack) {
   struct Case {
     const char* what;
     bool reinstall;
+    const char* homeName;  // the screen saver's folder is in the home
   };
-  for (const Case& c : std::vector<Case>{{"one install", false}, {"installed twice", true}}) {
+  for (const Case& c : std::vector<Case>{{"one install", false, "home"},
+                                         {"installed twice", true, "home"},
+                                         {"an apostrophe in the screen saver's path", false, "O'Brien"}}) {
     SCOPED_TRACE(c.what);
-    const FreshHome h("locker");
+    const std::string root = testenv::freshDir("locker-home");
+    const FreshHome h("locker", root + "/" + c.homeName);
     ASSERT_TRUE(testenv::writeFile(h.home + "/.xscreensaver", kUserLocker));
     const std::string dir = h.root + "/games/Lumenmere";
     ASSERT_EQ(h.install(h.root + "/games").code, 0);
