@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/shortcut.h"
+#include "platform/install/shortcut.h"
 #include "tests/common/testenv.h"
 #include "tests/setup/setuprun.h"
 
