@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/install/shortcut.h"
 #include "tests/common/testenv.h"
 #include "tests/setup/setuprun.h"
 
@@ -414,10 +415,14 @@ TEST(SetupInRealHomesTest, TheUsersXscreensaverChoiceComesBack) {
   struct Case {
     const char* what;
     bool reinstall;
+    const char* homeName;  // the screen saver's folder is in the home
   };
-  for (const Case& c : std::vector<Case>{{"one install", false}, {"installed twice", true}}) {
+  for (const Case& c : std::vector<Case>{{"one install", false, "home"},
+                                         {"installed twice", true, "home"},
+                                         {"an apostrophe in the screen saver's path", false, "O'Brien"}}) {
     SCOPED_TRACE(c.what);
-    const FreshHome h("locker");
+    const std::string root = testenv::freshDir("locker-home");
+    const FreshHome h("locker", root + "/" + c.homeName);
     ASSERT_TRUE(testenv::writeFile(h.home + "/.xscreensaver", kUserLocker));
     const std::string dir = h.root + "/games/Lumenmere";
     ASSERT_EQ(h.install(h.root + "/games").code, 0);
@@ -506,6 +511,197 @@ TEST(SetupInRealHomesTest, ARunLeavesNoRegistryLockFileBehind) {
   ASSERT_TRUE(testenv::writeFile(h.root + "/registry.reg.lock", ""));
   ASSERT_EQ(h.install(h.root + "/games").code, 0);
   EXPECT_TRUE(exists(h.root + "/registry.reg.lock"));
+}
+
+// Waits until the run `c` says it stopped at `step` (LUMENMERE_SETUP_PAUSE_AT).
+bool pausedAt(Child& c, const std::string& step) {
+  return testenv::waitUntil(
+             [&] { return c.err().find("setup: paused at " + step) != std::string::npos || !c.running(); },
+             std::chrono::seconds(120)) &&
+         c.err().find("setup: paused at " + step) != std::string::npos;
+}
+
+TEST(SetupInRealHomesTest, ARunWhileAnotherIsInProgressIsRefusedAndChangesNothing) {
+  const FreshHome h("one-at-a-time");
+  const std::string games = h.root + "/games";
+  const std::string dir = games + "/Lumenmere";
+  ASSERT_EQ(h.install(games).code, 0);
+  // A reinstall held half way through its files.
+  Env paused = h.env;
+  paused.push_back({"LUMENMERE_SETUP_PAUSE_AT", "extract"});
+  auto reinstall =
+      std::make_unique<Child>(std::vector<std::string>{LM_INSTALLER_PATH, "--unattended", "--target", games}, paused,
+                              h.root, testenv::freshDir("run"));
+  ASSERT_TRUE(pausedAt(*reinstall, "extract")) << reinstall->err();
+  const auto before = listTree(h.root);
+  const std::string registry = h.registry();
+  struct Case {
+    const char* what;
+    std::vector<std::string> argv;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"an install into the same folder", {LM_INSTALLER_PATH, "--unattended", "--target", games}},
+           {"an install into another folder", {LM_INSTALLER_PATH, "--unattended", "--target", h.root + "/other"}},
+           {"the uninstaller", {dir + "/Uninstall.exe", "--unattended", "/uninstall"}},
+       }) {
+    SCOPED_TRACE(c.what);
+    const Outcome r = h.run(c.argv);
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_NE(r.err.find("another run of the Lumenmere installer is in progress"), std::string::npos) << r.err;
+    EXPECT_EQ(listTree(h.root), before);
+    EXPECT_EQ(h.registry(), registry);
+  }
+  reinstall.reset();  // killed where it stood
+  ASSERT_EQ(h.install(games).code, 0);
+  const Outcome out = h.uninstall(dir);
+  EXPECT_EQ(out.code, 0) << out.err;
+  EXPECT_FALSE(exists(games));
+  EXPECT_EQ(listTree(h.home), (std::vector<std::string>{"Desktop"}));
+}
+
+TEST(SetupInRealHomesTest, TwoInstallsAtOnceNeverUndoEachOther) {
+  // What one install alone leaves: the home's tree and the installation's.
+  std::vector<std::string> homeInstalled, treeInstalled;
+  {
+    const FreshHome h("alone");
+    ASSERT_EQ(h.run({LM_INSTALLER_PATH, "--unattended"}).code, 0);
+    homeInstalled = listTree(h.home);
+    treeInstalled = listTree(h.home + "/.local/share/Tessolar/Lumenmere");
+    ASSERT_FALSE(treeInstalled.empty());
+  }
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const FreshHome h("at-once");
+    // The default places: every folder of the installation is made by it.
+    const std::string dir = h.home + "/.local/share/Tessolar/Lumenmere";
+    std::vector<std::unique_ptr<Child>> runs;
+    for (int i = 0; i < 2; ++i)
+      runs.push_back(std::make_unique<Child>(std::vector<std::string>{LM_INSTALLER_PATH, "--unattended"}, h.env, h.root,
+                                             testenv::freshDir("run")));
+    int succeeded = 0;
+    for (auto& run : runs) {
+      ASSERT_TRUE(run->wait(120));
+      if (run->exitCode() == 0) {
+        ++succeeded;
+      } else {
+        EXPECT_EQ(run->exitCode(), 1) << run->err();
+        EXPECT_NE(run->err().find("another run of the Lumenmere installer is in progress"), std::string::npos)
+            << run->err();
+      }
+    }
+    // One of them at least has the installation to itself, and whichever
+    // said it installed left the installation whole.
+    EXPECT_GE(succeeded, 1);
+    EXPECT_EQ(listTree(h.home), homeInstalled);
+    EXPECT_EQ(listTree(dir), treeInstalled);
+    EXPECT_NE(h.registry().find("\"installdir\"=\"" + dir + "\""), std::string::npos) << h.registry();
+    const Outcome out = h.uninstall(dir);
+    EXPECT_EQ(out.code, 0) << out.err;
+    EXPECT_EQ(listTree(h.home), (std::vector<std::string>{"Desktop"}));
+    EXPECT_EQ(h.registry().find("Lumenmere"), std::string::npos) << h.registry();
+    if (HasFailure()) break;
+  }
+}
+
+// The registry file writes a backslash of a value as two.
+std::string registryText(std::string value) {
+  for (size_t at = 0; (at = value.find('\\', at)) != std::string::npos; at += 2) value.insert(at, 1, '\\');
+  return value;
+}
+
+TEST(SetupInRealHomesTest, ABackslashInTheTargetIsPartOfAFolderName) {
+  const FreshHome h("backslash");
+  const std::string games = h.root + "/games";
+  // The neighbour a split at the backslash would name, with a file of the
+  // user's that an installation would overwrite.
+  fs::create_directories(games + "/Lumenmere");
+  ASSERT_TRUE(testenv::writeFile(games + "/Lumenmere/license.txt", "the user's own"));
+  const std::string target = games + "/x\\Lumenmere";
+  const Outcome in = h.install(target);
+  ASSERT_EQ(in.code, 0) << in.err;
+  // The folder named "x\Lumenmere" is not the title: the title is added.
+  const std::string dir = target + "/Lumenmere";
+  EXPECT_TRUE(exists(dir + "/Uninstall.exe"));
+  EXPECT_TRUE(exists(dir + "/license.txt"));
+  EXPECT_EQ(listTree(games + "/Lumenmere"), std::vector<std::string>{"license.txt"});
+  EXPECT_EQ(testenv::readFile(games + "/Lumenmere/license.txt"), "the user's own");
+  // The registry and the shortcuts name the place the files are in.
+  EXPECT_NE(h.registry().find("\"installdir\"=\"" + registryText(dir) + "\""), std::string::npos) << h.registry();
+  const std::optional<platform::ShellLink> icon = platform::readShortcut(h.home + "/Desktop/Lumenmere.desktop");
+  ASSERT_TRUE(icon);
+  EXPECT_EQ(icon->target, dir + "/Lumenmere.exe");
+  EXPECT_EQ(icon->workingDirectory, dir);
+
+  const Outcome out = h.uninstall(dir);
+  EXPECT_EQ(out.code, 0) << out.err;
+  EXPECT_EQ(listTree(games), (std::vector<std::string>{"Lumenmere", "Lumenmere/license.txt"}));
+  EXPECT_EQ(testenv::readFile(games + "/Lumenmere/license.txt"), "the user's own");
+  EXPECT_EQ(listTree(h.home), (std::vector<std::string>{"Desktop"}));
+  EXPECT_EQ(h.registry().find("Lumenmere"), std::string::npos) << h.registry();
+}
+
+TEST(SetupInRealHomesTest, NoHomeIsRefusedBeforeAnythingIsWritten) {
+  // What a fall-back to the root or the shared temporary folder would make.
+  const std::vector<std::string> fallbacks = {"/.local",  "/.config",    "/.xscreensaver",
+                                              "/Desktop", "/tmp/.local", "/tmp/.config"};
+  std::vector<std::string> present;
+  for (const std::string& p : fallbacks)
+    if (exists(p)) present.push_back(p);
+  struct Case {
+    const char* what;
+    std::vector<std::string> argv;
+  };
+  // An empty HOME is set through env(1): an empty value in a test's
+  // environment takes the variable out.
+  for (const Case& c : std::vector<Case>{
+           {"HOME unset", {LM_INSTALLER_PATH, "--unattended"}},
+           {"HOME empty", {"/usr/bin/env", "HOME=", LM_INSTALLER_PATH, "--unattended"}},
+           {"HOME unset, a target given", {LM_INSTALLER_PATH, "--unattended", "--target", "@ROOT@/games"}},
+       }) {
+    SCOPED_TRACE(c.what);
+    const FreshHome h("no-home");
+    std::vector<std::string> argv = c.argv;
+    for (std::string& a : argv)
+      if (a.rfind("@ROOT@", 0) == 0) a = h.root + a.substr(6);
+    const auto before = listTree(h.root);
+    const Outcome r = h.run(argv, {{"HOME", ""},
+                                   {"XDG_CONFIG_HOME", ""},
+                                   {"XDG_DATA_HOME", ""},
+                                   {"XDG_CACHE_HOME", ""},
+                                   {"LUMENMERE_REGISTRY", ""}});
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_NE(r.err.find("No home folder is known: HOME is"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(listTree(h.root), before);
+    std::vector<std::string> now;
+    for (const std::string& p : fallbacks)
+      if (exists(p)) now.push_back(p);
+    EXPECT_EQ(now, present);
+  }
+}
+
+TEST(SetupInRealHomesTest, AKilledOrFailedInstallLeavesNoLockFileAndNoEmptyFolder) {
+  {
+    SCOPED_TRACE("killed");
+    const FreshHome h("killed-lock");
+    const Outcome killed = h.killedAt({LM_INSTALLER_PATH, "--unattended", "--target", h.root + "/games"}, "extract");
+    EXPECT_NE(killed.code, 0);
+    EXPECT_FALSE(exists(h.root + "/registry.reg.lock"));
+    ASSERT_EQ(h.install(h.root + "/games").code, 0);
+    ASSERT_EQ(h.uninstall(h.root + "/games/Lumenmere").code, 0);
+    EXPECT_FALSE(exists(h.root + "/registry.reg.lock"));
+  }
+  {
+    SCOPED_TRACE("failed, the registry in the home's configuration folder");
+    const FreshHome h("failed-config");
+    const std::string games = h.root + "/games";
+    fs::create_directories(games);
+    ASSERT_TRUE(testenv::writeFile(games + "/Lumenmere", "a file of the user's"));
+    const auto before = listTree(h.home);
+    const Outcome r = h.install(games, {{"LUMENMERE_REGISTRY", ""}});
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_EQ(listTree(h.home), before);
+  }
 }
 
 }  // namespace

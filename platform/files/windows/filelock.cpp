@@ -7,6 +7,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include "platform/base/product.h"
 #include "platform/base/windows/utf16.h"
 
 namespace platform {
@@ -43,26 +44,49 @@ void removeIfUnlocked(const std::string& path, bool writable) {
   CloseHandle(h);
 }
 
-int waitForFileLock(const std::string& path, bool exclusive) {
+int waitForFileLock(const std::string& path, bool exclusive, bool* created) {
+  if (created) *created = false;
   const HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_READ | GENERIC_WRITE,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return -1;
+  // OPEN_ALWAYS says whether the file was there.  A file removed while
+  // open stays until its last handle goes and can't be opened meanwhile:
+  // the one the path names is always the one locked.
+  const bool made = created && GetLastError() != ERROR_ALREADY_EXISTS;
   OVERLAPPED o{};
-  LockFileEx(h, exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0, 0, MAXDWORD, MAXDWORD, &o);
+  LockFileEx(h, exclusive || made ? LOCKFILE_EXCLUSIVE_LOCK : 0, 0, MAXDWORD, MAXDWORD, &o);
   const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDWR | _O_BINARY);
   if (fd < 0) CloseHandle(h);
+  if (fd >= 0 && created) *created = made;
   return fd;
 }
 
-void releaseFileLock(int fd) {
+void releaseFileLock(int fd, const std::string& removing) {
   if (fd < 0) return;
+  if (!removing.empty()) DeleteFileW(wide(removing).c_str());
   const intptr_t h = _get_osfhandle(fd);
   if (h != -1) {
     OVERLAPPED o{};
     UnlockFileEx(reinterpret_cast<HANDLE>(h), 0, MAXDWORD, MAXDWORD, &o);
   }
   _close(fd);
+}
+
+InstallerLock::InstallerLock() {
+  const std::string name = std::string("Local\\") + product::kMaker + "-setup";
+  const HANDLE h = CreateMutexW(nullptr, FALSE, wide(name).c_str());
+  if (!h) return;
+  if (GetLastError() == ERROR_ALREADY_EXISTS) {
+    busy_ = true;
+    CloseHandle(h);
+    return;
+  }
+  handle_ = reinterpret_cast<intptr_t>(h);
+}
+
+InstallerLock::~InstallerLock() {
+  if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));
 }
 
 // The file was created without sharing deletion: no one can have removed
