@@ -325,10 +325,21 @@ class Win32DialogHost final : public DialogHost {
     OpenDialog* d = recordOf(sys(dialog));
     if (!d) return FALSE;
     if (iconName(icon).empty()) return TRUE;
-    // The program's own icon where it has one, else the system's.
-    ::HICON big = ::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1));
+    // The icon group of that number in the program's resources, at the
+    // sizes of the display's scaling (the title bar's small one too, which
+    // Windows would otherwise shrink from the big one); the system's when
+    // the program has none.
+    const int id = static_cast<int>(icon);
+    auto load = [id](int widthMetric, int heightMetric) {
+      return static_cast<::HICON>(::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id), IMAGE_ICON,
+                                               ::GetSystemMetrics(widthMetric), ::GetSystemMetrics(heightMetric),
+                                               LR_SHARED));
+    };
+    ::HICON big = load(SM_CXICON, SM_CYICON);
+    ::HICON little = load(SM_CXSMICON, SM_CYSMICON);
     if (!big) big = ::LoadIconW(nullptr, MAKEINTRESOURCEW(32512) /* IDI_APPLICATION */);
     ::SendMessageW(d->window, WM_SETICON, ICON_BIG, reinterpret_cast<::LPARAM>(big));
+    if (little) ::SendMessageW(d->window, WM_SETICON, ICON_SMALL, reinterpret_cast<::LPARAM>(little));
     return TRUE;
   }
 
