@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/sound_internal.h"
+#include "platform/windows/soundwindow.h"
 #include "platform/windows/win32.h"
 
 namespace platform::soundimpl {
@@ -77,14 +78,6 @@ bool parseGuidText(const std::string& s, platform::GUID* g) {
   return w;
 }
 
-// The window DirectSound ties its cooperative level to.  The platform's
-// objects accept any window; the real one wants a valid handle, and with a
-// global-focus buffer it only matters for who may set the primary format.
-::HWND levelWindow() {
-  ::HWND w = GetForegroundWindow();
-  return w ? w : GetDesktopWindow();
-}
-
 class DirectSoundOutput final : public Output {
  public:
   DirectSoundOutput(Core* core, const char* name) : core_(core) {
@@ -100,8 +93,11 @@ class DirectSoundOutput final : public Output {
     if (FAILED(::DirectSoundCreate(hasGuid_ ? &g : nullptr, &ds, nullptr)) || !ds) return false;
     // Priority lets the primary buffer take our format, so the device does
     // no second conversion; a refusal only costs that.
-    if (FAILED(ds->SetCooperativeLevel(levelWindow(), DSSCL_PRIORITY)))
-      ds->SetCooperativeLevel(levelWindow(), DSSCL_NORMAL);
+    // The level belongs to the window the caller named (see
+    // soundwindow.h); with a global-focus buffer it only decides who may
+    // set the primary format.
+    const ::HWND window = win::soundLevelWindow(reinterpret_cast<::HWND>(handleValue(core_->levelWindow.load())));
+    if (FAILED(ds->SetCooperativeLevel(window, DSSCL_PRIORITY))) ds->SetCooperativeLevel(window, DSSCL_NORMAL);
     ::WAVEFORMATEX wf = systemFormat(primary);
     {
       ::DSBUFFERDESC pd{};
