@@ -18,6 +18,7 @@
 // The platform's vocabulary before the system's headers.
 #include "platform/windows/win32.h"
 
+#include "platform/windows/callbackbarrier.h"
 #include "platform/windows/commondialogs.h"
 #include "platform/windows/utf16.h"
 
@@ -148,7 +149,7 @@ bool passesCommand(ControlKind kind, WORD notification) {
   }
 }
 
-::INT_PTR CALLBACK dialogThunk(::HWND window, ::UINT message, ::WPARAM wParam, ::LPARAM lParam) {
+::INT_PTR dialogProcedure(::HWND window, ::UINT message, ::WPARAM wParam, ::LPARAM lParam) {
   if (message == WM_INITDIALOG) {
     auto* d = reinterpret_cast<OpenDialog*>(lParam);
     d->window = window;
@@ -237,6 +238,22 @@ bool passesCommand(ControlKind kind, WORD notification) {
   }
 }
 
+// The barrier of callbackbarrier.h: a procedure's exception is kept and its
+// dialog ended; dialogBox throws it again once the dialog's loop returned.
+::INT_PTR CALLBACK dialogThunk(::HWND window, ::UINT message, ::WPARAM wParam, ::LPARAM lParam) {
+  try {
+    return dialogProcedure(window, message, wParam, lParam);
+  } catch (...) {
+    win::keepCallbackException(std::current_exception());
+    OpenDialog* d = message == WM_INITDIALOG ? reinterpret_cast<OpenDialog*>(lParam) : recordOf(window);
+    if (d && !d->ended) {
+      d->ended = true;
+      ::EndDialog(window, -1);
+    }
+    return FALSE;
+  }
+}
+
 // A drop-down shows its longest item whole, as GTK sizes one to its items
 // (the items come after the layout): it widens into the room to its right,
 // up to the next control beside it or the margin of its frame or dialog.
@@ -306,6 +323,7 @@ class Win32DialogHost final : public DialogHost {
     const ::INT_PTR result =
         ::DialogBoxIndirectParamW(::GetModuleHandleW(nullptr), reinterpret_cast<const ::DLGTEMPLATE*>(bytes.data()),
                                   ownerWindow(owner), dialogThunk, reinterpret_cast<::LPARAM>(&d));
+    win::rethrowCallbackException();
     return result;
   }
 

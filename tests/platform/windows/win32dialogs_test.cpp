@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -1205,6 +1206,25 @@ TEST_F(Win32Dialogs, TheFolderChooserStartsInTheFolderGiven) {
 }
 
 // ---- the host itself ----------------------------------------------------------------------
+
+// An exception a procedure throws never crosses user32's frames (which
+// cannot unwind it): its dialog ends, and the call that opened the dialog
+// throws it; the next dialog opens as usual.
+TEST_F(Win32Dialogs, AProceduresExceptionEndsItsDialogAndReachesTheCaller) {
+  const DialogTemplate t = settingsTemplate();
+  auto opening = [](platform::HWND, UINT message, platform::WPARAM, platform::LPARAM) -> platform::INT_PTR {
+    if (message == WM_INITDIALOG) throw std::runtime_error("cannot open");
+    return FALSE;
+  };
+  EXPECT_THROW(platform::DialogBoxIndirectParamA({}, t, {}, opening, 0), std::runtime_error);
+  Script later;
+  later.steps.push_back([](platform::HWND) { throw std::runtime_error("a step failed"); });
+  EXPECT_THROW(run(t, later), std::runtime_error);
+  script = nullptr;
+  Script plain;
+  plain.steps.push_back([](platform::HWND d) { platform::EndDialog(d, 7); });
+  EXPECT_EQ(run(t, plain), 7);
+}
 
 TEST_F(Win32Dialogs, CallsOnNoOpenDialogFindNone) {
   platform::DialogHost* host = platform::dialogHost();
