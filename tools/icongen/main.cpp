@@ -93,8 +93,9 @@ std::vector<uint8_t> drawImage(int size) {
       float r = 0, g = 0, b = 0, a = 0;
       for (int sy = 0; sy < sub; ++sy)
         for (int sx = 0; sx < sub; ++sx) {
-          const Colour c = sample((static_cast<float>(x) + (sx + 0.5f) / static_cast<float>(sub)) / static_cast<float>(size),
-                                  (static_cast<float>(y) + (sy + 0.5f) / static_cast<float>(sub)) / static_cast<float>(size));
+          const Colour c =
+              sample((static_cast<float>(x) + (sx + 0.5f) / static_cast<float>(sub)) / static_cast<float>(size),
+                     (static_cast<float>(y) + (sy + 0.5f) / static_cast<float>(sub)) / static_cast<float>(size));
           r += c.r * c.a;
           g += c.g * c.a;
           b += c.b * c.a;

@@ -24,7 +24,9 @@ TEST(WindowsText, Utf8FieldsKeepWholeCharacters) {
     std::string want;
   } cases[] = {
       {L"Radeon\u2122 Grafik", 128, "Radeon\xE2\x84\xA2 Grafik"},
-      {L"Gr\u00E4fik", 128, "Gr\xC3\xA4" "fik"},
+      {L"Gr\u00E4fik", 128,
+       "Gr\xC3\xA4"
+       "fik"},
       // "ab" and one euro sign fit in 7 bytes; the second would be cut.
       {L"ab\u20AC\u20AC", 8, "ab\xE2\x82\xAC"},
       {L"abcdef", 4, "abc"},
