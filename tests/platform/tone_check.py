@@ -2,7 +2,12 @@
 """Records the test sound server's sink while a command plays, then checks
 that the recording holds a tone of the given frequency.
 
-    tone_check.py HZ MIN_SECONDS -- COMMAND...
+    tone_check.py HZ MIN_SECONDS [--stall] -- COMMAND...
+
+With --stall the tone rises steadily in loudness while the player stalls
+once: the recording must hold a silent stretch between sounding parts (the
+stall covered with silence) and its loudness must never fall back (no
+replay of sound played before).
 
 The server and its sink come from the Windows test script (PULSE_SERVER and
 LM_SOUND_MONITOR).  The command's own output passes through; the verdict is
@@ -20,12 +25,18 @@ RATE = 44100
 
 
 def main():
-    if len(sys.argv) < 5 or sys.argv[3] != "--":
+    if "--" not in sys.argv[3:]:
+        print(__doc__)
+        return 2
+    split = sys.argv.index("--", 3)
+    options = sys.argv[3:split]
+    if len(sys.argv) < 5 or any(o != "--stall" for o in options) or split + 1 >= len(sys.argv):
         print(__doc__)
         return 2
     hz = float(sys.argv[1])
     min_seconds = float(sys.argv[2])
-    command = sys.argv[4:]
+    stall = "--stall" in options
+    command = sys.argv[split + 1:]
     monitor = os.environ.get("LM_SOUND_MONITOR")
     if not monitor or not os.environ.get("PULSE_SERVER"):
         print("tone check: FAILED: no private sound server (run through scripts/test.sh --windows)")
@@ -48,6 +59,8 @@ def main():
             data = f.read()
     samples = [int.from_bytes(data[i:i + 2], "little", signed=True) for i in range(0, len(data) - 1, 2)]
     verdict, ok = analyse(samples, hz, min_seconds)
+    if ok and stall:
+        verdict, ok = analyse_stall(samples)
     print("tone check: %s: %s" % ("passed" if ok else "FAILED", verdict))
     sys.stdout.flush()
     if status != 0:
@@ -100,6 +113,36 @@ def analyse(samples, hz, min_seconds):
     ok = abs(measured - hz) <= hz * 0.03 and ratio > 100
     return "%.2f s audible, zero crossings give %.1f Hz (%.0f Hz expected), tone/neighbour power %.0f" % (
         heard, measured, hz, ratio), ok
+
+
+def analyse_stall(samples):
+    # 10 ms blocks: whole periods of the test's tone, so a block's loudness
+    # is steady while the tone is.
+    n = RATE // 100
+    levels = [math.sqrt(sum(x * x for x in samples[i:i + n]) / n) for i in range(0, len(samples) - n + 1, n)]
+    sounding = [v > 300 for v in levels]
+    if True not in sounding:
+        return "nothing audible", False
+    first = sounding.index(True)
+    last = len(sounding) - 1 - sounding[::-1].index(True)
+    # The longest silent stretch between the first and last sounding block.
+    gap = run = 0
+    for i in range(first, last + 1):
+        run = run + 1 if levels[i] < 150 else 0
+        gap = max(gap, run)
+    # Whole blocks (their neighbours sound too): each as loud as the loudest
+    # before it, within 3 %; a replay of older sound is 5 % quieter or more.
+    highest = 0.0
+    falls = []
+    for i in range(first + 1, last):
+        if not (sounding[i - 1] and sounding[i] and sounding[i + 1]):
+            continue
+        if levels[i] < highest * 0.97:
+            falls.append((i * 10, round(levels[i]), round(highest)))
+        highest = max(highest, levels[i])
+    ok = gap * 10 >= 60 and not falls
+    return "silent stretch of %d ms within the sound; loudness falls back %d times%s" % (
+        gap * 10, len(falls), (" (first at %d ms: %d after %d)" % falls[0]) if falls else ""), ok
 
 
 if __name__ == "__main__":
