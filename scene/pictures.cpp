@@ -3,7 +3,7 @@
 #include <strings.h>
 #include <cstring>
 
-#include "platform/desktop.h"
+#include "platform/desktop/desktop.h"
 
 namespace {
 

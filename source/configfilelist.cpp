@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/crtrand.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
+#include "platform/os/crtrand.h"
 
 size_t PlayList::count() const {
   size_t n = 0;

@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/mixer.h"
-#include "platform/sound.h"
-#include "platform/windows/soundfeeder.h"
+#include "platform/sound/directsound/soundfeeder.h"
+#include "platform/sound/mixer.h"
+#include "platform/sound/sound.h"
 #include "tests/platform/soundtesthelpers.h"
 
 using namespace platform;

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "pack/fileops.h"
-#include "platform/sound.h"
+#include "platform/sound/sound.h"
 #include "player/playerevents.h"
 #include "player/playlistmanager.h"
 #include "tests/common/testenv.h"

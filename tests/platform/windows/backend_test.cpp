@@ -8,12 +8,12 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/window.h"
+#include "platform/window/window.h"
 
-#include "platform/windows/win32.h"
+#include "platform/base/windows/win32.h"
 
-#include "platform/windows/soundwindow.h"
-#include "platform/windows/utf16.h"
+#include "platform/base/windows/utf16.h"
+#include "platform/sound/directsound/soundwindow.h"
 
 namespace {
 
