@@ -23,9 +23,10 @@ fi
 # The Linux tools (cmake, ninja, dpkg-dev for apt-get source, ...), the
 # cross-compiler, wine, 32-bit OpenGL for wine's Direct3D, a PulseAudio
 # server with its tools (wine has no null audio driver: the sound tests play
-# into a private server's null sink and record its monitor), and xdotool
-# (the installer's end-to-end test types the install folder as a user would).
-LM_EXTRA_PACKAGES="g++-mingw-w64-i686-posix wine wine64 wine32:i386 libgl1:i386 libgl1-mesa-dri:i386 libglx-mesa0:i386 pulseaudio pulseaudio-utils libpulse0:i386 xdotool" \
+# into a private server's null sink and record its monitor), xdotool (the
+# installer's end-to-end test types the install folder as a user would) and
+# icoutils, whose wrestool lists the resources of the built programs.
+LM_EXTRA_PACKAGES="g++-mingw-w64-i686-posix wine wine64 wine32:i386 libgl1:i386 libgl1-mesa-dri:i386 libglx-mesa0:i386 pulseaudio pulseaudio-utils libpulse0:i386 xdotool icoutils" \
   "$here/scripts/setup.sh" --packages-only
 
 deps="$build/deps"

@@ -110,7 +110,9 @@ bool registerClasses() {
     frame.cbSize = sizeof frame;
     frame.lpfnWndProc = frameProc;
     frame.hInstance = instance;
-    frame.hIcon = LoadIconW(nullptr, MAKEINTRESOURCEW(32512) /* IDI_APPLICATION */);
+    // The program's own icon (group 1 of its resources), else the system's.
+    frame.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
+    if (!frame.hIcon) frame.hIcon = LoadIconW(nullptr, MAKEINTRESOURCEW(32512) /* IDI_APPLICATION */);
     frame.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512) /* IDC_ARROW */);
     frame.lpszClassName = kFrameClass;
     WNDCLASSEXW view = frame;

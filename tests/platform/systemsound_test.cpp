@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/sound/directsound/soundfeeder.h"
 #include "platform/sound/mixer.h"
 #include "platform/sound/sound.h"
 #include "tests/platform/soundtesthelpers.h"
@@ -106,6 +107,42 @@ TEST(SystemSound, ThePlayCursorRunsAtTheDevicesPace) {
   EXPECT_LT(played, seconds * 1.2);
   EXPECT_GT(writeAhead, samples / 2) << "the write cursor should lead the play cursor while playing";
   EXPECT_EQ(buffer->Stop(), DS_OK);
+}
+
+// A feeder held up longer than the mix it wrote ahead: the device must run
+// into silence, never play again what it played before.  The buffer holds
+// three seconds of the tone rising steadily in loudness, played once; the
+// feeder stalls 300 ms after the first second.  tone_check.py --stall finds
+// the silent stretch in the recording and checks that the loudness never
+// falls back (a replay of older sound would be quieter).
+TEST(SystemSound, AStalledFeederLeavesSilenceNeverARepeat) {
+  Device dev;
+  ASSERT_NE(dev.ds, nullptr);
+  const WAVEFORMATEX f = pcmFormat(44100, 2, 16);
+  const DWORD bytes = f.nAvgBytesPerSec * 3;
+  SoundRef<IDirectSoundBuffer> buffer(dev.secondary(f, bytes));
+  ASSERT_NE(buffer, nullptr);
+  std::vector<uint8_t> pcm(bytes);
+  const DWORD frames = bytes / f.nBlockAlign;
+  for (DWORD i = 0; i < frames; ++i) {
+    const double loudness = 1500.0 + 18000.0 * i / frames;
+    const auto v = static_cast<int16_t>(loudness * std::sin(2 * std::numbers::pi * kToneHz * i / f.nSamplesPerSec));
+    std::memcpy(&pcm[i * 4], &v, 2);
+    std::memcpy(&pcm[i * 4 + 2], &v, 2);
+  }
+  ASSERT_EQ(writeAt(buffer.get(), 0, pcm), DS_OK);
+  ASSERT_EQ(buffer->Play(0, 0, 0), DS_OK);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  soundimpl::stallSoundFeeders(300);
+  // Until the buffer has played out (with the stall's delay), then a little.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  DWORD status = DSBSTATUS_PLAYING;
+  while ((status & DSBSTATUS_PLAYING) && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(buffer->GetStatus(&status), DS_OK);
+  }
+  EXPECT_FALSE(status & DSBSTATUS_PLAYING) << "the buffer never played out";
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
 }
 
 // Without a sound server DirectSound cannot be created: the saver's music

@@ -211,7 +211,10 @@ TEST(SaverWindows, NoWindowEndsAtOnceWithTheErrorOnStandardError) {
       {"/p 999", false, "aquaveil: no window 999\n"},
       {"/p 0x3E7", false, "aquaveil: no window 0x3E7\n"},
       {"/p abc", false, "aquaveil: invalid window id 'abc'\n"},
-      {"/p 99999999999", false, "aquaveil: invalid window id '99999999999'\n"},
+      // Above 32 bits: a handle's significant bits, as a 64-bit panel prints
+      // it; beyond what 64 bits print: no handle.
+      {"/p 99999999999", false, "aquaveil: no window 99999999999\n"},
+      {"/p 99999999999999999999", false, "aquaveil: invalid window id '99999999999999999999'\n"},
       {"/p 0x77", true,
        "could not be created in window 0x77: There was an unspecified problem with this screen saver."},
       {"/s", true, "could not be created: There was an unspecified problem with this screen saver."},

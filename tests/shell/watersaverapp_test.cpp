@@ -262,6 +262,28 @@ TEST_F(WaterApplication, WindowedResetAndItsMessages) {
   }
 }
 
+// The error box of a failed reset runs a message loop of its own, in which
+// the saver may end (its window closed): the reset is then not tried again
+// on the device that went.
+TEST_F(WaterApplication, AFailedResetWhoseBoxEndsTheSaverTouchesNoDevice) {
+  for (HRESULT result : {D3DERR_INVALIDCALL, E_FAIL}) {
+    SCOPED_TRACE(result);
+    Rig local;
+    local.addAdapter(0);
+    auto app = makeApp("/t");
+    app->create({});
+    app->startDevices();
+    RecordingDevice& d = *local.d3d.devices.at(0);
+    d.failNext("Reset", result);
+    local.ws.whileMessageBoxShown = [&] { app->saverProc(app->mainWindow, WM_DESTROY, 0, 0); };
+    app->saverProc(app->mainWindow, WM_EXITSIZEMOVE, 0, 0);
+    local.ws.whileMessageBoxShown = nullptr;
+    EXPECT_EQ(local.ws.messageBoxes.size(), 1u);
+    EXPECT_EQ(app->units[0].device, nullptr);
+    EXPECT_EQ(app->currentDevice, nullptr);
+  }
+}
+
 TEST_F(WaterApplication, MaximisingAsksForTheSizeCheck) {
   rig.addAdapter(0);
   auto app = makeApp("/t");

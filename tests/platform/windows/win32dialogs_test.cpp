@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -824,6 +825,51 @@ INSTANTIATE_TEST_SUITE_P(Win32, ProductDialogs,
                            return n;
                          });
 
+// The settings menu's big icon is the product's (icon 3011 of the saver's
+// resources, which this test program carries too), not the system's: drawn
+// as the title bar draws it, it shows the water's blue.  The drawing is kept
+// beside the screenshots.
+TEST_F(Win32Dialogs, TheSettingsMenuShowsTheProductsIcon) {
+  registerSettingsDialogs();
+  const DialogTemplate* t = platform::findDialogTemplate(kSettingsMenu);
+  ASSERT_NE(t, nullptr);
+  Script s;
+  s.steps.push_back([&](platform::HWND d) {
+    EXPECT_TRUE(platform::SetDialogIcon(d, platform::LoadIconA({}, 3011)));
+    const auto big = reinterpret_cast<::HICON>(::SendMessageW(sys(d), WM_GETICON, ICON_BIG, 0));
+    const auto little = reinterpret_cast<::HICON>(::SendMessageW(sys(d), WM_GETICON, ICON_SMALL, 0));
+    ASSERT_NE(big, nullptr);
+    EXPECT_NE(big, ::LoadIconW(nullptr, MAKEINTRESOURCEW(32512) /* IDI_APPLICATION */)) << "the system's icon";
+    EXPECT_NE(little, nullptr) << "no small icon for the title bar";
+    constexpr int kSize = 32;
+    ::BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = kSize;
+    info.bmiHeader.biHeight = -kSize;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    ::HDC dc = ::CreateCompatibleDC(nullptr);
+    void* bits = nullptr;
+    ::HBITMAP bitmap = ::CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(bitmap, nullptr);
+    ::HGDIOBJ old = ::SelectObject(dc, bitmap);
+    std::fill_n(static_cast<uint32_t*>(bits), kSize * kSize, 0x808080u);
+    EXPECT_TRUE(::DrawIconEx(dc, 0, 0, big, kSize, kSize, 0, nullptr, DI_NORMAL));
+    ::GdiFlush();
+    const std::vector<uint32_t> pixels(static_cast<uint32_t*>(bits), static_cast<uint32_t*>(bits) + kSize * kSize);
+    ::SelectObject(dc, old);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(dc);
+    EXPECT_TRUE(writePng(screenshotPath("settings-menu-icon"), pixels, kSize, kSize));
+    const auto blue = std::count_if(pixels.begin(), pixels.end(), [](uint32_t p) {
+      return static_cast<int>(p & 0xFF) > static_cast<int>(p >> 16 & 0xFF) + 60;
+    });
+    EXPECT_GT(blue, 200) << "the icon drawn shows little of the water's blue";
+    platform::EndDialog(d, 1);
+  });
+  ASSERT_EQ(run(*t, s), 1);
+}
+
 // A dialog held to its template's height with nothing that grows (the
 // settings menu: 210 units for two frames of buttons) spaces its rows over
 // that height: no band of nothing above its row of buttons, the buttons of
@@ -1145,6 +1191,25 @@ TEST_F(Win32Dialogs, TheFolderChooserStartsInTheFolderGiven) {
 }
 
 // ---- the host itself ----------------------------------------------------------------------
+
+// An exception a procedure throws never crosses user32's frames (which
+// cannot unwind it): its dialog ends, and the call that opened the dialog
+// throws it; the next dialog opens as usual.
+TEST_F(Win32Dialogs, AProceduresExceptionEndsItsDialogAndReachesTheCaller) {
+  const DialogTemplate t = settingsTemplate();
+  auto opening = [](platform::HWND, UINT message, platform::WPARAM, platform::LPARAM) -> platform::INT_PTR {
+    if (message == WM_INITDIALOG) throw std::runtime_error("cannot open");
+    return FALSE;
+  };
+  EXPECT_THROW(platform::DialogBoxIndirectParamA({}, t, {}, opening, 0), std::runtime_error);
+  Script later;
+  later.steps.push_back([](platform::HWND) { throw std::runtime_error("a step failed"); });
+  EXPECT_THROW(run(t, later), std::runtime_error);
+  script = nullptr;
+  Script plain;
+  plain.steps.push_back([](platform::HWND d) { platform::EndDialog(d, 7); });
+  EXPECT_EQ(run(t, plain), 7);
+}
 
 TEST_F(Win32Dialogs, CallsOnNoOpenDialogFindNone) {
   platform::DialogHost* host = platform::dialogHost();
