@@ -72,14 +72,11 @@ void pngRead(png_structp png, png_bytep out, size_t count) {
 // nothing a user would see; nobody reads standard error of a screen saver.
 void pngWarning(png_structp, png_const_charp) {}
 
-// The EXIF block of an eXIf chunk, kept for the orientation.
-struct PngState {
-  std::vector<uint8_t>* exif;
-};
-
 // Kept free of objects with destructors where the library may jump back.
+// `rows` and `rowPointers` are the caller's, so that a jump back from the
+// library finds them to free.
 bool decodePngCore(const uint8_t* data, size_t size, PixelBuffer* pixels, int* width, int* height,
-                   std::vector<uint8_t>* exif, uint8_t** rows) {
+                   std::vector<uint8_t>* exif, uint8_t** rows, png_bytep** rowPointers) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
@@ -131,14 +128,10 @@ bool decodePngCore(const uint8_t* data, size_t size, PixelBuffer* pixels, int* w
   const size_t rgbaBytes = size_t(w) * size_t(h) * 4;
   *rows = new (std::nothrow) uint8_t[rgbaBytes];
   if (!*rows) png_error(png, "out of memory");
-  std::vector<png_bytep> rowPointers;
-  try {
-    rowPointers.resize(h);
-  } catch (const std::bad_alloc&) {
-    png_error(png, "out of memory");
-  }
-  for (png_uint_32 y = 0; y < h; ++y) rowPointers[y] = *rows + size_t(y) * size_t(w) * 4;
-  png_read_image(png, rowPointers.data());
+  *rowPointers = new (std::nothrow) png_bytep[h];
+  if (!*rowPointers) png_error(png, "out of memory");
+  for (png_uint_32 y = 0; y < h; ++y) (*rowPointers)[y] = *rows + size_t(y) * size_t(w) * 4;
+  png_read_image(png, *rowPointers);
   // The rest of the file (after the pixels) may hold the eXIf chunk.
   png_read_end(png, info);
 #ifdef PNG_eXIf_SUPPORTED
@@ -146,6 +139,8 @@ bool decodePngCore(const uint8_t* data, size_t size, PixelBuffer* pixels, int* w
     exif->assign(exifData, exifData + exifLength);
 #endif
   png_destroy_read_struct(&png, &info, nullptr);
+  delete[] * rowPointers;
+  *rowPointers = nullptr;
   if (!resizeOrFail(*pixels, size_t(w) * size_t(h) * 3)) {
     delete[] * rows;
     *rows = nullptr;
@@ -377,7 +372,8 @@ bool decodePng(const uint8_t* data, size_t size, PixelBuffer& pixels, int& width
   if (!data || recognisePicture(data, size) != PictureFormat::png) return false;
   std::vector<uint8_t> exif;
   uint8_t* rows = nullptr;
-  if (!decodePngCore(data, size, &pixels, &width, &height, &exif, &rows)) return false;
+  png_bytep* rowPointers = nullptr;
+  if (!decodePngCore(data, size, &pixels, &width, &height, &exif, &rows, &rowPointers)) return false;
   if (!applyOrientation(pixels, width, height, exifOrientation(exif.data(), exif.size()))) {
     pixels.clear();
     return false;

@@ -77,7 +77,9 @@ double medianOf(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int steps = argc > 1 ? std::max(2, std::atoi(argv[1])) : 6;
+  const int steps = argc > 1 ? std::max(2, std::atoi(argv[1])) : 4;
+  // Each step's line is out at once: a long run stopped early keeps them.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
   char dirTemplate[] = "/tmp/bench_slideshow.XXXXXX";
   const char* dir = mkdtemp(dirTemplate);
@@ -128,7 +130,7 @@ int main(int argc, char** argv) {
           lastNext = saver.scene()->nextImage;
           ++seen;
           stepFrames.push_back(ms);
-          std::printf("step %d: %.1f ms\n", seen, ms);
+          std::printf("step %d: %.1f ms (median so far %.1f ms)\n", seen, ms, medianOf(frames));
         } else {
           quietFrames.push_back(ms);
         }
