@@ -1,9 +1,10 @@
 # Keeps the subsystems above the platform layer off what lies beneath it.
 #   cmake -DROOT=<source dir> -DSUBSYSTEMS=<a;b;...> [-DCHECK=backend-names] -P cmake/check-os-headers.cmake
 # By default it fails when such a subsystem includes an operating system's
-# header: that code belongs in platform/unix/ or platform/windows/.  With
+# header: that code belongs in a back-end folder of the platform layer
+# (platform/files/unix/, platform/files/windows/, ...).  With
 # CHECK=backend-names it fails when one reaches a back end of the platform by
-# name: a header of platform/gtk/ or of the SDL back end, or a name of SDL,
+# name: a header of a back-end folder of a platform service, or a name of SDL,
 # OpenGL, X11 or GTK in its code (comments and string literals aside); each
 # service has a factory in the platform layer for that.
 set(os_headers
@@ -11,7 +12,7 @@ set(os_headers
     "pthread\\.h" "sched\\.h" "poll\\.h" "termios\\.h" "syslog\\.h" "spawn\\.h" "libgen\\.h" "glob\\.h"
     "windows\\.h" "winbase\\.h" "winuser\\.h" "io\\.h" "direct\\.h" "process\\.h" "shlobj\\.h" "objbase\\.h"
     "X11/.*" "SDL2?/.*" "SDL\\.h" "gtk/.*" "glib.*" "gdk/.*" "epoxy/.*" "GL/.*" "EGL/.*")
-set(backend_headers "platform/gtk/.*" "platform/sdl/.*" "platform/gl/.*" "platform/x11/.*")
+set(backend_headers "platform/[a-z]+/(unix|windows|sdl|gl|x11|gtk|win32|d3d8|directsound|gdi)/.*")
 # Any identifier holding SDL, X11, GTK or OpenGL, and the C names of SDL,
 # GTK and OpenGL (sdl_..., gtk_..., glClear, GL_...).
 set(name_pattern "[A-Za-z0-9_]*(SDL|Sdl|X11|x11|GTK|Gtk|OpenGL|Epoxy|epoxy)[A-Za-z0-9_]*|(^|[^A-Za-z0-9_])(sdl[A-Z_]|gtk_|gdk_|gl[A-Z]|GL_|glX)[A-Za-z0-9_]*")

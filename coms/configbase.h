@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/bytes.h"
-#include "platform/wintypes.h"
+#include "platform/base/bytes.h"
+#include "platform/base/wintypes.h"
 
 class ConfigBase {
  public:

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "mpegaudio/internal.h"
-#include "platform/bytes.h"
-#include "platform/fileread.h"
+#include "platform/base/bytes.h"
+#include "platform/files/fileread.h"
 
 namespace mpegaudio {
 

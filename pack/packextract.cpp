@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "pack/pack.h"
-#include "platform/atomicfile.h"
-#include "platform/dirfiles.h"
-#include "platform/files.h"
+#include "platform/files/atomicfile.h"
+#include "platform/files/dirfiles.h"
+#include "platform/files/files.h"
 
 using namespace packformat;
 

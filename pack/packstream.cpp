@@ -4,7 +4,7 @@
 
 #include "pack/fileops.h"
 #include "pack/pack.h"
-#include "platform/fileread.h"
+#include "platform/files/fileread.h"
 
 PackStream* PackStream::open(const char* name, const char* mode, const Pack* pack) {
   if (!name) return nullptr;

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/dirfiles.h"
-#include "platform/fileread.h"
-#include "platform/files.h"
+#include "platform/files/dirfiles.h"
+#include "platform/files/fileread.h"
+#include "platform/files/files.h"
 
 using namespace packformat;
 

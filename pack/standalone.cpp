@@ -8,9 +8,9 @@
 
 #include "pack/pack.h"
 #include "pack/packwriter.h"
-#include "platform/atomicfile.h"
-#include "platform/dirfiles.h"
-#include "platform/files.h"
+#include "platform/files/atomicfile.h"
+#include "platform/files/dirfiles.h"
+#include "platform/files/files.h"
 
 using namespace packformat;
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/product.h"
+#include "platform/base/product.h"
 
 class Pack;
 

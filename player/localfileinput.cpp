@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/stdoutmode.h"
+#include "platform/os/stdoutmode.h"
 #include "player/logfile.h"
 #include "player/playercontext.h"
 #include "player/preferences.h"

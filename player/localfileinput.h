@@ -7,7 +7,7 @@
 #include <string>
 
 #include "pack/fileops.h"
-#include "platform/threadannotations.h"
+#include "platform/base/threadannotations.h"
 #include "player/pipelineunit.h"
 #include "player/thread.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdarg>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "player/preferences.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include <string>
-#include "platform/threadannotations.h"
+#include "platform/base/threadannotations.h"
 
 class Preferences;
 

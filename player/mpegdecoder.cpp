@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/bytes.h"
+#include "platform/base/bytes.h"
 #include "player/localfileinput.h"
 #include "player/logfile.h"
 #include "player/playercontext.h"

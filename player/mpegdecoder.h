@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "mpegaudio/mpegaudio.h"
-#include "platform/threadannotations.h"
+#include "platform/base/threadannotations.h"
 #include "player/event.h"
 #include "player/pipelineunit.h"
 #include "player/thread.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/threadannotations.h"
-#include "platform/wintypes.h"
+#include "platform/base/threadannotations.h"
+#include "platform/base/wintypes.h"
 #include "player/event.h"
 #include "player/player.h"
 

@@ -11,9 +11,9 @@
 #include <ctime>
 #include <iterator>
 
-#include "platform/crtrand.h"
-#include "platform/files.h"
-#include "platform/process.h"
+#include "platform/files/files.h"
+#include "platform/os/crtrand.h"
+#include "platform/os/process.h"
 #include "player/localfileinput.h"
 #include "player/logfile.h"
 #include "player/mpegdecoder.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/threadannotations.h"
+#include "platform/base/threadannotations.h"
 #include "player/event.h"
 #include "player/playercontext.h"
 #include "player/playerevents.h"

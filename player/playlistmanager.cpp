@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <ctime>
 
-#include "platform/crtrand.h"
+#include "platform/os/crtrand.h"
 #include "player/playercontext.h"
 #include "player/preferences.h"
 

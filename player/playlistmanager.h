@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/threadannotations.h"
+#include "platform/base/threadannotations.h"
 #include "player/errorcode.h"
 #include "player/event.h"
 

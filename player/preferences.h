@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/product.h"
-#include "platform/registry.h"
-#include "platform/threadannotations.h"
+#include "platform/base/product.h"
+#include "platform/base/threadannotations.h"
+#include "platform/registry/registry.h"
 #include "player/errorcode.h"
 
 // The process-wide table: 200 slots of a name (at most 259 characters) and

@@ -10,7 +10,7 @@
 #include <deque>
 #include <memory>
 
-#include "platform/threadannotations.h"
+#include "platform/base/threadannotations.h"
 #include "player/errorcode.h"
 #include "player/event.h"
 

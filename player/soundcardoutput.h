@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/mixer.h"
-#include "platform/sound.h"
+#include "platform/sound/mixer.h"
+#include "platform/sound/sound.h"
 #include "player/event.h"
 #include "player/pipelineunit.h"
 #include "player/thread.h"

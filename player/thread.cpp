@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/threadpriority.h"
+#include "platform/os/threadpriority.h"
 
 bool Mutex::acquire(int32_t timeoutMs) LM_NO_THREAD_SAFETY_ANALYSIS {
   std::unique_lock<std::mutex> lock(m_);

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/threadannotations.h"
+#include "platform/base/threadannotations.h"
 
 // A mutex that starts unowned and can be waited for with a time-out.
 class LM_CAPABILITY("mutex") Mutex {
@@ -63,7 +63,7 @@ class Semaphore {
 //
 // Priorities are given as an index 0..6 into the engine's table: idle,
 // lowest, below normal, normal, above normal, highest, time critical, each
-// turned into the system's own value by platform/threadpriority.h (on
+// turned into the system's own value by platform/os/threadpriority.h (on
 // Linux a nice value relative to the process's own, clamped to what the
 // process may set, so that the upper indices may share one value).  The
 // index last set is remembered so that getPriority answers it back while

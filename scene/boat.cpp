@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "platform/crtrand.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
+#include "platform/os/crtrand.h"
 #include "scene/renderer.h"
 #include "scene/watersurface.h"
 #include "source/config.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/comptr.h"
-#include "platform/d3d8.h"
-#include "platform/d3dx.h"
+#include "platform/render/comptr.h"
+#include "platform/render/d3d8.h"
+#include "platform/render/d3dx.h"
 #include "source/loadimage.h"
 
 class WaterSurface;

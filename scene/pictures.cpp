@@ -4,7 +4,7 @@
 #include <cstring>
 #include <system_error>
 
-#include "platform/desktop.h"
+#include "platform/desktop/desktop.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "scene/refractiontable.h"
 
-#include "platform/d3dx.h"
+#include "platform/render/d3dx.h"
 
 RefractionTable& RefractionTable::shared() {
   static RefractionTable table;

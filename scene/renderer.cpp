@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-#include "platform/crtrand.h"
+#include "platform/os/crtrand.h"
 
 namespace {
 

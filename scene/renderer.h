@@ -10,8 +10,8 @@
 // the surface's scratch buffers: nothing is allocated per frame.
 #include <cstdint>
 
-#include "platform/d3d8.h"
-#include "platform/d3dx.h"
+#include "platform/render/d3d8.h"
+#include "platform/render/d3dx.h"
 #include "scene/tileset.h"
 #include "scene/watersurface.h"
 

@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/comptr.h"
-#include "platform/d3d8.h"
+#include "platform/render/comptr.h"
+#include "platform/render/d3d8.h"
 
 class TileSet {
  public:

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <utility>
 
-#include "platform/crtrand.h"
-#include "platform/window.h"
+#include "platform/os/crtrand.h"
+#include "platform/window/window.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <memory>
 #include <optional>
 
-#include "platform/d3d8.h"
-#include "platform/wintypes.h"
+#include "platform/base/wintypes.h"
+#include "platform/render/d3d8.h"
 #include "scene/boat.h"
 #include "scene/pictures.h"
 #include "scene/renderer.h"

@@ -8,7 +8,7 @@
 #include <new>
 #include <utility>
 
-#include "platform/crtrand.h"
+#include "platform/os/crtrand.h"
 
 namespace {
 

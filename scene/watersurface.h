@@ -15,8 +15,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/d3dx.h"
-#include "platform/wintypes.h"
+#include "platform/base/wintypes.h"
+#include "platform/render/d3dx.h"
 #include "scene/refractiontable.h"
 
 // One vertex of the surface as the lit pass draws it (36 bytes: position,

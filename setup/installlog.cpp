@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace {
 

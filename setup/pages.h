@@ -1,13 +1,13 @@
 #pragma once
 // The installer's pages as dialog templates and procedures of the dialog
-// layer (platform/dialog.h): the GTK host shows them, the scripted host runs
+// layer (platform/dialog/dialog.h): the GTK host shows them, the scripted host runs
 // them in tests.
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
 
-#include "platform/dialog.h"
+#include "platform/dialog/dialog.h"
 #include "setup/setupflow.h"
 
 // Dialog and control identifiers.

@@ -1,8 +1,8 @@
 #include "setup/places.h"
 
-#include "platform/files.h"
-#include "platform/knownfolders.h"
-#include "platform/product.h"
+#include "platform/base/product.h"
+#include "platform/files/files.h"
+#include "platform/install/knownfolders.h"
 
 Places currentPlaces() {
   const platform::KnownFolders f = platform::knownFolders();

@@ -1,6 +1,6 @@
 #pragma once
 // Where the installer puts things: the system's special folders
-// (platform/knownfolders.h lists them for each system) with the maker's
+// (platform/install/knownfolders.h lists them for each system) with the maker's
 // folder for the programs.  The README lists them.
 #include <string>
 #include <vector>

@@ -8,12 +8,12 @@
 #include <thread>
 
 #include "pack/pack.h"
-#include "platform/atomicfile.h"
-#include "platform/dirfiles.h"
-#include "platform/filelock.h"
-#include "platform/files.h"
-#include "platform/registry.h"
-#include "platform/selfremoval.h"
+#include "platform/files/atomicfile.h"
+#include "platform/files/dirfiles.h"
+#include "platform/files/filelock.h"
+#include "platform/files/files.h"
+#include "platform/install/selfremoval.h"
+#include "platform/registry/registry.h"
 #include "setup/installer.h"
 #include "setup/places.h"
 

@@ -6,9 +6,9 @@
 #include <sstream>
 #include <vector>
 
-#include "platform/defaultsaver.h"
-#include "platform/files.h"
-#include "platform/registry.h"
+#include "platform/files/files.h"
+#include "platform/install/defaultsaver.h"
+#include "platform/registry/registry.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 // Shortcut names and the default screen saver.  Making it the default is
-// the system's own way (platform/defaultsaver.h); where the user has
+// the system's own way (platform/install/defaultsaver.h); where the user has
 // xscreensaver settings, the saver is selected there too.
 #include <optional>
 #include <string>

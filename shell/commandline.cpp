@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstdint>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace {
 

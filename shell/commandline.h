@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/wintypes.h"
+#include "platform/base/wintypes.h"
 
 enum class RunMode : int32_t {
   configure = 0,       // show the settings dialogs

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/bytes.h"
+#include "platform/base/bytes.h"
 #include "shell/saverapp.h"
 
 using namespace platform;

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/product.h"
-#include "platform/registry.h"
+#include "platform/base/product.h"
+#include "platform/registry/registry.h"
 #include "shell/strings.h"
 
 using namespace platform;

@@ -3,7 +3,7 @@
 // monitor for several.  They edit the adapters' display settings of the
 // current application in memory; Cancel puts back what they were.  The
 // settings save writes them to the registry.
-#include "platform/dialog.h"
+#include "platform/dialog/dialog.h"
 #include "shell/saverapp.h"
 
 inline constexpr int kDisplaySettingsSingle = 200;

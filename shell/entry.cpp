@@ -5,11 +5,11 @@
 #include <memory>
 
 #include "pack/pack.h"
-#include "platform/clock.h"
-#include "platform/crtrand.h"
-#include "platform/files.h"
-#include "platform/process.h"
-#include "platform/window.h"
+#include "platform/clock/clock.h"
+#include "platform/files/files.h"
+#include "platform/os/crtrand.h"
+#include "platform/os/process.h"
+#include "platform/window/window.h"
 #include "shell/frameclock.h"
 #include "shell/watersaverapp.h"
 #include "source/config.h"

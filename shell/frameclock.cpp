@@ -1,6 +1,6 @@
 #include "shell/frameclock.h"
 
-#include "platform/clock.h"
+#include "platform/clock/clock.h"
 
 void FrameClock::start() {
   LARGE_INTEGER frequency;

@@ -1,7 +1,7 @@
 #pragma once
 // The process-wide frame timer: the time between the last two frames is the
 // scene's time step.  It reads the performance counter when there is one,
-// else the millisecond timer (platform/clock.h).
+// else the millisecond timer (platform/clock/clock.h).
 #include <cstdint>
 
 class FrameClock {

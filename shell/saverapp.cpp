@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/desktop.h"
-#include "platform/process.h"
+#include "platform/desktop/desktop.h"
+#include "platform/os/process.h"
 
 using namespace platform;
 

@@ -12,11 +12,11 @@
 #include <memory>
 #include <string>
 
-#include "platform/comptr.h"
-#include "platform/d3d8.h"
-#include "platform/product.h"
-#include "platform/registry.h"
-#include "platform/window.h"
+#include "platform/base/product.h"
+#include "platform/registry/registry.h"
+#include "platform/render/comptr.h"
+#include "platform/render/d3d8.h"
+#include "platform/window/window.h"
 #include "shell/commandline.h"
 #include "shell/frameclock.h"
 #include "shell/strings.h"
@@ -278,7 +278,7 @@ std::string saveDisplaySettingsOfCurrentApp(const char* keyPath);
 
 // Asks the running saver loop to end as on a stop request that cannot be
 // refused (SIGTERM, SIGINT); safe to call from a signal handler.  `request`
-// is the platform's request that asked (platform/process.h; 0 for a plain
+// is the platform's request that asked (platform/os/process.h; 0 for a plain
 // stop).
 void requestTermination(int request = 0);
 bool terminationRequested();

@@ -3,8 +3,8 @@
 // pacing and the bouncing error box.
 #include <cstring>
 
-#include "platform/clock.h"
-#include "platform/draw2d.h"
+#include "platform/clock/clock.h"
+#include "platform/window/draw2d.h"
 #include "shell/frameclock.h"
 #include "shell/saverapp.h"
 

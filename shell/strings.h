@@ -2,7 +2,7 @@
 // The program's string table and the shell's result codes.
 #include <cstddef>
 
-#include "platform/wintypes.h"
+#include "platform/base/wintypes.h"
 
 constexpr HRESULT errNoDirect3D = static_cast<HRESULT>(0x82000001u);
 constexpr HRESULT errNoCompatibleDevices = static_cast<HRESULT>(0x82000003u);

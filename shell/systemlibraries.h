@@ -5,8 +5,8 @@
 // platform's version query.  By default they are the platform's own (on
 // Windows the system's libraries, absent on current versions; elsewhere
 // always absent); tests install libraries of their own.
-#include "platform/library.h"
-#include "platform/wintypes.h"
+#include "platform/base/wintypes.h"
+#include "platform/os/library.h"
 
 // Both are WINAPI functions: called through a pointer without LM_WINAPI,
 // 32-bit Windows would leave their arguments on the stack twice over.

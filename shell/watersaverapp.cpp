@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "platform/clock.h"
-#include "platform/dialog.h"
-#include "platform/product.h"
+#include "platform/base/product.h"
+#include "platform/clock/clock.h"
+#include "platform/dialog/dialog.h"
 #include "player/musiccontroller.h"
 #include "player/soundcardoutput.h"
 #include "shell/displaysettingsdialog.h"

@@ -8,10 +8,10 @@
 
 #include "pack/fileops.h"
 #include "pack/pack.h"
-#include "platform/dirfiles.h"
-#include "platform/files.h"
-#include "platform/registry.h"
-#include "platform/threadannotations.h"
+#include "platform/base/threadannotations.h"
+#include "platform/files/dirfiles.h"
+#include "platform/files/files.h"
+#include "platform/registry/registry.h"
 
 namespace {
 

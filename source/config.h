@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "coms/configbase.h"
-#include "platform/product.h"
+#include "platform/base/product.h"
 #include "source/configfilelist.h"
 #include "source/configwater.h"
 

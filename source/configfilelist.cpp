@@ -4,9 +4,9 @@
 #include <cstring>
 #include <set>
 
-#include "platform/crtrand.h"
-#include "platform/dirfiles.h"
-#include "platform/files.h"
+#include "platform/files/dirfiles.h"
+#include "platform/files/files.h"
+#include "platform/os/crtrand.h"
 
 size_t PlayList::count() const {
   size_t n = 0;

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/files.h"
-#include "platform/product.h"
+#include "platform/base/product.h"
+#include "platform/files/files.h"
 #include "source/configfilelist.h"
 #include "source/settingsdialogs.h"
 

@@ -17,7 +17,7 @@ extern "C" {
 }
 
 #include "pack/pack.h"
-#include "platform/bytes.h"
+#include "platform/base/bytes.h"
 
 namespace {
 

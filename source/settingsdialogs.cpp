@@ -4,7 +4,7 @@
 
 #include "pack/pack.h"
 #include "pack/standalone.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "source/config.h"
 #include "source/standalonedialog.h"
 #include "source/waterpreview.h"

@@ -3,11 +3,11 @@
 // surface settings (146), the image list (185) and MP3 list (202) dialogs,
 // the greeting of a standalone copy (149) and the standalone builder (148,
 // source/standalonedialog.h), as dialog templates and procedures on the
-// platform's dialog layer (platform/dialog.h).
+// platform's dialog layer (platform/dialog/dialog.h).
 #include <cstdint>
 #include <string>
 
-#include "platform/dialog.h"
+#include "platform/dialog/dialog.h"
 
 // Template (resource) ids.
 inline constexpr int kWaterDialog = 146;

@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/account.h"
-#include "platform/dirfiles.h"
-#include "platform/files.h"
-#include "platform/product.h"
+#include "platform/base/product.h"
+#include "platform/files/dirfiles.h"
+#include "platform/files/files.h"
+#include "platform/os/account.h"
 #include "source/config.h"
 #include "source/settingsdialogs.h"
 

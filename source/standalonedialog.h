@@ -7,7 +7,7 @@
 #include <string>
 
 #include "pack/standalone.h"
-#include "platform/dialog.h"
+#include "platform/dialog/dialog.h"
 #include "source/standalonesettings.h"
 
 void registerStandaloneDialog();

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/dirfiles.h"
-#include "platform/files.h"
+#include "platform/files/dirfiles.h"
+#include "platform/files/files.h"
 
 std::string& WaterPreview::program() {
   static std::string path;

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/process.h"
+#include "platform/os/process.h"
 
 class WaterPreview {
  public:

@@ -28,8 +28,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/crtrand.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
+#include "platform/os/crtrand.h"
 #include "source/config.h"
 #include "tools/aqrender/headless.h"
 

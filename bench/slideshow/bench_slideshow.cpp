@@ -19,9 +19,9 @@ extern "C" {
 #include <jpeglib.h>
 }
 
-#include "platform/crtrand.h"
-#include "platform/dirfiles.h"
-#include "platform/files.h"
+#include "platform/files/dirfiles.h"
+#include "platform/files/files.h"
+#include "platform/os/crtrand.h"
 #include "source/config.h"
 #include "tools/aqrender/headless.h"
 

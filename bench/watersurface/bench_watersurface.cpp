@@ -3,7 +3,7 @@
 // progress.  The goal is at most 3 ns per node per step.
 #include <benchmark/benchmark.h>
 
-#include "platform/crtrand.h"
+#include "platform/os/crtrand.h"
 #include "scene/watersurface.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/registry.h"
+#include "platform/registry/registry.h"
 
 using platform::RegistryDocument;
 using platform::RegistryValue;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/crtrand.h"
+#include "platform/os/crtrand.h"
 #include "source/config.h"
 
 namespace {

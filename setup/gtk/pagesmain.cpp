@@ -1,8 +1,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/dialog.h"
-#include "platform/gtk/gtkdialoghost.h"
+#include "platform/dialog/dialog.h"
+#include "platform/dialog/gtk/host.h"
 #include "setup/gtk/background.h"
 #include "setup/gtk/gtkpages.h"
 #include "setup/pages.h"

@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include "platform/dialog.h"
+#include "platform/dialog/dialog.h"
 #include "setup/pages.h"
 #include "setup/windows/background.h"
 #include "setup/windows/winpages.h"

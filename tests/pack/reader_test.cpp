@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "pack/pack.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "tests/common/testenv.h"
 #include "tests/pack/packbytes.h"
 

@@ -13,7 +13,7 @@
 
 #include "pack/pack.h"
 #include "pack/standalone.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "tests/common/testenv.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include "pack/pack.h"
 #include "pack/packstream.h"
 #include "pack/standalone.h"
-#include "platform/dirfiles.h"
-#include "platform/files.h"
+#include "platform/files/dirfiles.h"
+#include "platform/files/files.h"
 #include "tests/common/testenv.h"
 #include "tests/pack/packbytes.h"
 

@@ -12,8 +12,8 @@
 
 #include "pack/pack.h"
 #include "pack/packwriter.h"
-#include "platform/dirfiles.h"
-#include "platform/files.h"
+#include "platform/files/dirfiles.h"
+#include "platform/files/files.h"
 #include "tests/common/testenv.h"
 #include "tests/pack/packbytes.h"
 

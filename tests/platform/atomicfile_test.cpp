@@ -1,6 +1,6 @@
 // The one writer of whole files: what it leaves behind when it succeeds,
 // fails or is given up.
-#include "platform/atomicfile.h"
+#include "platform/files/atomicfile.h"
 
 #include <gtest/gtest.h>
 #ifndef _WIN32
@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dirfiles.h"
-#include "platform/files.h"
+#include "platform/files/dirfiles.h"
+#include "platform/files/files.h"
 #include "tests/common/testenv.h"
 
 namespace {

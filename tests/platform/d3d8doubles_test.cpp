@@ -1,10 +1,10 @@
 // The Direct3D test doubles, the shared constants and the clock sources.
 #include <gtest/gtest.h>
 
-#include "platform/clock.h"
-#include "platform/desktop.h"
-#include "platform/testing/d3d8doubles.h"
-#include "platform/testing/manualclock.h"
+#include "platform/clock/clock.h"
+#include "platform/clock/manual/manualclock.h"
+#include "platform/desktop/desktop.h"
+#include "platform/render/recording/device.h"
 
 using namespace platform;
 

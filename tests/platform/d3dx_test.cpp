@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/d3dx.h"
+#include "platform/render/d3dx.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/dialogcore.h"
+#include "platform/dialog/dialogcore.h"
 
 using namespace platform;
 

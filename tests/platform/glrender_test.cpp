@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/d3d8.h"
+#include "platform/render/d3d8.h"
 #include "tests/common/testenv.h"
 #include "tools/aqrender/devicewindow.h"
 

@@ -12,8 +12,8 @@
 #include <cstring>
 #include <thread>
 
-#include "platform/dialog.h"
-#include "platform/gtk/testing/gtkprobes.h"
+#include "platform/dialog/dialog.h"
+#include "platform/dialog/gtk/testing/probes.h"
 #include "tests/common/testenv.h"
 
 using namespace platform;

@@ -7,12 +7,12 @@
 #include <filesystem>
 #include <thread>
 
-#include "platform/dirfiles.h"
-#include "platform/files.h"
-#include "platform/knownfolders.h"
-#include "platform/process.h"
-#include "platform/selfremoval.h"
-#include "platform/shortcut.h"
+#include "platform/files/dirfiles.h"
+#include "platform/files/files.h"
+#include "platform/install/knownfolders.h"
+#include "platform/install/selfremoval.h"
+#include "platform/install/shortcut.h"
+#include "platform/os/process.h"
 #include "tests/common/testenv.h"
 
 namespace fs = std::filesystem;

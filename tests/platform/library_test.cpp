@@ -3,7 +3,7 @@
 // and handles that lead nowhere.
 #include <gtest/gtest.h>
 
-#include "platform/library.h"
+#include "platform/os/library.h"
 
 using namespace platform;
 

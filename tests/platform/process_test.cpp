@@ -9,8 +9,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/files.h"
-#include "platform/process.h"
+#include "platform/files/files.h"
+#include "platform/os/process.h"
 #include "tests/common/testenv.h"
 #include "tests/common/testenv_os.h"
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <fstream>
 
-#include "platform/crtrand.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
+#include "platform/os/crtrand.h"
 #include "tests/common/testenv.h"
 
 TEST(Rand, FollowsTheRuntimeGenerator) {

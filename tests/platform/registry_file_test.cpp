@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/registry.h"
+#include "platform/registry/registry.h"
 #include "tests/common/testenv.h"
 
 using namespace platform;

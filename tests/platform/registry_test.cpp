@@ -1,7 +1,7 @@
 // The registry's promises as callers meet them, on every system's store (the
 // REGEDIT4 file here, the system's registry on Windows); the file's own
 // format and locking are tested in registry_file_test.cpp.
-#include "platform/registry.h"
+#include "platform/registry/registry.h"
 
 #include <gtest/gtest.h>
 

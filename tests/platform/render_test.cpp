@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/d3d8.h"
-#include "platform/d3dx.h"
-#include "platform/window.h"
+#include "platform/render/d3d8.h"
+#include "platform/render/d3dx.h"
+#include "platform/window/window.h"
 #include "tools/aqrender/devicewindow.h"
 
 using namespace platform;

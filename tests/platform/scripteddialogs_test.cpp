@@ -9,8 +9,8 @@
 #include <functional>
 #include <thread>
 
-#include "platform/dialog.h"
-#include "platform/testing/scripteddialogs.h"
+#include "platform/dialog/dialog.h"
+#include "platform/dialog/scripted/host.h"
 
 using namespace platform;
 

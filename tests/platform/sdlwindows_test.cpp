@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/draw2d.h"
-#include "platform/sdl/backend.h"
-#include "platform/window.h"
+#include "platform/window/draw2d.h"
+#include "platform/window/sdl/backend.h"
+#include "platform/window/window.h"
 
 using namespace platform;
 

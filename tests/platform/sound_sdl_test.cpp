@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/sound.h"
+#include "platform/sound/sound.h"
 #include "tests/common/testenv.h"
 #include "tests/platform/soundtesthelpers.h"
 

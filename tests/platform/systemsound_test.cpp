@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/mixer.h"
-#include "platform/sound.h"
+#include "platform/sound/mixer.h"
+#include "platform/sound/sound.h"
 #include "tests/platform/soundtesthelpers.h"
 
 using namespace platform;

@@ -8,10 +8,10 @@
 #include <type_traits>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/draw2d.h"
-#include "platform/registry.h"
-#include "platform/testing/scriptedwindows.h"
+#include "platform/clock/clock.h"
+#include "platform/registry/registry.h"
+#include "platform/window/draw2d.h"
+#include "platform/window/scripted/windowsystem.h"
 
 using namespace platform;
 

@@ -18,12 +18,12 @@
 #include <optional>
 #include <thread>
 
-#include "platform/clock.h"
-#include "platform/d3d8.h"
-#include "platform/desktop.h"
-#include "platform/draw2d.h"
-#include "platform/sdl/backend.h"
-#include "platform/window.h"
+#include "platform/clock/clock.h"
+#include "platform/desktop/desktop.h"
+#include "platform/render/d3d8.h"
+#include "platform/window/draw2d.h"
+#include "platform/window/sdl/backend.h"
+#include "platform/window/window.h"
 #include "tests/common/testenv.h"
 
 using platform::handleOf;

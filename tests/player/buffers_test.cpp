@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "player/logfile.h"
 #include "player/playercontext.h"
 #include "player/pullbuffer.h"

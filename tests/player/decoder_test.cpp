@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "mpegaudio/mpegaudio.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "player/localfileinput.h"
 #include "player/logfile.h"
 #include "player/mpegdecoder.h"

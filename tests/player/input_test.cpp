@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "pack/fileops.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "player/localfileinput.h"
 #include "player/playercontext.h"
 #include "player/preferences.h"

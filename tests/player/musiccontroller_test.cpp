@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sound.h"
+#include "platform/sound/sound.h"
 #include "player/playerevents.h"
 #include "player/playlistmanager.h"
 #include "tests/common/testenv.h"

@@ -12,8 +12,8 @@
 #include <random>
 #include <thread>
 
-#include "platform/files.h"
-#include "platform/sound.h"
+#include "platform/files/files.h"
+#include "platform/sound/sound.h"
 #include "player/logfile.h"
 #include "player/playerevents.h"
 #include "player/playlistmanager.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/files.h"
-#include "platform/registry.h"
+#include "platform/files/files.h"
+#include "platform/registry/registry.h"
 #include "player/errorcode.h"
 #include "player/logfile.h"
 #include "player/preferences.h"

@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/mixer.h"
-#include "platform/sound.h"
+#include "platform/sound/mixer.h"
+#include "platform/sound/sound.h"
 #include "player/localfileinput.h"
 #include "player/mpegdecoder.h"
 #include "player/playercontext.h"

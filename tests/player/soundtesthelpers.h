@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "mpegaudio/mpegaudio.h"
-#include "platform/sound.h"
+#include "platform/sound/sound.h"
 #include "tests/common/testenv.h"
 
 namespace soundtest {

@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/sound.h"
+#include "platform/sound/sound.h"
 #include "player/localfileinput.h"
 #include "player/mpegdecoder.h"
 #include "player/playercontext.h"

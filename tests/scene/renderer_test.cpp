@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/crtrand.h"
+#include "platform/os/crtrand.h"
 #include "scenetest.h"
 
 using namespace scenetest;

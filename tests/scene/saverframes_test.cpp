@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/window.h"
+#include "platform/window/window.h"
 #include "scenetest.h"
 #include "source/config.h"
 #include "tools/aqrender/headless.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/crtrand.h"
-#include "platform/desktop.h"
-#include "platform/files.h"
+#include "platform/desktop/desktop.h"
+#include "platform/files/files.h"
+#include "platform/os/crtrand.h"
 #include "scenetest.h"
 
 using namespace scenetest;

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/d3d8.h"
-#include "platform/testing/d3d8doubles.h"
+#include "platform/render/d3d8.h"
+#include "platform/render/recording/device.h"
 #include "scene/renderer.h"
 #include "scene/waterscene.h"
 #include "scene/watersurface.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/crtrand.h"
+#include "platform/os/crtrand.h"
 #include "scene/watersurface.h"
 #include "tests/common/testenv.h"
 #include "tests/common/testenv_os.h"

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/crtrand.h"
-#include "platform/d3dx.h"
+#include "platform/os/crtrand.h"
+#include "platform/render/d3dx.h"
 #include "scene/refractiontable.h"
 #include "scene/watersurface.h"
 

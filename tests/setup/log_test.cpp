@@ -3,7 +3,7 @@
 
 #include <thread>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "setup/installlog.h"
 #include "setup/progress.h"
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <thread>
 
-#include "platform/testing/scripteddialogs.h"
+#include "platform/dialog/scripted/host.h"
 #include "setup/pages.h"
 
 namespace {

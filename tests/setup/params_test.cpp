@@ -1,7 +1,7 @@
 // The parameter file, the shortcut lines and the command-line keywords.
 #include <gtest/gtest.h>
 
-#include "platform/process.h"
+#include "platform/os/process.h"
 #include "setup/installparams.h"
 #include "setup/setupflow.h"
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <functional>
 
-#include "platform/gtk/testing/gtkprobes.h"
+#include "platform/dialog/gtk/testing/probes.h"
 #include "shell/displaysettingsdialog.h"
 #include "shellrig.h"
 #include "source/config.h"

@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
-#include "platform/files.h"
-#include "platform/testing/scripteddialogs.h"
+#include "platform/dialog/scripted/host.h"
+#include "platform/files/files.h"
 #include "shell/displaysettingsdialog.h"
 #include "shell/strings.h"
 #include "shellrig.h"

@@ -1,7 +1,7 @@
 // The display settings in the registry.
 #include <gtest/gtest.h>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "shellrig.h"
 #include "source/config.h"
 #include "tests/common/testenv.h"

@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <thread>
 
-#include "platform/files.h"
-#include "platform/registry.h"
+#include "platform/files/files.h"
+#include "platform/registry/registry.h"
 #include "source/config.h"
 #include "tests/common/testenv.h"
 #include "tests/scene/scenetest.h"

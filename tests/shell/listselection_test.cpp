@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/gtk/testing/gtkprobes.h"
+#include "platform/dialog/gtk/testing/probes.h"
 #include "source/config.h"
 #include "source/settingsdialogs.h"
 #include "tests/common/testenv.h"

@@ -9,8 +9,8 @@
 #include <deque>
 #include <thread>
 
-#include "platform/draw2d.h"
-#include "platform/testing/scripteddialogs.h"
+#include "platform/dialog/scripted/host.h"
+#include "platform/window/draw2d.h"
 #include "shell/entry.h"
 #include "shellrig.h"
 #include "source/settingsdialogs.h"

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/registry.h"
-#include "platform/testing/d3d8doubles.h"
-#include "platform/testing/scriptedwindows.h"
+#include "platform/clock/clock.h"
+#include "platform/registry/registry.h"
+#include "platform/render/recording/device.h"
+#include "platform/window/scripted/windowsystem.h"
 #include "shell/frameclock.h"
 #include "shell/watersaverapp.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "platform/gtk/testing/gtkprobes.h"
+#include "platform/dialog/gtk/testing/probes.h"
 #include "source/config.h"
 #include "source/settingsdialogs.h"
 #include "tests/common/testenv.h"

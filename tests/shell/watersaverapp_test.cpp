@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/desktop.h"
+#include "platform/desktop/desktop.h"
 #include "player/musiccontroller.h"
 #include "player/soundcardoutput.h"
 #include "shellrig.h"

@@ -17,8 +17,8 @@
 #include "pack/fileops.h"
 #include "pack/pack.h"
 #include "pack/packwriter.h"
-#include "platform/files.h"
-#include "platform/registry.h"
+#include "platform/files/files.h"
+#include "platform/registry/registry.h"
 #include "source/config.h"
 #include "tests/common/testenv.h"
 

@@ -3,8 +3,8 @@
 
 #include <cstdio>
 
-#include "platform/files.h"
-#include "platform/testing/scripteddialogs.h"
+#include "platform/dialog/scripted/host.h"
+#include "platform/files/files.h"
 #include "source/config.h"
 #include "source/settingsdialogs.h"
 #include "tests/common/testenv.h"

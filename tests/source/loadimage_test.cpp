@@ -15,7 +15,7 @@ extern "C" {
 #include <jpeglib.h>
 }
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "source/loadimage.h"
 #include "tests/common/testenv.h"
 

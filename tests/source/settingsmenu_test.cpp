@@ -14,8 +14,8 @@
 
 #include "pack/pack.h"
 #include "pack/packwriter.h"
-#include "platform/files.h"
-#include "platform/testing/scripteddialogs.h"
+#include "platform/dialog/scripted/host.h"
+#include "platform/files/files.h"
 #include "source/config.h"
 #include "source/settingsdialogs.h"
 #include "source/standalonedialog.h"

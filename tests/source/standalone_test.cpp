@@ -9,8 +9,8 @@
 #include "pack/fileops.h"
 #include "pack/pack.h"
 #include "pack/standalone.h"
-#include "platform/crtrand.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
+#include "platform/os/crtrand.h"
 #include "source/standalonesettings.h"
 #include "tests/common/testenv.h"
 

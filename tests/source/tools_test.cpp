@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/crtrand.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
+#include "platform/os/crtrand.h"
 #include "source/config.h"
 #include "tests/common/testenv.h"
 

@@ -1,7 +1,7 @@
 // The "Water Surface Settings" dialog through the scripted dialog host.
 #include <gtest/gtest.h>
 
-#include "platform/testing/scripteddialogs.h"
+#include "platform/dialog/scripted/host.h"
 #include "source/config.h"
 #include "source/settingsdialogs.h"
 #include "tests/common/testenv.h"

@@ -11,9 +11,9 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/dirfiles.h"
-#include "platform/files.h"
-#include "platform/process.h"
+#include "platform/files/dirfiles.h"
+#include "platform/files/files.h"
+#include "platform/os/process.h"
 #include "tests/common/testenv.h"
 #include "tests/common/testenv_os.h"
 

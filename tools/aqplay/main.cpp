@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/comptr.h"
-#include "platform/console.h"
-#include "platform/dirfiles.h"
-#include "platform/process.h"
-#include "platform/sound.h"
-#include "platform/threadannotations.h"
+#include "platform/base/threadannotations.h"
+#include "platform/files/dirfiles.h"
+#include "platform/os/console.h"
+#include "platform/os/process.h"
+#include "platform/render/comptr.h"
+#include "platform/sound/sound.h"
 #include "player/musiccontroller.h"
 #include "player/playerevents.h"
 #include "player/playlistmanager.h"

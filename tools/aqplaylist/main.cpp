@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/crtrand.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
+#include "platform/os/crtrand.h"
 #include "source/config.h"
 
 int main(int argc, char** argv) {

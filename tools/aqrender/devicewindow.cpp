@@ -3,7 +3,7 @@
 // presented.
 #include "tools/aqrender/devicewindow.h"
 
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 namespace {
 constexpr const char* kClass = "LumenmereFrameWindow";

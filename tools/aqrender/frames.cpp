@@ -15,9 +15,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/comptr.h"
-#include "platform/crtrand.h"
-#include "platform/d3d8.h"
+#include "platform/os/crtrand.h"
+#include "platform/render/comptr.h"
+#include "platform/render/d3d8.h"
 #include "scene/boat.h"
 #include "scene/renderer.h"
 #include "scene/tileset.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/crtrand.h"
+#include "platform/os/crtrand.h"
 #include "source/config.h"
 #include "tools/aqrender/headless.h"
 #include "tools/aqrender/pngfile.h"

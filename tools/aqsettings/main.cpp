@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "source/config.h"
 
 namespace {

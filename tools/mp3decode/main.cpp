@@ -15,7 +15,7 @@
 #include "mpegaudio/mpegaudio.h"
 #include "mpegaudio/simd.h"
 #include "mpegaudio/streamwalk.h"
-#include "platform/stdoutmode.h"
+#include "platform/os/stdoutmode.h"
 
 namespace {
 

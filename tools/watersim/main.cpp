@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/crtrand.h"
-#include "platform/stdoutmode.h"
+#include "platform/os/crtrand.h"
+#include "platform/os/stdoutmode.h"
 #include "scene/watersurface.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // input, as bytes; the test environment's own tests start it.
 #include <cstdio>
 
-#include "platform/stdoutmode.h"
+#include "platform/os/stdoutmode.h"
 
 int main(int argc, char** argv) {
   platform::makeStdoutBinary();

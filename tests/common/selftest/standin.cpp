@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/process.h"
+#include "platform/os/process.h"
 
 namespace {
 

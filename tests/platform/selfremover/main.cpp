@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/files.h"
-#include "platform/selfremoval.h"
+#include "platform/files/files.h"
+#include "platform/install/selfremoval.h"
 
 int main() {
   const std::string self = platform::programPath();

@@ -8,7 +8,7 @@
 #include <array>
 #include <cstring>
 
-#include "platform/library.h"
+#include "platform/os/library.h"
 #include "winapi_fixture.h"
 
 using namespace platform;

@@ -18,16 +18,16 @@
 #include <thread>
 #include <vector>
 
-#include "platform/dialog.h"
-#include "platform/testing/scripteddialogs.h"
-#include "platform/windows/dialoglayout.h"
+#include "platform/dialog/dialog.h"
+#include "platform/dialog/scripted/host.h"
+#include "platform/dialog/win32/layout.h"
 #include "tests/common/testenv.h"
 
 // The platform's vocabulary before the system's headers; after them a bare
 // name is the system's (this file is built as the platform's own code).
-#include "platform/windows/win32.h"
+#include "platform/base/windows/win32.h"
 
-#include "platform/windows/utf16.h"
+#include "platform/base/windows/utf16.h"
 
 // The layer's calls, not commctrl's macros of the same names.
 #undef TabCtrl_InsertItem

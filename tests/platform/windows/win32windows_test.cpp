@@ -10,10 +10,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/desktop.h"
-#include "platform/dialog.h"
-#include "platform/draw2d.h"
-#include "platform/window.h"
+#include "platform/desktop/desktop.h"
+#include "platform/dialog/dialog.h"
+#include "platform/window/draw2d.h"
+#include "platform/window/window.h"
 #include "tests/common/testenv.h"
 
 using namespace platform;

@@ -1,0 +1,132 @@
+#pragma once
+// Files and paths as the system sees them: the program's own file, wildcard
+// directory listings matched without regard to case, and the path rules of
+// names stored on either system ('/' and '\' both separate).
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// Full path of the running program's file.
+std::string programPath();
+// The name the program was started under, without its directory: what it
+// calls itself in messages.
+std::string programName();
+// Directory of the running program, without a trailing separator.
+std::string programDirectory();
+
+// The program's installed data: <program directory>/../share/lumenmere,
+// so that a package (/usr), any install prefix and a moved tree all find
+// theirs.  `programDir` is the directory of the program file.
+std::string dataDirectoryOf(const std::string& programDir);
+
+std::string currentDirectory();
+bool setCurrentDirectory(const std::string& dir);
+
+// Whether `c` separates a path's parts on this system: '/' everywhere, and
+// '\' too on Windows (where the system's own paths use it).
+bool isPathSeparator(char c);
+
+// The part of a path after its last '/' or '\'.
+std::string_view fileNamePart(std::string_view path);
+// The part of a path before its last separator: "." when it has none, the
+// root itself ("/", or "C:\" on Windows) for a name in the root.
+std::string directoryPart(const std::string& path);
+// Where the last separator of `path` is (npos when it has none).
+size_t lastSeparator(std::string_view path);
+// Joins a directory and a name with '/' (none added after a separator).
+std::string joinPath(std::string_view dir, std::string_view name);
+// The separator the system's own paths use: '\' on Windows, '/' elsewhere.
+char pathSeparator();
+// Joins a directory and a name with the system's separator (none added
+// after a separator): a path as the system itself would write it, for what
+// the system shows or records (the installer's log and registry values).
+std::string joinSystemPath(std::string_view dir, std::string_view name);
+
+// The length of the root that starts an absolute `path`: "/" on Unix;
+// "C:\" (or "C:/") and "\\server\share\" on Windows.  0 for a path
+// that is relative to a current directory (on Windows "\x" and "C:x" are
+// too: they depend on the current drive or its directory).
+size_t rootLength(std::string_view path);
+bool isAbsolutePath(std::string_view path);
+// `path` made absolute against the current directory and plain: no "." or
+// ".." component, no empty one, no separator at the end but the root's,
+// every separator the system's.  A drive's letter is kept as written.
+std::string absolutePath(std::string_view path);
+
+// Windows-style wildcard match ('*' any run, '?' one character) without
+// regard to ASCII case.
+bool matchWildcard(std::string_view pattern, std::string_view name);
+
+struct DirEntry {
+  std::string name;
+  bool isDirectory = false;
+  // A regular file (or a link to one); FIFOs, devices and sockets are
+  // neither this nor a directory.
+  bool isRegular = false;
+};
+// Entries of `dir` whose names match `pattern`, in the order the file system
+// reports them ("." and ".." excluded).  Returns false when the directory
+// can't be read.
+bool listDirectory(const std::string& dir, std::string_view pattern, std::vector<DirEntry>& out);
+
+// Opens a regular file (or a link to one) for reading without ever
+// blocking: a FIFO or device of that name gives -1 (errno EINVAL) instead of
+// hanging in open().  The descriptor is close-on-exec and blocking again.
+int openRegularFile(const std::string& path);
+// The whole of a regular file; nothing when it can't be opened as one or
+// can't be read whole.
+std::optional<std::string> readRegularFile(const std::string& path);
+
+// The user's configuration directory ($XDG_CONFIG_HOME, else ~/.config;
+// the roaming application data folder on Windows).
+std::string userConfigDirectory();
+// The user's data directory ($XDG_DATA_HOME, else ~/.local/share; the local
+// application data folder on Windows).
+std::string userDataDirectory();
+// Where this user keeps files for a while ($XDG_RUNTIME_DIR when it is a
+// directory this user can write, else /tmp; the user's temporary folder on
+// Windows), without a separator at the end.
+std::string temporaryDirectory();
+
+// Creates a directory and its parents; true when it exists afterwards.
+bool makeDirectories(const std::string& dir);
+
+// What tells one state of a file from the next: replacing it by a rename
+// gives another identity, writing it another size or times.
+struct FileVersion {
+  uint64_t device = 0;
+  uint64_t identity = 0;
+  uint64_t size = 0;
+  int64_t modified = 0;  // in the system's own units
+  int64_t changed = 0;
+  bool operator==(const FileVersion&) const = default;
+};
+// The version of the open file `fd` / of the file `path` (links followed);
+// false when it can't be told.
+bool fileVersion(int fd, FileVersion& out);
+bool fileVersion(const std::string& path, FileVersion& out);
+
+// What the symbolic link `path` names, as written in it; nothing when
+// `path` is not a link.
+std::optional<std::string> linkTarget(const std::string& path);
+// The permission bits of the file `path` (links followed), where the system
+// has them.
+std::optional<unsigned> permissionBits(const std::string& path);
+
+// Zero when this user may create files in the directory `dir`, else the
+// errno that says why not.
+int directoryWriteError(const std::string& dir);
+
+// Writes `size` bytes to `path` through an AtomicFile (platform/files/atomicfile.h,
+// temporary files tagged "saving"), so that a reader sees either the old or
+// the new file whole.  A `path` that is a symbolic link is written through
+// to the file it names; the file keeps its permissions.  Temporary files
+// that an earlier writer left when it died are removed first.  False (errno
+// says why, and nothing changed) on failure.
+bool writeFileAtomically(const std::string& path, const void* data, size_t size);
+
+}  // namespace platform

@@ -1,8 +1,0 @@
-#include "platform/stdoutmode.h"
-
-namespace platform {
-
-void makeStdoutBinary() {}
-void makeStdinBinary() {}
-
-}  // namespace platform
