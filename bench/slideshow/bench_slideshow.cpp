@@ -86,7 +86,9 @@ int main(int argc, char** argv) {
   if (!dir) return 1;
   Config config;
   config.water.surfaceSize = 160;
-  config.water.waterFlags = ConfigWater::ripple | ConfigWater::specular;
+  // As the saver runs by default: random drops keep starting cross-fades
+  // (without them the water settles and the show stops), the boat sails.
+  config.water.waterFlags = ConfigWater::ripple | ConfigWater::specular | ConfigWater::waterDrop | ConfigWater::boat;
   config.mp3.listEnabled = 0;
   config.images.clearLists();
   for (unsigned i = 0; i < 4; ++i) {
