@@ -254,6 +254,10 @@ const char* usageText() {
          "  --max-fps N              at most N frames a second (1 to 240); without it\n"
          "                           at most one frame per display refresh, 60 a\n"
          "                           second where the refresh cannot be waited for\n"
+         "The pictures of the image list: JPEG (.jpg .jpeg .jpe .jfif), PNG, WebP, GIF\n"
+         "(the first frame of an animation), BMP and 32-bit TGA, turned upright by their\n"
+         "EXIF orientation; a folder of the list gives those of its subfolders too when\n"
+         "the list's \"Include subfolders\" is ticked.\n"
          "Switches may start with '/' or '-'.  Without one the program runs the test\n"
          "mode (the settings when its file name ends in .scr).  SIGTERM or Ctrl-C ends\n"
          "a run cleanly.\n";

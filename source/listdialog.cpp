@@ -34,6 +34,8 @@ constexpr int kBottomButton = 1091;
 constexpr int kRemoveButton = 1096;
 constexpr int kRemoveAllButton = 1097;
 constexpr int kCloseButton = 1034;
+// Added to the list dialogs: whether a directory gives its subfolders' files.
+constexpr int kSubfoldersBox = 1102;
 
 constexpr int kMaxSelection = 256;
 constexpr size_t kOpenBufferSize = 33280;
@@ -63,6 +65,7 @@ DialogTemplate listTemplate(int id, const char* caption, const char* enableText)
       {IDC_STATIC, K::text, "Maximum files to play", 0, kLabelsNext | kNoWrap, "", 0},
       {kMaxFilesEdit, K::edit, "", 0, kSameRow | kDigitsOnly, "", 0},
       {kRandomizeBox, K::checkBox, "Randomize Order", 0, 0, "", 0},
+      {kSubfoldersBox, K::checkBox, "Include subfolders", 0, kSameRow, "", 0},
       {kPlayModeList, K::dropDownList, "", 0, 0, "Play mode", 0},
       {kEditDirectoriesBox, K::checkBox, "Edit Directory list", 0, 0, "", 0},
       {ConfigFileList::kDirectoryListBox, K::listBox, "", 0, 0, "Directory list", 0},
@@ -142,6 +145,7 @@ intptr_t ConfigFileList::dialogProc(HWND dialog, UINT message, WPARAM wParam, LP
       CheckDlgButton(dialog, kEnableBox, listEnabled ? BST_CHECKED : BST_UNCHECKED);
       CheckDlgButton(dialog, kPlayButtonsBox, showPlayButtons ? BST_CHECKED : BST_UNCHECKED);
       CheckDlgButton(dialog, kRandomizeBox, randomizeOrder ? BST_CHECKED : BST_UNCHECKED);
+      CheckDlgButton(dialog, kSubfoldersBox, includeSubfolders ? BST_CHECKED : BST_UNCHECKED);
       SetDlgItemInt(dialog, kMaxFilesEdit, static_cast<UINT>(maxFiles), TRUE);
       ComboBox_ResetContent(dialog, kPlayModeList);
       for (int i = 0; i < 9; ++i) {
@@ -291,6 +295,7 @@ intptr_t ConfigFileList::dialogProc(HWND dialog, UINT message, WPARAM wParam, LP
           listEnabled = IsDlgButtonChecked(dialog, kEnableBox) == BST_CHECKED ? 1 : 0;
           showPlayButtons = IsDlgButtonChecked(dialog, kPlayButtonsBox) == BST_CHECKED ? 1 : 0;
           randomizeOrder = IsDlgButtonChecked(dialog, kRandomizeBox) == BST_CHECKED ? 1 : 0;
+          includeSubfolders = IsDlgButtonChecked(dialog, kSubfoldersBox) == BST_CHECKED;
           // The first 8 characters as a decimal number, held to 1..9999.
           char digits[9];
           GetDlgItemTextA(dialog, kMaxFilesEdit, digits, sizeof digits);

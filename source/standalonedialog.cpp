@@ -28,6 +28,7 @@ constexpr int kProgressBar = 1050;
 constexpr int kExplanationGroup = -30;
 constexpr UINT kBuildProgress = WM_APP + 1;  // wParam: per mille done
 constexpr UINT kBuildDone = WM_APP + 2;
+constexpr UINT kCountDone = WM_APP + 3;
 constexpr size_t kMostImagesWithoutAsking = 50;
 constexpr size_t kMostSongsWithoutAsking = 5;
 
@@ -66,6 +67,7 @@ struct BuilderState {
   size_t images = 0;
   size_t songs = 0;
   bool building = false;
+  bool counting = false;
   std::atomic<bool> cancel{false};
   std::thread worker;
   StandaloneResult result;  // the worker's, read after it has been joined
@@ -73,7 +75,7 @@ struct BuilderState {
 
 void setBuilding(HWND dialog, BuilderState& state, bool building) {
   state.building = building;
-  EnableDlgItem(dialog, IDOK, !building);
+  EnableDlgItem(dialog, IDOK, !building && !state.counting);
   EnableDlgItem(dialog, kOutputPath, !building);
 }
 
@@ -161,8 +163,24 @@ INT_PTR builderProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
       SetDialogUserData(dialog, lParam);
       SetDialogIcon(dialog, state->icon);
       // One drawing of each list gives the counts, the copy's settings and
-      // its members alike.
-      state->prepared = prepareStandalone();
+      // its members alike.  Lists that take subfolders may walk large
+      // trees: the drawing runs on a worker while the dialog says so.
+      state->counting = true;
+      SetDlgItemTextA(dialog, kImageCount, "Counting image files...");
+      SetDlgItemTextA(dialog, kSongCount, "Counting Mp3 files...");
+      EnableDlgItem(dialog, IDOK, false);
+      SetDlgItemTextA(dialog, kOutputPath, joinPath(Config::settingsDirectory(), "aquaveil.exe").c_str());
+      Progress_SetRange(dialog, kProgressBar, 0, 1000);
+      Progress_SetPos(dialog, kProgressBar, 0);
+      state->worker = std::thread([dialog, state] {
+        state->prepared = prepareStandalone();
+        PostDialogMessageA(dialog, kCountDone, 0, 0);
+      });
+      return TRUE;
+    }
+    case kCountDone: {
+      if (state->worker.joinable()) state->worker.join();
+      state->counting = false;
       state->images = state->prepared.images.count();
       state->songs = state->prepared.songs.count();
       char text[64];
@@ -170,15 +188,13 @@ INT_PTR builderProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
       SetDlgItemTextA(dialog, kImageCount, text);
       std::snprintf(text, sizeof text, "%d Mp3 file(s)", static_cast<int>(state->songs));
       SetDlgItemTextA(dialog, kSongCount, text);
-      SetDlgItemTextA(dialog, kOutputPath, joinPath(Config::settingsDirectory(), "aquaveil.exe").c_str());
-      Progress_SetRange(dialog, kProgressBar, 0, 1000);
-      Progress_SetPos(dialog, kProgressBar, 0);
+      EnableDlgItem(dialog, IDOK, true);
       return TRUE;
     }
     case WM_COMMAND:
       switch (LOWORD(wParam)) {
         case IDOK:
-          if (state->building) return TRUE;
+          if (state->building || state->counting) return TRUE;
           if ((state->images > kMostImagesWithoutAsking || state->songs > kMostSongsWithoutAsking) &&
               DialogMessageBoxA(dialog, "Too many files added, you will create a big file, create it any way ?",
                                 product::kName, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)

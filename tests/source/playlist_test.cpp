@@ -2,9 +2,11 @@
 // extension-major order, trimming and the capacity of the working buffer.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -347,3 +349,146 @@ TEST_F(PlayListTest, SpecialFilesAreNoPictures) {
   EXPECT_EQ(std::count(paths.begin(), paths.end(), dirs_[0] + "/linked.jpg"), 1);
   EXPECT_EQ(paths.size(), 3u + 1 + 1 + 3);  // p*.jpg, SHOUT.JPG, linked.jpg, b*.bmp
 }
+
+namespace {
+
+// Runs `body` as an ordinary user, for whom a folder of root's at mode 700
+// can't be read: in a child process that gives up root.  The child's exit
+// code is 1 when an expectation failed in it, 255 when it could not become
+// that user.
+int asOrdinaryUserWalk(const std::function<void()>& body) {
+  if (geteuid() != 0) {
+    body();
+    return ::testing::Test::HasFailure() ? 1 : 0;
+  }
+  chmod(testenv::root().c_str(), 0711);
+  const pid_t child = fork();
+  if (child == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(255);
+    body();
+    _exit(::testing::Test::HasFailure() ? 1 : 0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 254;
+}
+
+// A photo collection sorted into folders: pictures four levels deep, a
+// link back to the top (a loop), a folder nobody but its owner can read.
+class SubfolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = testenv::freshDir("tree");
+    chmod(root_.c_str(), 0755);
+    a_ = root_ + "/A";
+    b_ = root_ + "/B";
+    for (const std::string& d :
+         {a_ + "/one/two/three/four", a_ + "/sub1/deeper", a_ + "/sub2", a_ + "/locked", b_ + "/inner"})
+      ASSERT_TRUE(platform::makeDirectories(d));
+    for (const std::string& f : {a_ + "/a1.jpg", a_ + "/a2.PNG", a_ + "/notes.txt", a_ + "/z.gif",
+                                 a_ + "/one/two/three/four/deep.jpg", a_ + "/sub1/b.jpg", a_ + "/sub1/deeper/c.webp",
+                                 a_ + "/sub2/e.jpeg", a_ + "/locked/f.jpg", b_ + "/g.bmp", b_ + "/inner/h.jpg"})
+      testenv::writeFile(f, "x");
+    ASSERT_EQ(symlink(a_.c_str(), (a_ + "/loop").c_str()), 0);
+    // Every folder reachable, but "locked" for its owner only.
+    for (const std::string& d :
+         {root_, a_, a_ + "/one", a_ + "/one/two", a_ + "/one/two/three", a_ + "/one/two/three/four", a_ + "/sub1",
+          a_ + "/sub1/deeper", a_ + "/sub2", b_, b_ + "/inner"})
+      chmod(d.c_str(), 0755);
+    chmod((a_ + "/locked").c_str(), 0700);
+    list_.setExtensions(".jpg", ".bmp", nullptr);
+    list_.includeSubfolders = true;
+    list_.randomizeOrder = 0;
+    list_.dirList.append(a_);
+    list_.dirList.append(b_);
+    list_.fileList.append("/x/single.jpg");
+    list_.selectedDirs[0] = 1;
+    list_.selectedDirs[1] = 0;
+  }
+
+  // Each folder's pictures by pattern, in the walk's order of folders.
+  std::vector<std::string> expectedFor(const std::vector<int>& dirs, bool files) const {
+    const std::vector<std::string> ofA[] = {{a_ + "/a1.jpg", a_ + "/one/two/three/four/deep.jpg", a_ + "/sub1/b.jpg"},
+                                            {},
+                                            {a_ + "/sub2/e.jpeg"},
+                                            {},
+                                            {},
+                                            {a_ + "/a2.PNG"},
+                                            {a_ + "/sub1/deeper/c.webp"},
+                                            {a_ + "/z.gif"}};
+    const std::vector<std::string> ofB[] = {{b_ + "/inner/h.jpg"}, {b_ + "/g.bmp"}, {}, {}, {}, {}, {}, {}};
+    std::vector<std::string> out;
+    for (int pattern = 0; pattern < 8; ++pattern)
+      for (int d : dirs)
+        for (const std::string& f : (d == 0 ? ofA : ofB)[pattern]) out.push_back(f);
+    if (files) out.push_back("/x/single.jpg");
+    return out;
+  }
+
+  std::string root_, a_, b_;
+  ConfigFileList list_;
+};
+
+TEST_F(SubfolderTest, EveryPlayModeWalksTheTreeOnce) {
+  EXPECT_EQ(asOrdinaryUserWalk([&] {
+              for (int mode = 1; mode <= 8; ++mode) {
+                SCOPED_TRACE(mode);
+                list_.playMode = mode;
+                std::vector<int> dirs;
+                platform::srand(77);
+                if (mode == 2) {
+                  dirs = {1, 0};
+                } else if (mode >= 3) {
+                  for (size_t d : poolDraw(2, mode == 8 ? 2 : std::min(mode - 2, 2))) dirs.push_back(int(d));
+                }
+                const std::vector<std::string> expected = expectedFor(dirs, mode == 1 || mode == 8);
+                platform::srand(77);
+                EXPECT_EQ(list_.drawPlayList().paths(), expected);
+              }
+            }),
+            0);
+}
+
+// Off, a folder gives its own files exactly as the file system lists them,
+// extension by extension: the list as it always was, byte for byte.
+TEST_F(SubfolderTest, OffGivesTheFoldersOwnFilesAsBefore) {
+  list_.includeSubfolders = false;
+  list_.playMode = 2;
+  auto partList = [&](const std::vector<std::string>& patterns) {
+    std::string bytes;
+    for (const std::string& pattern : patterns)
+      for (const std::string& dir : {b_, a_}) {
+        std::vector<platform::DirEntry> entries;
+        platform::listDirectory(dir, pattern, entries);
+        for (const auto& e : entries)
+          if (e.isRegular) bytes += dir + "/" + e.name + '\0';
+      }
+    return bytes + '\0';
+  };
+  list_.setExtensions(".jpg", ".gif", nullptr);
+  EXPECT_EQ(list_.drawPlayList().bytes(), partList({"*.jpg", "*.gif"})) << "extensions set by the user";
+  list_.setExtensions(".jpg", ".bmp", nullptr);
+  std::vector<std::string> all;
+  for (const char* ext : kPictureExtensions) all.push_back(std::string("*") + ext);
+  const std::string defaults = list_.drawPlayList().bytes();
+  EXPECT_EQ(defaults, partList(all)) << "the default extensions give every picture format";
+  EXPECT_NE(defaults.find("a2.PNG"), std::string::npos);
+  EXPECT_EQ(defaults.find("deep.jpg"), std::string::npos);
+}
+
+TEST_F(SubfolderTest, TheWalkStopsAtItsLimit) {
+  const std::vector<std::string> patterns = list_.listPatterns();
+  size_t files = 0;
+  for (const WalkedFolder& f : walkFolders(a_, patterns, 3, ConfigFileList::kWalkNameLimit)) files += f.files.size();
+  EXPECT_EQ(files, 3u);
+  list_.maxFiles = 5;
+  EXPECT_EQ(list_.walkFileLimit(), 10000u);
+  list_.maxFiles = 9999;
+  EXPECT_EQ(list_.walkFileLimit(), 99990u);
+  // A name limit ends the walk however few pictures it found.
+  files = 0;
+  for (const WalkedFolder& f : walkFolders(a_, patterns, 1000, 2)) files += f.files.size();
+  EXPECT_LE(files, 2u);
+}
+
+}  // namespace

@@ -280,7 +280,16 @@ class BuilderDialogTest : public SettingsProgramTest {
       d.click(1032);
       d.pressEscape();
     });
-    host.onDialog(kStandaloneDialog, std::move(script));
+    host.onDialog(kStandaloneDialog, [script = std::move(script)](ScriptedDialog& d) {
+      // The lists are counted on a worker (a list may walk large folder
+      // trees): the dialog says so, and offers no Create, until they are.
+      EXPECT_EQ(d.text(1033), "Counting image files...");
+      EXPECT_EQ(d.text(1034), "Counting Mp3 files...");
+      EXPECT_FALSE(d.enabled(IDOK));
+      EXPECT_TRUE(d.waitUntil([&] { return d.text(1033).find("Counting") == std::string::npos; }));
+      EXPECT_TRUE(d.enabled(IDOK));
+      script(d);
+    });
     return showSettings({}, {});
   }
   int builds = 0;
