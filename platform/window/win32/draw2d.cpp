@@ -1,8 +1,8 @@
 // The GDI calls of the error box and the installer's background on
 // Windows.  The Win32 window system's device contexts are the system's own,
 // and the calls forward to GDI; a canvas (the test doubles' windows, a
-// CanvasDC's) gets the drawing itself, its text laid out by GDI.  Text comes as UTF-8 and is drawn
-// through the wide calls.
+// CanvasDC's) gets the drawing itself, its text laid out by GDI.  Text
+// comes as UTF-8 and is drawn through the wide calls.
 #include <algorithm>
 #include <cstdio>
 #include <string>
