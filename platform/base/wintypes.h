@@ -34,6 +34,7 @@ enum class HMONITOR : std::uintptr_t {};
 enum class HDC : std::uintptr_t {};
 enum class HGDIOBJ : std::uintptr_t {};
 enum class HBRUSH : std::uintptr_t {};
+enum class HFONT : std::uintptr_t {};
 enum class HICON : std::uintptr_t {};
 enum class HCURSOR : std::uintptr_t {};
 enum class HMODULE : std::uintptr_t {};  // a loaded library

@@ -281,6 +281,10 @@ void setDialogHost(DialogHost* host);
 // when it can't start (no display).  Linked from the back end's dialog
 // library.
 DialogHost* ensureDialogHost();
+// Keeps a picture of each dialog of the back end's host as it opens, as
+// <prefix><template id>.png (for looking at them).  False where the back
+// end takes none (Win32: the system's own tools do) or has not started.
+bool keepDialogPictures(const std::string& prefix);
 
 class ScopedDialogHost {
  public:

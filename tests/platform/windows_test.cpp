@@ -499,6 +499,32 @@ TEST(Draw2dTest, TextStaysInItsBoxAndCentredTextIsCentred) {
   }
 }
 
+TEST(Draw2dTest, FontHeightCountsTheCellOrTheCharacter) {
+  // As GDI has it: a positive height is the cell (ascent + descent), a
+  // negative one the character (the cell less its internal leading), 0 the
+  // default size.  Each line starts at the top of its cell.
+  auto inkHeight = [](int height) {
+    Painter p(300, 120);
+    p.fill(RECT{0, 0, 300, 120}, RGB(255, 255, 255));
+    CanvasDC dc(p);
+    HFONT font = CreateFontA(height, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                             CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, VARIABLE_PITCH, "Sans");
+    EXPECT_TRUE(isNull(SelectObject(dc.get(), font)));
+    EXPECT_TRUE(TextOutA(dc.get(), 10, 10, "Hxg", -1));
+    EXPECT_EQ(SelectObject(dc.get(), HFONT{}), font);
+    EXPECT_TRUE(DeleteObject(font));
+    const RECT ink = inkBox(p, 0xFFFFFF);
+    EXPECT_GE(ink.top, 10);
+    EXPECT_GE(ink.left, 10);
+    return ink.bottom - ink.top;
+  };
+  const int cell = inkHeight(40), character = inkHeight(-40), standard = inkHeight(0);
+  EXPECT_LE(cell, 40);
+  EXPECT_GT(cell, 24);
+  EXPECT_GT(character, cell);
+  EXPECT_LT(standard, cell);
+}
+
 TEST(Draw2dTest, TextOutsideAsciiIsDrawnAsItself) {
   // Each of these characters has its own shape: none is drawn as '?' or as
   // another's shape, and a string of them is as wide as its parts.

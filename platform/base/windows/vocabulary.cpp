@@ -11,6 +11,7 @@
 #include "platform/registry/registry.h"
 #include "platform/render/d3d8.h"
 #include "platform/sound/sound.h"
+#include "platform/window/draw2d.h"
 #include "platform/window/window.h"
 
 namespace {
@@ -155,6 +156,13 @@ constexpr std::uint32_t our_GRAY_BRUSH = bits(platform::GRAY_BRUSH);
 constexpr std::uint32_t our_DKGRAY_BRUSH = bits(platform::DKGRAY_BRUSH);
 constexpr std::uint32_t our_BLACK_BRUSH = bits(platform::BLACK_BRUSH);
 constexpr std::uint32_t our_NULL_BRUSH = bits(platform::NULL_BRUSH);
+constexpr std::uint32_t our_FW_NORMAL = bits(platform::FW_NORMAL);
+constexpr std::uint32_t our_FW_BOLD = bits(platform::FW_BOLD);
+constexpr std::uint32_t our_DEFAULT_CHARSET = bits(platform::DEFAULT_CHARSET);
+constexpr std::uint32_t our_OUT_DEFAULT_PRECIS = bits(platform::OUT_DEFAULT_PRECIS);
+constexpr std::uint32_t our_CLIP_DEFAULT_PRECIS = bits(platform::CLIP_DEFAULT_PRECIS);
+constexpr std::uint32_t our_ANTIALIASED_QUALITY = bits(platform::ANTIALIASED_QUALITY);
+constexpr std::uint32_t our_VARIABLE_PITCH = bits(platform::VARIABLE_PITCH);
 constexpr std::uint32_t our_COLOR_BACKGROUND = bits(platform::COLOR_BACKGROUND);
 constexpr std::uint32_t our_COLOR_WINDOW = bits(platform::COLOR_WINDOW);
 constexpr std::uint32_t our_COLOR_WINDOWTEXT = bits(platform::COLOR_WINDOWTEXT);
@@ -975,6 +983,27 @@ static_assert(ours::our_BLACK_BRUSH == bits(BLACK_BRUSH));
 #endif
 #ifdef NULL_BRUSH
 static_assert(ours::our_NULL_BRUSH == bits(NULL_BRUSH));
+#endif
+#ifdef FW_NORMAL
+static_assert(ours::our_FW_NORMAL == bits(FW_NORMAL));
+#endif
+#ifdef FW_BOLD
+static_assert(ours::our_FW_BOLD == bits(FW_BOLD));
+#endif
+#ifdef DEFAULT_CHARSET
+static_assert(ours::our_DEFAULT_CHARSET == bits(DEFAULT_CHARSET));
+#endif
+#ifdef OUT_DEFAULT_PRECIS
+static_assert(ours::our_OUT_DEFAULT_PRECIS == bits(OUT_DEFAULT_PRECIS));
+#endif
+#ifdef CLIP_DEFAULT_PRECIS
+static_assert(ours::our_CLIP_DEFAULT_PRECIS == bits(CLIP_DEFAULT_PRECIS));
+#endif
+#ifdef ANTIALIASED_QUALITY
+static_assert(ours::our_ANTIALIASED_QUALITY == bits(ANTIALIASED_QUALITY));
+#endif
+#ifdef VARIABLE_PITCH
+static_assert(ours::our_VARIABLE_PITCH == bits(VARIABLE_PITCH));
 #endif
 #ifdef COLOR_BACKGROUND
 static_assert(ours::our_COLOR_BACKGROUND == bits(COLOR_BACKGROUND));

@@ -763,4 +763,7 @@ DialogHost* ensureDialogHost() {
   return &host;
 }
 
+// Pictures of the dialogs are the system's tools' to take here.
+bool keepDialogPictures(const std::string&) { return false; }
+
 }  // namespace platform
