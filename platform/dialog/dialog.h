@@ -36,9 +36,6 @@ using DLGPROC = INT_PTR (*)(platform::HWND dialog, UINT message, WPARAM wParam, 
 
 // ---- notifications and values ------------------------------------------------
 inline constexpr int IDC_STATIC = -1;
-inline constexpr int IDABORT = 3;
-inline constexpr int IDRETRY = 4;
-inline constexpr int IDIGNORE = 5;
 
 inline constexpr WORD BN_CLICKED = 0;
 inline constexpr WORD CBN_SELCHANGE = 1;
