@@ -477,7 +477,6 @@ class Direct3DDevice8 {
   virtual HRESULT TestCooperativeLevel() = 0;
   virtual UINT GetAvailableTextureMem() = 0;
   virtual HRESULT GetDeviceCaps(D3DCAPS8* caps) = 0;
-  virtual HRESULT GetDisplayMode(D3DDISPLAYMODE* mode) = 0;
   // Every D3DPOOL_DEFAULT texture must have been released first
   // (D3DERR_INVALIDCALL otherwise).  States return to their defaults.
   virtual HRESULT Reset(D3DPRESENT_PARAMETERS* params) = 0;
@@ -490,8 +489,6 @@ class Direct3DDevice8 {
 
   virtual HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) = 0;
   virtual HRESULT GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) = 0;
-  virtual HRESULT SetViewport(const D3DVIEWPORT8* viewport) = 0;
-  virtual HRESULT GetViewport(D3DVIEWPORT8* viewport) = 0;
   virtual HRESULT SetMaterial(const D3DMATERIAL8* material) = 0;
   virtual HRESULT GetMaterial(D3DMATERIAL8* material) = 0;
   virtual HRESULT SetLight(DWORD index, const D3DLIGHT8* light) = 0;
@@ -506,7 +503,6 @@ class Direct3DDevice8 {
   virtual HRESULT SetTexture(DWORD stage, Direct3DTexture8* texture) = 0;
   // A fixed-function vertex format (D3DFVF_...) serves as the handle.
   virtual HRESULT SetVertexShader(DWORD handle) = 0;
-  virtual HRESULT GetVertexShader(DWORD* handle) = 0;
 
   // levels 0 means the whole chain down to 1x1.
   virtual HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
@@ -515,8 +511,6 @@ class Direct3DDevice8 {
   // same size and format.
   virtual HRESULT UpdateTexture(Direct3DTexture8* source, Direct3DTexture8* destination) = 0;
 
-  virtual HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertexData,
-                                  UINT vertexStride) = 0;
   virtual HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVertexIndex, UINT numVertices,
                                          UINT primitiveCount, const void* indexData, D3DFORMAT indexFormat,
                                          const void* vertexData, UINT vertexStride) = 0;
@@ -541,8 +535,6 @@ class Direct3D8 {
   virtual HRESULT GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* displayMode) = 0;
   virtual HRESULT CheckDeviceType(UINT adapter, D3DDEVTYPE type, D3DFORMAT displayFormat, D3DFORMAT backBufferFormat,
                                   BOOL windowed) = 0;
-  virtual HRESULT CheckDeviceFormat(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat, DWORD usage,
-                                    D3DRESOURCETYPE resourceType, D3DFORMAT checkFormat) = 0;
   virtual HRESULT GetDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS8* caps) = 0;
   // The monitor of the adapter, as the window system names it (0 for none).
   virtual platform::HMONITOR GetAdapterMonitor(UINT adapter) = 0;
