@@ -10,15 +10,56 @@ namespace {
 
 uint64_t ptr(const void* p) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)); }
 
+struct NamedValue {
+  const char* name;
+  uint64_t value;
+};
+
+// The Direct3D part of the list the Windows build checks against the
+// system's headers, so a test's message names what the system would.
+constexpr NamedValue kD3DNames[] = {
+#define LM_WIN32_CONSTANT(name)
+#define LM_D3D_CONSTANT(name) {#name, static_cast<uint32_t>(name)},
+#define LM_D3D_ENUMERATOR(name) {#name, static_cast<uint32_t>(name)},
+#define LM_D3D_PUBLISHED(name, value) {#name, static_cast<uint32_t>(name)},
+#define LM_RECORD(type)
+#include "platform/base/vocabulary.def"
+#undef LM_WIN32_CONSTANT
+#undef LM_D3D_CONSTANT
+#undef LM_D3D_ENUMERATOR
+#undef LM_D3D_PUBLISHED
+#undef LM_RECORD
+};
+
+// Which argument of a call is a state, and the names it takes.
+struct NamedArgument {
+  const char* method;
+  size_t index;
+  const char* prefix;
+};
+constexpr NamedArgument kNamedArguments[] = {
+    {"SetRenderState", 0, "D3DRS_"},        {"GetRenderState", 0, "D3DRS_"}, {"SetTextureStageState", 1, "D3DTSS_"},
+    {"GetTextureStageState", 1, "D3DTSS_"}, {"SetTransform", 0, "D3DTS_"},   {"GetTransform", 0, "D3DTS_"},
+};
+
 }  // namespace
 
-// ---- MemoryTexture -------------------------------------------------------------
+std::string d3dName(const std::string& prefix, uint64_t value) {
+  for (const NamedValue& n : kD3DNames)
+    if (n.value == value && std::strncmp(n.name, prefix.c_str(), prefix.size()) == 0) return n.name;
+  return std::to_string(value);
+}
+
+// ---- D3DCall -------------------------------------------------------------------
 
 std::string D3DCall::text() const {
   std::string s = name + "(";
   for (size_t i = 0; i < args.size(); ++i) {
     if (i) s += ", ";
-    s += std::to_string(args[i]);
+    const char* prefix = nullptr;
+    for (const NamedArgument& a : kNamedArguments)
+      if (a.index == i && name == a.method) prefix = a.prefix;
+    s += prefix ? d3dName(prefix, args[i]) : std::to_string(args[i]);
   }
   return s + ")";
 }

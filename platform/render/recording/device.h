@@ -41,9 +41,15 @@ struct D3DCall {
   std::vector<uint8_t> vertices;         // draw calls: the vertices the call reads (from vertex 0)
   std::vector<uint32_t> indices;         // indexed draws: the indices, widened
   DWORD vertexShader = 0;                // draw calls: the vertex format in force
-  // "SetRenderState(137, 0)": the name and the integer arguments.
+  // "SetRenderState(D3DRS_LIGHTING, 0)": the name and the integer
+  // arguments, the state a state call sets or reads by Direct3D's name.
   std::string text() const;
 };
+
+// Direct3D's name for `value` among the names that begin with `prefix`
+// ("D3DRS_", "D3DTSS_", "D3DTS_" ...), from the platform's vocabulary; the
+// number itself when none has that value.
+std::string d3dName(const std::string& prefix, uint64_t value);
 
 class RecordingDevice : public Direct3DDevice8 {
  public:
