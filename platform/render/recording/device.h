@@ -96,7 +96,6 @@ class RecordingDevice : public Direct3DDevice8 {
   std::vector<const D3DCall*> callsNamed(const std::string& name) const;
   void clearCalls() { calls.clear(); }
   ULONG refCount() const { return refs_; }
-  bool inScene() const { return inScene_; }
   // Textures made by this device whose count has not reached 0, in all or
   // one pool.
   int liveTextures() const;
