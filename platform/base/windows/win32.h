@@ -12,6 +12,7 @@
 #include "platform/render/d3d8.h"
 #include "platform/render/d3dx.h"
 #include "platform/sound/sound.h"
+#include "platform/window/draw2d.h"
 #include "platform/window/window.h"
 
 // clang-format off
