@@ -15,7 +15,7 @@ packages=(
   desktop-file-utils appstream librsvg2-bin man-db dpkg-dev lintian
   fonts-dejavu-core librsvg2-common
   dbus at-spi2-core python3-pyatspi python3-gi gir1.2-gtk-3.0
-  strace
+  strace universal-ctags
   python3-pil imagemagick
 )
 # scripts/setup-windows.sh adds its own (the cross-compiler, wine).

@@ -102,7 +102,7 @@ void moveEntry(HWND dialog, int listBox, StringList& list, int from, int to) {
   ListBox_DeleteString(dialog, listBox, from);
   ListBox_InsertString(dialog, listBox, to, row(static_cast<size_t>(to), list.at(static_cast<size_t>(to))).c_str());
   for (int i = std::min(from, to); i <= std::max(from, to); ++i)
-    ListBox_SetItemText(dialog, listBox, i, row(static_cast<size_t>(i), list.at(static_cast<size_t>(i))).c_str());
+    setListItemText(dialog, listBox, i, row(static_cast<size_t>(i), list.at(static_cast<size_t>(i))).c_str());
   ListBox_SetSel(dialog, listBox, TRUE, to);
 }
 
@@ -114,7 +114,7 @@ void refuseLongPaths(HWND dialog, const std::vector<std::string>& refused) {
                          : "These paths are too long for the list (at most 259 characters each) and were not added:";
   for (size_t i = 0; i < refused.size() && i < 5; ++i) text += "\n" + refused[i];
   if (refused.size() > 5) text += "\n... and " + std::to_string(refused.size() - 5) + " more";
-  DialogMessageBoxA(dialog, text.c_str(), product::kName, MB_OK | MB_ICONWARNING);
+  showMessageBox(dialog, text.c_str(), product::kName, MB_OK | MB_ICONWARNING);
 }
 
 }  // namespace
@@ -136,8 +136,8 @@ intptr_t ConfigFileList::dialogProc(HWND dialog, UINT message, WPARAM wParam, LP
     const bool dirs = editDirectories == 1;
     CheckDlgButton(dialog, kEditDirectoriesBox, dirs ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(dialog, kEditFilesBox, dirs ? BST_UNCHECKED : BST_CHECKED);
-    EnableDlgItem(dialog, kDirectoryListBox, dirs);
-    EnableDlgItem(dialog, kFileListBox, !dirs);
+    enableDialogItem(dialog, kDirectoryListBox, dirs);
+    enableDialogItem(dialog, kFileListBox, !dirs);
   };
 
   switch (message) {
@@ -199,8 +199,8 @@ intptr_t ConfigFileList::dialogProc(HWND dialog, UINT message, WPARAM wParam, LP
           request.lpstrInitialDir = startFolder.empty() ? nullptr : startFolder.c_str();
           if (!GetOpenFileNameA(&request)) {
             if (CommDlgExtendedError() == FNERR_BUFFERTOOSMALL)
-              DialogMessageBoxA(dialog, "Too many files were chosen at once. Please add them in smaller groups.",
-                                product::kName, MB_OK | MB_ICONWARNING);
+              showMessageBox(dialog, "Too many files were chosen at once. Please add them in smaller groups.",
+                             product::kName, MB_OK | MB_ICONWARNING);
             return TRUE;
           }
           // One file: its full path; several: the folder, then each name.
@@ -231,7 +231,7 @@ intptr_t ConfigFileList::dialogProc(HWND dialog, UINT message, WPARAM wParam, LP
 
         case kAddDirectoryButton: {
           // Owned by the dialog, so that the chooser can't open behind it.
-          const std::optional<std::string> folder = BrowseForFolderA(dialog, "select directory", lastChosenFolder());
+          const std::optional<std::string> folder = chooseFolder(dialog, "select directory", lastChosenFolder());
           if (!folder || folder->empty()) return TRUE;
           lastChosenFolder() = *folder;
           if (folder->size() > kMaxListPath) {

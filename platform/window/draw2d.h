@@ -20,8 +20,6 @@
 
 namespace platform::win32 {
 // DrawTextA formats
-inline constexpr UINT DT_TOP = 0x0000;
-inline constexpr UINT DT_LEFT = 0x0000;
 inline constexpr UINT DT_CENTER = 0x0001;
 inline constexpr UINT DT_RIGHT = 0x0002;
 inline constexpr UINT DT_VCENTER = 0x0004;
@@ -47,7 +45,6 @@ inline constexpr DWORD VARIABLE_PITCH = 2;
 
 // Region kinds returned by ExcludeClipRect
 inline constexpr int ERROR_REGION = 0;
-inline constexpr int NULLREGION = 1;
 inline constexpr int SIMPLEREGION = 2;
 inline constexpr int COMPLEXREGION = 3;
 }  // namespace platform::win32

@@ -17,7 +17,6 @@ TEST(D3D8Constants, PublishedValues) {
   EXPECT_TRUE(FAILED(D3DERR_NOTAVAILABLE));
   EXPECT_EQ(D3DRS_LIGHTING, 137u);
   EXPECT_EQ(D3DTS_WORLD, 256u);
-  EXPECT_EQ(D3DTS_WORLDMATRIX(0), D3DTS_WORLD);
   EXPECT_EQ(D3DVS_VERSION(1, 1), 0xFFFE0101u);
   EXPECT_EQ(vertexSizeOfFVF(0x42), 16u);
   EXPECT_EQ(vertexSizeOfFVF(0x142), 24u);
@@ -39,8 +38,14 @@ TEST(RecordingDeviceTest, KeepsEveryCallInOrderWithItsArguments) {
   m._41 = 3.0f;
   dev.SetTransform(D3DTS_VIEW, &m);
   dev.SetVertexShader(0x142);
-  EXPECT_EQ(dev.callTexts(), (std::vector<std::string>{"SetRenderState(22, 2)", "SetTextureStageState(0, 6, 17)",
-                                                       "SetTransform(2)", "SetVertexShader(322)"}));
+  EXPECT_EQ(dev.callTexts(), (std::vector<std::string>{"SetRenderState(D3DRS_CULLMODE, 2)",
+                                                       "SetTextureStageState(0, D3DTSS_ALPHAARG2, 17)",
+                                                       "SetTransform(D3DTS_VIEW)", "SetVertexShader(322)"}));
+  // The names come from the platform's vocabulary, by prefix; a value no
+  // name has stays a number.
+  EXPECT_EQ(d3dName("D3DTS_", D3DTS_WORLD), "D3DTS_WORLD");
+  EXPECT_EQ(d3dName("D3DTSS_", D3DTSS_COLOROP), "D3DTSS_COLOROP");
+  EXPECT_EQ(d3dName("D3DRS_", 9999), "9999");
   EXPECT_EQ(dev.calls[2].matrix._41, 3.0f);
   EXPECT_EQ(dev.renderState(D3DRS_CULLMODE), static_cast<DWORD>(D3DCULL_CW));
   EXPECT_EQ(dev.renderState(D3DRS_SRCBLEND), static_cast<DWORD>(D3DBLEND_ONE)) << "untouched states keep defaults";

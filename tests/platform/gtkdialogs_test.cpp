@@ -95,14 +95,14 @@ INT_PTR everyKindProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
       ListBox_SetSel(dialog, kList, TRUE, 2);
       ListBox_SetSel(dialog, kList, TRUE, 5);
       ListBox_SetHorizontalExtent(dialog, kList, 500);
-      Trackbar_SetRange(dialog, kSlider, TRUE, 60, 160);
-      Trackbar_SetPos(dialog, kSlider, 120);
-      Trackbar_SetPageSize(dialog, kSlider, 10);
-      Trackbar_SetTicFreq(dialog, kSlider, 10);
+      setTrackbarRange(dialog, kSlider, TRUE, 60, 160);
+      setTrackbarPosition(dialog, kSlider, 120);
+      setTrackbarPageSize(dialog, kSlider, 10);
+      setTrackbarTickFrequency(dialog, kSlider, 10);
       TabCtrl_InsertItem(dialog, kTabs, 0, "Monitor 1");
       TabCtrl_InsertItem(dialog, kTabs, 1, "Monitor 2");
-      Progress_SetRange(dialog, kProgress, 0, 1000);
-      Progress_SetPos(dialog, kProgress, 250);
+      setProgressRange(dialog, kProgress, 0, 1000);
+      setProgressPosition(dialog, kProgress, 250);
       (void)lParam;
       return TRUE;
     case WM_COMMAND:
@@ -118,12 +118,12 @@ INT_PTR everyKindProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_DRAWITEM: {
       const DRAWITEMSTRUCT* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
-      FillSolidRect(item->hDC, &item->rcItem, RGB(0x20, 0x80, 0xE0));
+      fillSolidRect(item->hDC, &item->rcItem, RGB(0x20, 0x80, 0xE0));
       record->fills.push_back(RGB(0x20, 0x80, 0xE0));
       return TRUE;
     }
     case WM_APP + 1:
-      Progress_SetPos(dialog, kProgress, static_cast<int>(wParam));
+      setProgressPosition(dialog, kProgress, static_cast<int>(wParam));
       record->progress = static_cast<int>(wParam);
       return TRUE;
     case WM_APP + 2: EndDialog(dialog, 77); return TRUE;
@@ -210,21 +210,21 @@ TEST_F(GtkDialogsTest, EveryControlShowsWhatItsProcedureSetAndReportsTheUser) {
   bool ran = false;
   host->onShown = [&](HWND d, const DialogTemplate&) {
     ran = true;
-    EXPECT_EQ(GetDlgItemString(d, kEdit), "hello");
+    EXPECT_EQ(dialogItemText(d, kEdit), "hello");
     EXPECT_EQ(IsDlgButtonChecked(d, kCheck), BST_CHECKED);
     EXPECT_EQ(IsDlgButtonChecked(d, kRadioB), BST_CHECKED);
     EXPECT_EQ(IsDlgButtonChecked(d, kRadioA), BST_UNCHECKED);
     EXPECT_EQ(ComboBox_GetCurSel(d, kCombo), 1);
     EXPECT_EQ(ComboBox_GetItemData(d, kCombo, 2), 102);
-    EXPECT_EQ(GetDlgItemString(d, kCombo), "Play the file list");
+    EXPECT_EQ(dialogItemText(d, kCombo), "Play the file list");
     EXPECT_EQ(ListBox_GetCount(d, kList), 30);
     EXPECT_EQ(ListBox_GetSelItems(d, kList, 256), (std::vector<int>{2, 5}));
     EXPECT_EQ(ListBox_GetText(d, kList, 0), "  1  /home/user/pictures/picture-01.jpg");
-    EXPECT_EQ(Trackbar_GetPos(d, kSlider), 120);
+    EXPECT_EQ(trackbarPosition(d, kSlider), 120);
     EXPECT_EQ(TabCtrl_GetCurSel(d, kTabs), 0);
     EXPECT_FALSE(gtk_widget_get_visible(gtk_widget_get_parent(gtkprobe::widget(*host, d, kHidden))) &&
                  gtk_widget_get_visible(gtkprobe::widget(*host, d, kHidden)));
-    EXPECT_EQ(GetDlgItemString(d, kName), "&Name:");
+    EXPECT_EQ(dialogItemText(d, kName), "&Name:");
     ASSERT_FALSE(record->fills.empty());  // the colour button was drawn by its procedure
     GtkWidget* swatch = gtk_bin_get_child(GTK_BIN(gtkprobe::widget(*host, d, kColour)));
     EXPECT_EQ(pixelOf(swatch, 2, 2), 0x2080E0u);
@@ -233,8 +233,8 @@ TEST_F(GtkDialogsTest, EveryControlShowsWhatItsProcedureSetAndReportsTheUser) {
     ListBox_SetTopIndex(d, kList, 20);
     settle();
     EXPECT_EQ(ListBox_GetTopIndex(d, kList), 20);
-    Trackbar_SetPos(d, kSlider, 500);
-    EXPECT_EQ(Trackbar_GetPos(d, kSlider), 160);
+    setTrackbarPosition(d, kSlider, 500);
+    EXPECT_EQ(trackbarPosition(d, kSlider), 160);
 
     // What a user does arrives as the procedure's messages.
     gtk_button_clicked(GTK_BUTTON(gtkprobe::widget(*host, d, kCheck)));
@@ -289,10 +289,10 @@ TEST_F(GtkDialogsTest, AWorkerThreadsProgressArrivesWhileTheDialogKeepsDrawing) 
     // A worker reporting progress while the dialog runs.
     record->worker = std::thread([d] {
       for (int p = 0; p <= 1000; p += 50) {
-        PostDialogMessageA(d, WM_APP + 1, static_cast<WPARAM>(p), 0);
+        postDialogMessage(d, WM_APP + 1, static_cast<WPARAM>(p), 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
       }
-      PostDialogMessageA(d, WM_APP + 2, 0, 0);
+      postDialogMessage(d, WM_APP + 2, 0, 0);
     });
   };
   EXPECT_EQ(DialogBoxIndirectParamA({}, everyKind(), {}, everyKindProc, 1), 77);
@@ -303,12 +303,12 @@ TEST_F(GtkDialogsTest, AWorkerThreadsProgressArrivesWhileTheDialogKeepsDrawing) 
 
 TEST_F(GtkDialogsTest, MessageBoxesAnswerTheirButtonsAndEscape) {
   host->onSystemDialogShown = [](GtkWidget* w) { pressKey(w, GDK_KEY_Escape); };
-  EXPECT_EQ(DialogMessageBoxA({}, "Too many files added, you will create a big file, create it any way ?", "Lumenmere",
-                              MB_OKCANCEL),
+  EXPECT_EQ(showMessageBox({}, "Too many files added, you will create a big file, create it any way ?", "Lumenmere",
+                           MB_OKCANCEL),
             IDCANCEL);
-  EXPECT_EQ(DialogMessageBoxA({}, "Created successfully", "Lumenmere", MB_OK), IDOK);
+  EXPECT_EQ(showMessageBox({}, "Created successfully", "Lumenmere", MB_OK), IDOK);
   host->onSystemDialogShown = [](GtkWidget* w) { gtk_dialog_response(GTK_DIALOG(w), IDYES); };
-  EXPECT_EQ(DialogMessageBoxA({}, "Go on?", "Lumenmere", MB_YESNO | MB_ICONQUESTION), IDYES);
+  EXPECT_EQ(showMessageBox({}, "Go on?", "Lumenmere", MB_YESNO | MB_ICONQUESTION), IDYES);
 }
 
 TEST_F(GtkDialogsTest, TheColourChooserStartsOnTheColourAndKeepsCustomColours) {
@@ -402,8 +402,8 @@ TEST_F(GtkDialogsTest, ATrackbarsTicksReachBothEnds) {
   for (const auto& c : cases) {
     std::vector<int> seen;
     host->onShown = [&](HWND d, const DialogTemplate&) {
-      Trackbar_SetRange(d, kSlider, TRUE, c.minimum, c.maximum);
-      Trackbar_SetTicFreq(d, kSlider, c.every);
+      setTrackbarRange(d, kSlider, TRUE, c.minimum, c.maximum);
+      setTrackbarTickFrequency(d, kSlider, c.every);
       seen = gtkprobe::trackbarTicks(*host, d, kSlider);
       EndDialog(d, IDOK);
     };

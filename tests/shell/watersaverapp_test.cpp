@@ -75,8 +75,8 @@ class WaterApplication : public ::testing::Test {
 };
 
 std::string stageText(int stage, int type, int value) {
-  return "SetTextureStageState(" + std::to_string(stage) + ", " + std::to_string(type) + ", " + std::to_string(value) +
-         ")";
+  return "SetTextureStageState(" + std::to_string(stage) + ", " + platform::d3dName("D3DTSS_", type) + ", " +
+         std::to_string(value) + ")";
 }
 
 // A surface made as the scene makes its own, for comparing the water.
@@ -116,9 +116,14 @@ TEST_F(WaterApplication, RestoreSetsTheBaseStatesInOrderThenRestoresTheScene) {
   EXPECT_EQ(device().calls[at - 3].name, "SetLight");
   EXPECT_EQ(device().calls[at - 2].name, "LightEnable");
   EXPECT_EQ(device().calls[at - 1].name, "SetMaterial");
-  std::vector<std::string> expected{"SetVertexShader(2)",    "SetRenderState(137, 0)", "SetRenderState(29, 1)",
-                                    "SetRenderState(23, 4)", "SetRenderState(22, 2)",  "SetRenderState(9, 2)",
-                                    "SetRenderState(19, 2)", "SetRenderState(20, 2)"};
+  std::vector<std::string> expected{"SetVertexShader(2)",
+                                    "SetRenderState(D3DRS_LIGHTING, 0)",
+                                    "SetRenderState(D3DRS_SPECULARENABLE, 1)",
+                                    "SetRenderState(D3DRS_ZFUNC, 4)",
+                                    "SetRenderState(D3DRS_CULLMODE, 2)",
+                                    "SetRenderState(D3DRS_SHADEMODE, 2)",
+                                    "SetRenderState(D3DRS_SRCBLEND, 2)",
+                                    "SetRenderState(D3DRS_DESTBLEND, 2)"};
   for (int stage = 0; stage < 2; ++stage)
     for (auto [type, value] : std::vector<std::pair<int, int>>{
              {1, 1}, {2, 2}, {3, 1}, {4, 1}, {5, 2}, {6, 1}, {17, 2}, {16, 2}, {18, stage == 0 ? 2 : 1}, {11, 0}})

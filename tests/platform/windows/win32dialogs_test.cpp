@@ -99,7 +99,7 @@ platform::INT_PTR scriptProc(platform::HWND dialog, UINT message, platform::WPAR
   switch (message) {
     case WM_INITDIALOG:
       if (script->init) script->init(dialog);
-      platform::SetDialogTimer(dialog, kStepTimer, 60);
+      platform::setDialogTimer(dialog, kStepTimer, 60);
       return TRUE;
     case WM_TIMER:
       if (wParam != kStepTimer) return TRUE;
@@ -227,14 +227,14 @@ TEST_F(Win32Dialogs, OkSavesAndCancelKeepsWhicheverWayTheUserEnds) {
     });
     s.steps.push_back([](platform::HWND d) {
       EXPECT_EQ(platform::IsDlgButtonChecked(d, kCheck), BST_CHECKED);
-      EXPECT_EQ(platform::GetDlgItemString(d, kEdit), "n\xc3\xa9w");
+      EXPECT_EQ(platform::dialogItemText(d, kEdit), "n\xc3\xa9w");
       // Enter presses the default button whatever has the focus but a button.
       focus(d, kEdit);
     });
     s.steps.push_back(c.end);
     s.save = [&](platform::HWND d) {
       enabled = platform::IsDlgButtonChecked(d, kCheck) == BST_CHECKED;
-      name = platform::GetDlgItemString(d, kEdit);
+      name = platform::dialogItemText(d, kEdit);
     };
     EXPECT_EQ(run(t, s), c.result);
     EXPECT_EQ(enabled, c.saved);
@@ -289,7 +289,7 @@ TEST_F(Win32Dialogs, AListBoxsSelectionMovesWithItsRows) {
     EXPECT_EQ(rows(d), (std::vector<std::string>{"top", "b", "c", "d"}));
     EXPECT_EQ(platform::ListBox_GetSelItems(d, kList, 10), (std::vector<int>{1, 3}));
     // A row's text changed in place keeps its selection and the others'.
-    EXPECT_TRUE(platform::ListBox_SetItemText(d, kList, 1, "B \xe2\x86\x92"));
+    EXPECT_TRUE(platform::setListItemText(d, kList, 1, "B \xe2\x86\x92"));
     EXPECT_EQ(platform::ListBox_GetText(d, kList, 1), "B \xe2\x86\x92");
     EXPECT_EQ(platform::ListBox_GetSelItems(d, kList, 10), (std::vector<int>{1, 3}));
     EXPECT_EQ(platform::ListBox_GetSelItems(d, kList, 1), (std::vector<int>{1}));
@@ -312,28 +312,28 @@ TEST_F(Win32Dialogs, AListBoxsSelectionMovesWithItsRows) {
 TEST_F(Win32Dialogs, ATrackbarKeepsItsRangeAndTellsTheProcedureWhereTheUserMovedIt) {
   Script s;
   s.init = [](platform::HWND d) {
-    platform::Trackbar_SetRange(d, kTrack, TRUE, 60, 160);
-    platform::Trackbar_SetPos(d, kTrack, 120);
-    platform::Trackbar_SetPageSize(d, kTrack, 10);
-    platform::Trackbar_SetLineSize(d, kTrack, 1);
-    platform::Trackbar_SetTicFreq(d, kTrack, 10);
+    platform::setTrackbarRange(d, kTrack, TRUE, 60, 160);
+    platform::setTrackbarPosition(d, kTrack, 120);
+    platform::setTrackbarPageSize(d, kTrack, 10);
+    platform::setTrackbarLineSize(d, kTrack, 1);
+    platform::setTrackbarTickFrequency(d, kTrack, 10);
   };
   s.steps.push_back([](platform::HWND d) {
-    EXPECT_EQ(platform::Trackbar_GetPos(d, kTrack), 120);
+    EXPECT_EQ(platform::trackbarPosition(d, kTrack), 120);
     EXPECT_EQ(::SendMessageW(item(d, kTrack), TBM_GETRANGEMIN, 0, 0), 60);
     EXPECT_EQ(::SendMessageW(item(d, kTrack), TBM_GETRANGEMAX, 0, 0), 160);
     focus(d, kTrack);
     pressKey(d, VK_RIGHT);  // one line
   });
   s.steps.push_back([](platform::HWND d) {
-    EXPECT_EQ(platform::Trackbar_GetPos(d, kTrack), 121);
+    EXPECT_EQ(platform::trackbarPosition(d, kTrack), 121);
     pressKey(d, VK_NEXT);  // one page
   });
   s.steps.push_back([](platform::HWND d) {
-    EXPECT_EQ(platform::Trackbar_GetPos(d, kTrack), 131);
+    EXPECT_EQ(platform::trackbarPosition(d, kTrack), 131);
     // Past the end: the position stays in the range.
-    platform::Trackbar_SetPos(d, kTrack, 500);
-    EXPECT_EQ(platform::Trackbar_GetPos(d, kTrack), 160);
+    platform::setTrackbarPosition(d, kTrack, 500);
+    EXPECT_EQ(platform::trackbarPosition(d, kTrack), 160);
     platform::EndDialog(d, 1);
   });
   ASSERT_EQ(run(controlsTemplate(), s), 1);
@@ -437,24 +437,24 @@ TEST_F(Win32Dialogs, ATabSwitchTellsTheProcedureWhichShowsThatTabsControls) {
     EXPECT_EQ(platform::TabCtrl_InsertItem(d, kTab, 0, "One"), 0);
     EXPECT_EQ(platform::TabCtrl_InsertItem(d, kTab, 1, "Two"), 1);
     platform::TabCtrl_SetCurSel(d, kTab, 0);
-    platform::ShowDlgItem(d, kPageTwo, FALSE);
+    platform::showDialogItem(d, kPageTwo, FALSE);
   };
   s.heard = [](platform::HWND d, const Seen& seen) {
     if (seen.message != WM_NOTIFY || seen.notifyCode != TCN_SELCHANGE) return;
     const int page = platform::TabCtrl_GetCurSel(d, kTab);
-    platform::ShowDlgItem(d, kPageOne, page == 0);
-    platform::ShowDlgItem(d, kPageTwo, page == 1);
+    platform::showDialogItem(d, kPageOne, page == 0);
+    platform::showDialogItem(d, kPageTwo, page == 1);
   };
   s.steps.push_back([](platform::HWND d) {
-    EXPECT_TRUE(platform::IsDlgItemVisible(d, kPageOne));
-    EXPECT_FALSE(platform::IsDlgItemVisible(d, kPageTwo));
+    EXPECT_TRUE(platform::isDialogItemVisible(d, kPageOne));
+    EXPECT_FALSE(platform::isDialogItemVisible(d, kPageTwo));
     focus(d, kTab);
     pressKey(d, VK_RIGHT);
   });
   s.steps.push_back([](platform::HWND d) {
     EXPECT_EQ(platform::TabCtrl_GetCurSel(d, kTab), 1);
-    EXPECT_FALSE(platform::IsDlgItemVisible(d, kPageOne));
-    EXPECT_TRUE(platform::IsDlgItemVisible(d, kPageTwo));
+    EXPECT_FALSE(platform::isDialogItemVisible(d, kPageOne));
+    EXPECT_TRUE(platform::isDialogItemVisible(d, kPageTwo));
     EXPECT_TRUE(::IsWindowVisible(item(d, kPageTwo)));
     // The page's control lies on the tab's page, below its row of tabs.
     ::RECT tab{}, control{}, header{};
@@ -497,27 +497,27 @@ TEST_F(Win32Dialogs, PostsFromAnotherThreadTimersAndUserDataReachTheProcedure) {
     }
     if (seen.message == WM_TIMER && seen.wParam == 5) {
       if (++ticks == 2) {
-        EXPECT_TRUE(platform::KillDialogTimer(d, 5));
+        EXPECT_TRUE(platform::killDialogTimer(d, 5));
       }
     }
   };
   s.init = [](platform::HWND d) {
-    EXPECT_EQ(platform::SetDialogUserData(d, 1234), 0);
-    EXPECT_EQ(platform::GetDialogUserData(d), 1234);
-    EXPECT_EQ(platform::SetDialogTimer(d, 5, 20), 5u);
+    EXPECT_EQ(platform::setDialogUserData(d, 1234), 0);
+    EXPECT_EQ(platform::dialogUserData(d), 1234);
+    EXPECT_EQ(platform::setDialogTimer(d, 5, 20), 5u);
   };
   s.steps.push_back([](platform::HWND) {});
   s.steps.push_back([](platform::HWND) {});
   s.steps.push_back([](platform::HWND) {});
   s.steps.push_back([&](platform::HWND d) {
     EXPECT_EQ(ticks, 2);  // killed: no more ticks
-    EXPECT_EQ(platform::GetDialogUserData(d), 1234);
-    worker = std::thread([d] { platform::PostDialogMessageA(d, WM_APP + 5, 7, 9); });
+    EXPECT_EQ(platform::dialogUserData(d), 1234);
+    worker = std::thread([d] { platform::postDialogMessage(d, WM_APP + 5, 7, 9); });
   });
   EXPECT_EQ(run(t, s), 3);
   worker.join();
   EXPECT_EQ(heardOn, dialogThread);
-  EXPECT_FALSE(platform::KillDialogTimer(platform::HWND{}, 5));
+  EXPECT_FALSE(platform::killDialogTimer(platform::HWND{}, 5));
 }
 
 // The screen's pixels in the rectangle (screen coordinates), 0x00RRGGBB.
@@ -578,7 +578,7 @@ TEST_F(Win32Dialogs, AnOwnerDrawnButtonIsPaintedThroughTheLayersFill) {
     EXPECT_EQ(drawn->CtlID, static_cast<UINT>(kColour));
     EXPECT_EQ(drawn->hwndItem, d);
     EXPECT_GT(drawn->rcItem.right, drawn->rcItem.left);
-    EXPECT_TRUE(platform::FillSolidRect(drawn->hDC, &drawn->rcItem, RGB(200, 40, 30)));
+    EXPECT_TRUE(platform::fillSolidRect(drawn->hDC, &drawn->rcItem, RGB(200, 40, 30)));
     ++draws;
   };
   std::vector<uint32_t> pixels;
@@ -733,9 +733,9 @@ void fillLikeTheProduct(platform::HWND d, const DialogTemplate& t) {
   for (const DialogControl& c : t.controls) {
     switch (c.kind) {
       case ControlKind::trackbar:
-        platform::Trackbar_SetRange(d, c.id, TRUE, 1, 100);
-        platform::Trackbar_SetTicFreq(d, c.id, 10);
-        platform::Trackbar_SetPos(d, c.id, 26 + 30 * track++);
+        platform::setTrackbarRange(d, c.id, TRUE, 1, 100);
+        platform::setTrackbarTickFrequency(d, c.id, 10);
+        platform::setTrackbarPosition(d, c.id, 26 + 30 * track++);
         break;
       case ControlKind::listBox:
         for (int i = 1; i <= 12; ++i) {
@@ -755,8 +755,8 @@ void fillLikeTheProduct(platform::HWND d, const DialogTemplate& t) {
         platform::TabCtrl_InsertItem(d, c.id, 1, "Monitor 2");
         break;
       case ControlKind::progress:
-        platform::Progress_SetRange(d, c.id, 0, 100);
-        platform::Progress_SetPos(d, c.id, 40);
+        platform::setProgressRange(d, c.id, 0, 100);
+        platform::setProgressPosition(d, c.id, 40);
         break;
       case ControlKind::edit:
         if (c.style & CS::kDigitsOnly) platform::SetDlgItemTextA(d, c.id, "20");
@@ -786,7 +786,7 @@ TEST_P(ProductDialogs, AreLaidOutTidilyAndShownInTheirFont) {
   s.heard = [&](platform::HWND, const Seen& seen) {
     if (seen.message != WM_DRAWITEM) return;
     const auto* drawn = reinterpret_cast<const platform::DRAWITEMSTRUCT*>(seen.lParam);
-    platform::FillSolidRect(drawn->hDC, &drawn->rcItem, drawn->CtlID % 2 ? RGB(40, 90, 200) : RGB(250, 250, 250));
+    platform::fillSolidRect(drawn->hDC, &drawn->rcItem, drawn->CtlID % 2 ? RGB(40, 90, 200) : RGB(250, 250, 250));
     ++colourDraws;
   };
   s.steps.push_back([](platform::HWND d) { paintNow(d); });
@@ -835,7 +835,7 @@ TEST_F(Win32Dialogs, TheSettingsMenuShowsTheProductsIcon) {
   ASSERT_NE(t, nullptr);
   Script s;
   s.steps.push_back([&](platform::HWND d) {
-    EXPECT_TRUE(platform::SetDialogIcon(d, platform::LoadIconA({}, 3011)));
+    EXPECT_TRUE(platform::setDialogIcon(d, platform::LoadIconA({}, 3011)));
     const auto big = reinterpret_cast<::HICON>(::SendMessageW(sys(d), WM_GETICON, ICON_BIG, 0));
     const auto little = reinterpret_cast<::HICON>(::SendMessageW(sys(d), WM_GETICON, ICON_SMALL, 0));
     ASSERT_NE(big, nullptr);
@@ -1022,7 +1022,7 @@ TEST_F(Win32Dialogs, AMessageBoxIsOwnedByTheDialogAndAnswersWithTheButtonChosen)
   s.steps.push_back([&](platform::HWND d) {
     dialogWindow = sys(d);
     Answer user(sys(d), [](::HWND box) { press(box, IDNO); });
-    answer = platform::DialogMessageBoxA(d, "Replace the file?", "Question", MB_YESNO | MB_ICONQUESTION);
+    answer = platform::showMessageBox(d, "Replace the file?", "Question", MB_YESNO | MB_ICONQUESTION);
     // Found among the windows the dialog owns.
     if (user.found()) owner = sys(d);
     platform::EndDialog(d, 1);
@@ -1181,7 +1181,7 @@ TEST_F(Win32Dialogs, TheFolderChooserStartsInTheFolderGiven) {
       for (int i = 0; i < 2400 && selectedInTree(box) != last; ++i) ::Sleep(50);
       press(box, IDOK);
     });
-    chosen = platform::BrowseForFolderA(d, "select directory", folder);
+    chosen = platform::chooseFolder(d, "select directory", folder);
     EXPECT_TRUE(user.found());
     platform::EndDialog(d, 1);
   });
