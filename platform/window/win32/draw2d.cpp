@@ -10,8 +10,9 @@
 #include <vector>
 
 // The platform's vocabulary before the system's headers.
-#include "platform/base/windows/win32.h"
 #include "platform/window/draw2d.h"
+
+#include "platform/base/windows/win32.h"
 
 #include "platform/base/windows/utf16.h"
 

@@ -9,12 +9,12 @@
 
 #include "platform/dialog/gtk/testing/probes.h"
 #include "shell/displaysettingsdialog.h"
-#include "shellrig.h"
 #include "source/config.h"
 #include "source/settingsdialogs.h"
 #include "source/standalonedialog.h"
 #include "source/waterpreview.h"
 #include "tests/common/testenv.h"
+#include "tests/shell/shellrig.h"
 
 using namespace shelltest;
 using namespace platform;

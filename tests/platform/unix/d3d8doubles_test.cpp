@@ -1,4 +1,5 @@
 // The Direct3D test doubles, the shared constants and the clock sources.
+// (Linux's: the desktop snapshot's case works with an X display, DISPLAY.)
 #include <gtest/gtest.h>
 
 #include "platform/clock/clock.h"

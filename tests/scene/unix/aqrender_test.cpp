@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "scenetest.h"
+#include "tests/scene/scenetest.h"
 #include "tools/aqrender/pngfile.h"
 
 using namespace scenetest;

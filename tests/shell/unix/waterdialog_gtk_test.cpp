@@ -8,7 +8,7 @@
 #include "source/config.h"
 #include "source/settingsdialogs.h"
 #include "tests/common/testenv.h"
-#include "tests/shell/gtksettings.h"
+#include "tests/shell/unix/gtksettings.h"
 
 using namespace platform;
 

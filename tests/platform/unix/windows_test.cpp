@@ -1,5 +1,6 @@
 // The message queue, windows, timers, painting and monitors, through the
 // scripted window system (the queue logic is the SDL back end's too).
+// (Linux's: the error box's text case scales with GDK_SCALE, Pango's.)
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "platform/window/window.h"
-#include "scenetest.h"
 #include "source/config.h"
+#include "tests/scene/scenetest.h"
 #include "tools/aqrender/headless.h"
 #include "tools/aqrender/pngfile.h"
 
