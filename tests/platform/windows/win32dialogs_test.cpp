@@ -860,7 +860,7 @@ TEST_F(Win32Dialogs, TheSettingsMenuShowsTheProductsIcon) {
     ::SelectObject(dc, old);
     ::DeleteObject(bitmap);
     ::DeleteDC(dc);
-    EXPECT_TRUE(writePng(screenshotPath("settings-menu-icon"), pixels, kSize, kSize));
+    EXPECT_TRUE(writeStoredPng(screenshotPath("settings-menu-icon"), pixels, kSize, kSize));
     const auto blue = std::count_if(pixels.begin(), pixels.end(), [](uint32_t p) {
       return static_cast<int>(p & 0xFF) > static_cast<int>(p >> 16 & 0xFF) + 60;
     });
