@@ -89,6 +89,8 @@ bool decodePngCore(const uint8_t* data, size_t size, PixelBuffer* pixels, int* w
     png_destroy_read_struct(&png, &info, nullptr);
     delete[] * rows;
     *rows = nullptr;
+    delete[] * rowPointers;
+    *rowPointers = nullptr;
     pixels->clear();
     return false;
   }
