@@ -64,11 +64,24 @@ def main():
     return 0 if ok else 1
 
 
+def has_silent_run(block, length):
+    run = 0
+    for x in block:
+        run = run + 1 if abs(x) < 150 else 0
+        if run >= length:
+            return True
+    return False
+
+
 def analyse_stall(samples):
     # 10 ms blocks: whole periods of the test's tone, so a block's loudness
     # is steady while the tone is.
     n = RATE // 100
     levels = [math.sqrt(sum(x * x for x in samples[i:i + n]) / n) for i in range(0, len(samples) - n + 1, n)]
+    # A block that holds a silent millisecond is the edge of a gap (an
+    # underrun covered with silence, as it should be), quieter for that
+    # alone: only blocks sounding throughout are compared for loudness.
+    whole = [not has_silent_run(samples[i:i + n], RATE // 1000) for i in range(0, len(samples) - n + 1, n)]
     sounding = [v > 300 for v in levels]
     if True not in sounding:
         return "nothing audible", False
@@ -84,7 +97,7 @@ def analyse_stall(samples):
     highest = 0.0
     falls = []
     for i in range(first + 1, last):
-        if not (sounding[i - 1] and sounding[i] and sounding[i + 1]):
+        if not (sounding[i - 1] and sounding[i] and sounding[i + 1] and whole[i]):
             continue
         if levels[i] < highest * 0.97:
             falls.append((i * 10, round(levels[i]), round(highest)))
