@@ -125,7 +125,7 @@ void startBuild(HWND dialog, BuilderState& state) {
   if (output.size() > kMaxListPath) {
     // A longer name would be cut and name another file.
     showMessageBox(dialog, "The file name is too long (at most 259 characters).", product::kName,
-                      MB_OK | MB_ICONWARNING);
+                   MB_OK | MB_ICONWARNING);
     return;
   }
   const std::string conflict = outputConflict(output, state.prepared);
@@ -197,7 +197,7 @@ INT_PTR builderProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
           if (state->building || state->counting) return TRUE;
           if ((state->images > kMostImagesWithoutAsking || state->songs > kMostSongsWithoutAsking) &&
               showMessageBox(dialog, "Too many files added, you will create a big file, create it any way ?",
-                                product::kName, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+                             product::kName, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
             return TRUE;
           startBuild(dialog, *state);
           return TRUE;
