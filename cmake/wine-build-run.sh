@@ -1,13 +1,13 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # Runs a cross-built Windows program under wine during the build (the boat
 # picture is drawn by the program that draws it on Linux), in a wine prefix
 # of the build tree's own: the user's prefix and home are never touched.
 #   wine-build-run.sh <build dir> <program> [args...]
 build="$1"
 shift
+. "$(dirname "$0")/../scripts/wine-prefix.sh"
 export WINEPREFIX="$build/wine-build/prefix" HOME="$build/wine-build/home"
-export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
-export WINEDEBUG=-all
+lm_wine_environment
 unset DISPLAY WAYLAND_DISPLAY
 mkdir -p "$WINEPREFIX" "$HOME"
 wine "$@"

@@ -1,10 +1,39 @@
 #pragma once
 // Code every build of the kernels shares, compiled into each kernel file
 // with that file's instruction set (hence internal linkage throughout).
+#include <cmath>
+#include <cstring>
+
 #include "mpegaudio/kernels.h"
 
 namespace mpegaudio::detail {
 namespace {
+
+// Clipped as a float before rounding: lrint's long has 32 bits on Windows,
+// where a sample beyond them would come back as LONG_MIN (full scale the
+// wrong way).  NaN gives -32768, as the vector builds' clip-then-convert
+// does; every other value converts as there too.
+inline int16_t toPcm16(float value) {
+  if (value > 32767.0f) return 32767;
+  if (!(value >= -32768.0f)) return -32768;
+  return int16_t(std::lrint(value));
+}
+
+// Samples j = first..n-1 one at a time: the plain build's whole conversion,
+// and the vector builds' tail after their last whole vector.
+inline void pcm16MonoFrom(const float* a, int first, int n, uint8_t* out) {
+  for (int j = first; j < n; ++j) {
+    const int16_t s = toPcm16(a[j]);
+    std::memcpy(out + 2 * j, &s, 2);
+  }
+}
+
+inline void pcm16StereoFrom(const float* a, const float* b, int first, int n, uint8_t* out) {
+  for (int j = first; j < n; ++j) {
+    const int16_t s[2] = {toPcm16(a[j]), toPcm16(b[j])};
+    std::memcpy(out + 4 * j, s, 4);
+  }
+}
 
 // X[j] = sum_k s[k] cos(j (2k + 1) pi / 2N), by halving (Lee).
 template <int N>

@@ -77,16 +77,19 @@ void pcm16MonoAvx2(const float* a, int n, uint8_t* out) {
     const __m128i packed = _mm_packs_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * j), packed);
   }
+  pcm16MonoFrom(a, j, n, out);
 }
 
 void pcm16StereoAvx2(const float* a, const float* b, int n, uint8_t* out) {
-  for (int j = 0; j + 8 <= n; j += 8) {
+  int j = 0;
+  for (; j + 8 <= n; j += 8) {
     const __m256i l = toInt(a + j);
     const __m256i r = toInt(b + j);
     // Per half: l0 r0 l1 r1 | l2 r2 l3 r3, packed into eight pairs in order.
     const __m256i both = _mm256_packs_epi32(_mm256_unpacklo_epi32(l, r), _mm256_unpackhi_epi32(l, r));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * j), both);
   }
+  pcm16StereoFrom(a, b, j, n, out);
 }
 
 const Kernels kAvx2 = {SimdPath::avx2, imdctRange<LaneAvx2>, 8, synthAvx2<32>, synthAvx2<16>, synthAvx2<8>,

@@ -78,28 +78,9 @@ void synthScalar(History& h, const float* in, int stride, int slots, float* out)
   synthSlots<Lane1, N>(h, in, stride, slots, out, windowScalar<N>);
 }
 
-// Clipped as a float before rounding: lrint's long has 32 bits on Windows,
-// where a sample beyond them would come back as LONG_MIN (full scale the
-// wrong way).  NaN gives -32768, as in the vector builds.
-inline int16_t toPcm16(float value) {
-  if (value > 32767.0f) return 32767;
-  if (!(value >= -32768.0f)) return -32768;
-  return int16_t(std::lrint(value));
-}
+void pcm16MonoScalar(const float* a, int n, uint8_t* out) { pcm16MonoFrom(a, 0, n, out); }
 
-void pcm16MonoScalar(const float* a, int n, uint8_t* out) {
-  for (int j = 0; j < n; ++j) {
-    const int16_t s = toPcm16(a[j]);
-    std::memcpy(out + 2 * j, &s, 2);
-  }
-}
-
-void pcm16StereoScalar(const float* a, const float* b, int n, uint8_t* out) {
-  for (int j = 0; j < n; ++j) {
-    const int16_t s[2] = {toPcm16(a[j]), toPcm16(b[j])};
-    std::memcpy(out + 4 * j, s, 4);
-  }
-}
+void pcm16StereoScalar(const float* a, const float* b, int n, uint8_t* out) { pcm16StereoFrom(a, b, 0, n, out); }
 
 const Kernels kScalar = {SimdPath::scalar, imdctRange<Lane1>, 1, synthScalar<32>, synthScalar<16>, synthScalar<8>,
                          pcm16MonoScalar,  pcm16StereoScalar};

@@ -59,17 +59,21 @@ inline __m128i toInt(const float* p) {
 }
 
 void pcm16MonoSse2(const float* a, int n, uint8_t* out) {
-  for (int j = 0; j + 8 <= n; j += 8)
+  int j = 0;
+  for (; j + 8 <= n; j += 8)
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * j), _mm_packs_epi32(toInt(a + j), toInt(a + j + 4)));
+  pcm16MonoFrom(a, j, n, out);
 }
 
 void pcm16StereoSse2(const float* a, const float* b, int n, uint8_t* out) {
-  for (int j = 0; j + 4 <= n; j += 4) {
+  int j = 0;
+  for (; j + 4 <= n; j += 4) {
     const __m128i l = toInt(a + j);
     const __m128i r = toInt(b + j);
     const __m128i both = _mm_packs_epi32(_mm_unpacklo_epi32(l, r), _mm_unpackhi_epi32(l, r));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * j), both);
   }
+  pcm16StereoFrom(a, b, j, n, out);
 }
 
 const Kernels kSse2 = {SimdPath::sse2, imdctRange<LaneSse2>, 4, synthSse2<32>, synthSse2<16>, synthSse2<8>,

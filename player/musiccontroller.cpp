@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "player/logfile.h"
 #include "player/playerevents.h"
@@ -105,8 +106,22 @@ MusicController::~MusicController() {
     return;
   }
   e->player->acceptEvent(std::make_unique<Event>(CMD_QuitPlayer));
-  e->termination.wait();
-  g_engine.reset();
+  if (e->termination.waitFor(kQuitWaitMs)) {
+    g_engine.reset();
+    return;
+  }
+  // The Player is still stopping (a read of a song on a drive that does not
+  // answer can take many seconds).  Whoever drops the controller must not
+  // wait for that: the screen saver drops it in its window procedure when
+  // it ends.  The Player stops hearing this controller (it then quits
+  // without an answer) and a thread of its own frees the engine once the
+  // Player has ended; meanwhile a new start finds no engine and makes none
+  // while the old Player exists.
+  e->player->removeUI(this);
+  std::thread([engine = std::move(g_engine)]() mutable {
+    engine->termination.wait();
+    engine.reset();
+  }).detach();
 }
 
 Player* MusicController::player() const { return engine_->player.get(); }

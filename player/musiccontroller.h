@@ -48,7 +48,10 @@ class MusicController : public UserInterface {
 
   // The last controller to go quits the Player (once it has answered the
   // quit request) and frees the engine; earlier ones only stop listening.
+  // It waits for the Player's end at most kQuitWaitMs: a Player still busy
+  // then (a stage blocked in a read) ends and is freed in the background.
   ~MusicController() override;
+  static constexpr int32_t kQuitWaitMs = 500;
   MusicController(const MusicController&) = delete;
   MusicController& operator=(const MusicController&) = delete;
 

@@ -30,6 +30,14 @@ void Semaphore::wait() {
   --count_;
 }
 
+bool Semaphore::waitFor(int32_t timeoutMs) {
+  std::unique_lock<std::mutex> lock(m_);
+  if (!cv_.wait_for(lock, std::chrono::milliseconds(std::max<int32_t>(timeoutMs, 0)), [this] { return count_ > 0; }))
+    return false;
+  --count_;
+  return true;
+}
+
 void Semaphore::signal() {
   {
     std::lock_guard<std::mutex> lock(m_);

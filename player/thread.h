@@ -42,8 +42,8 @@ class LM_CAPABILITY("mutex") Mutex {
 // Holds a Mutex for its scope.
 using MutexLock = platform::ScopedLock<Mutex>;
 
-// A counting semaphore: wait takes one count (blocking without time-out),
-// signal adds one.
+// A counting semaphore: wait takes one count (blocking without time-out,
+// or up to a time with waitFor), signal adds one.
 class Semaphore {
  public:
   explicit Semaphore(uint32_t initialCount = 0) : count_(initialCount) {}
@@ -51,6 +51,8 @@ class Semaphore {
   Semaphore& operator=(const Semaphore&) = delete;
 
   void wait();
+  // Waits up to timeoutMs; true when a count was taken.
+  bool waitFor(int32_t timeoutMs);
   void signal();
 
  private:

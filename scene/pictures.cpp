@@ -2,6 +2,7 @@
 
 #include <strings.h>
 #include <cstring>
+#include <system_error>
 
 #include "platform/desktop/desktop.h"
 
@@ -109,4 +110,51 @@ std::vector<std::string> splitPlayList(const char* doubleNul) {
   if (!doubleNul) return paths;
   for (const char* p = doubleNul; *p; p += std::strlen(p) + 1) paths.emplace_back(p);
   return paths;
+}
+
+std::optional<RgbPicture> loadFittedPicture(std::string_view path, int screenWidth, int screenHeight) {
+  std::optional<RgbPicture> picture = loadPicture(path);
+  if (!picture) return std::nullopt;
+  RgbPicture reduced;
+  if (reducePicture(picture->rgb.data(), picture->width, picture->height,
+                    fitScale(picture->width, picture->height, screenWidth, screenHeight), reduced))
+    return reduced;
+  return picture;
+}
+
+void PicturePreparer::prepare(const std::string& path, int screenWidth, int screenHeight) {
+  drop();
+  path_ = path;
+  screenWidth_ = screenWidth;
+  screenHeight_ = screenHeight;
+  try {
+    worker_ = std::thread([this] {
+      std::optional<RgbPicture> fitted = loadFittedPicture(path_, screenWidth_, screenHeight_);
+      loaded_ = fitted.has_value();
+      if (fitted) picture_ = std::move(*fitted);
+    });
+  } catch (const std::system_error&) {
+    path_.clear();  // no thread to be had: the step loads the picture itself
+  }
+}
+
+PicturePreparer::Outcome PicturePreparer::take(const std::string& path, int screenWidth, int screenHeight,
+                                               RgbPicture& out) {
+  if (worker_.joinable()) worker_.join();
+  Outcome outcome = Outcome::none;
+  if (!path_.empty() && path_ == path && screenWidth_ == screenWidth && screenHeight_ == screenHeight) {
+    outcome = loaded_ ? Outcome::ready : Outcome::failed;
+    if (loaded_) out = std::move(picture_);
+  }
+  path_.clear();
+  loaded_ = false;
+  picture_ = RgbPicture();
+  return outcome;
+}
+
+void PicturePreparer::drop() {
+  if (worker_.joinable()) worker_.join();
+  path_.clear();
+  loaded_ = false;
+  picture_ = RgbPicture();
 }

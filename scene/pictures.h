@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "source/loadimage.h"
@@ -43,6 +44,44 @@ float fitScale(int width, int height, int screenWidth, int screenHeight);
 // bilinear sample of the source at (x / a, y / a)); false, with `out`
 // untouched, when the picture already fits.
 bool reducePicture(const uint8_t* rgb, int width, int height, float scale, RgbPicture& out);
+
+// One picture of the slideshow made ready on a worker thread: loaded and
+// reduced to fit the screen exactly as the slideshow does it on its own
+// thread, so that the step that shows it only uploads it.  At most one
+// picture is prepared or waiting at a time.
+class PicturePreparer {
+ public:
+  enum class Outcome { none, ready, failed };
+
+  PicturePreparer() = default;
+  ~PicturePreparer() { drop(); }
+  PicturePreparer(const PicturePreparer&) = delete;
+  PicturePreparer& operator=(const PicturePreparer&) = delete;
+
+  // Starts preparing `path` for a screen of the size; a picture prepared
+  // or being prepared before is dropped (waiting for its worker).
+  void prepare(const std::string& path, int screenWidth, int screenHeight);
+  // The picture prepared for this path and screen, waiting for the worker
+  // when it is not done yet: `ready` with `out` holding it fitted, `failed`
+  // when the file gives no picture, `none` when another one (or none) was
+  // asked for.  The prepared picture is handed over either way.
+  Outcome take(const std::string& path, int screenWidth, int screenHeight, RgbPicture& out);
+  // Waits for the worker and forgets what it made.
+  void drop();
+  bool pending() const { return worker_.joinable() || !path_.empty(); }
+
+ private:
+  std::thread worker_;
+  // Written by the worker, read only after it has been joined.
+  std::string path_;
+  int screenWidth_ = 0, screenHeight_ = 0;
+  bool loaded_ = false;
+  RgbPicture picture_;
+};
+
+// The picture as the slideshow shows it on a screen of the size: loaded,
+// then reduced when larger than the screen; nothing when it can't be loaded.
+std::optional<RgbPicture> loadFittedPicture(std::string_view path, int screenWidth, int screenHeight);
 
 // The image play list: the paths in list order and whether the initial
 // pictures are drawn at random.  One list is in use per process (the last

@@ -85,6 +85,7 @@ HRESULT WaterScene::restore(Direct3DDevice8* device, bool isPreview, platform::H
 }
 
 void WaterScene::invalidate() {
+  preparer_.drop();
   if (boat_) boat_->releaseTexture();
   lowerSet_.reset();
   upperSet_.reset();
@@ -184,7 +185,25 @@ bool WaterScene::loadDesktopPicture(TileSet& tiles) {
 
 bool WaterScene::loadPictureAt(size_t index, TileSet& tiles) {
   const ImageList& list = images();
-  return index < list.count() && loadPictureFile(list.paths[index], tiles);
+  if (index >= list.count()) return false;
+  RgbPicture prepared;
+  switch (preparer_.take(list.paths[index], screenWidth_, screenHeight_, prepared)) {
+    case PicturePreparer::Outcome::ready:
+      return tiles.upload(device_, prepared.rgb.data(), prepared.width, prepared.height, aspect_);
+    case PicturePreparer::Outcome::failed: return false;
+    case PicturePreparer::Outcome::none: break;
+  }
+  return loadPictureFile(list.paths[index], tiles);
+}
+
+void WaterScene::prepareNextPicture() {
+  // The place the next step tries first, by the rule advanceSlideshow
+  // follows; the desktop picture is in memory already.
+  const ImageList& list = images();
+  const int count = static_cast<int>(list.count());
+  int i = nextImage;
+  if (i >= count && !desktop_ && count > 0) i = 0;
+  if (i >= 0 && i < count) preparer_.prepare(list.paths[static_cast<size_t>(i)], screenWidth_, screenHeight_);
 }
 
 int WaterScene::loadLoadablePictureFrom(size_t index, TileSet& tiles) {
@@ -230,6 +249,7 @@ void WaterScene::showInitialPictures() {
   } else if (desktop_) {
     loadDesktopPicture(*lowerSet_);
   }
+  prepareNextPicture();
 }
 
 void WaterScene::advanceSlideshow() {
@@ -248,8 +268,10 @@ void WaterScene::advanceSlideshow() {
     // the picture it already shows.
     if (i >= count && !desktop_ && count > 0) i = 0;
     nextImage = i + 1 > count ? 0 : i + 1;
-    if (i < count ? loadPictureAt(static_cast<size_t>(i), *lowerSet_) : (desktop_ && loadDesktopPicture(*lowerSet_)))
+    if (i < count ? loadPictureAt(static_cast<size_t>(i), *lowerSet_) : (desktop_ && loadDesktopPicture(*lowerSet_))) {
+      prepareNextPicture();
       return;
+    }
     i = nextImage;
   }
   lowerSet_->clearPicture();

@@ -120,4 +120,8 @@ class WaterScene {
   int smootherPosition_ = 0;
   float smootherSum_ = 0.0f;
   RgbPicture reduced_;  // reused for pictures larger than the screen
+  // The next picture of the slideshow, made ready while the current
+  // cross-fade runs.
+  PicturePreparer preparer_;
+  void prepareNextPicture();
 };

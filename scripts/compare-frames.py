@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Compares two folders of frames (8-bit RGB or RGBA PNG files of the same
-names) pixel for pixel: for each frame the count of differing pixels, the
+"""Compares two folders of frames (8-bit PNG files of the same names, RGB
+or RGBA) pixel for pixel: for each frame the count of differing pixels, the
 largest difference of one channel, and the pixels that differ by more than
 the allowed levels.  Writes, for each frame, a picture of the two frames side
 by side with their difference (amplified) into the output folder.
@@ -11,66 +11,10 @@ Exits 1 when a frame is missing or differs by more than N levels (default 1)
 anywhere, 0 otherwise."""
 import argparse
 import os
-import struct
 import sys
-import zlib
 
-
-def read_png(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
-        raise ValueError(f"{path}: not a PNG file")
-    at, idat, header = 8, b"", None
-    while at < len(data):
-        length, kind = struct.unpack(">I4s", data[at:at + 8])
-        body = data[at + 8:at + 8 + length]
-        if kind == b"IHDR":
-            header = struct.unpack(">IIBBBBB", body)
-        elif kind == b"IDAT":
-            idat += body
-        at += 12 + length
-    width, height, depth, colour, _, _, interlace = header
-    if depth != 8 or colour not in (2, 6) or interlace:
-        raise ValueError(f"{path}: only 8-bit RGB or RGBA without interlacing is read")
-    channels = 3 if colour == 2 else 4
-    raw = zlib.decompress(idat)
-    stride = width * channels
-    rows, previous = [], bytearray(stride)
-    for y in range(height):
-        kind = raw[y * (stride + 1)]
-        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            left = line[i - channels] if i >= channels else 0
-            up = previous[i]
-            corner = previous[i - channels] if i >= channels else 0
-            if kind == 1:
-                line[i] = (line[i] + left) & 0xFF
-            elif kind == 2:
-                line[i] = (line[i] + up) & 0xFF
-            elif kind == 3:
-                line[i] = (line[i] + (left + up) // 2) & 0xFF
-            elif kind == 4:
-                p = left + up - corner
-                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
-                pred = left if pa <= pb and pa <= pc else (up if pb <= pc else corner)
-                line[i] = (line[i] + pred) & 0xFF
-        rows.append(bytes(line[j] for i in range(width) for j in range(i * channels, i * channels + 3)))
-        previous = line
-    return width, height, rows
-
-
-def write_png(path, width, height, rows):
-    raw = b"".join(b"\x00" + bytes(r) for r in rows)
-
-    def chunk(kind, body):
-        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
-
-    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(raw, 6)) + chunk(b"IEND", b"")
-    with open(path + ".part", "wb") as f:
-        f.write(png)
-    os.replace(path + ".part", path)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
+from harness import png  # noqa: E402
 
 
 def main():
@@ -85,8 +29,8 @@ def main():
     failed = 0
     for name in args.names:
         try:
-            w1, h1, a = read_png(os.path.join(args.first, name))
-            w2, h2, b = read_png(os.path.join(args.second, name))
+            w1, h1, a = png.read(os.path.join(args.first, name))
+            w2, h2, b = png.read(os.path.join(args.second, name))
         except (OSError, ValueError) as e:
             print(f"{name}: {e}")
             failed += 1
@@ -122,7 +66,7 @@ def main():
         if args.out:
             os.makedirs(args.out, exist_ok=True)
             rows = [a[y] + b[y] + bytes(diff_rows[y]) for y in range(h1)]
-            write_png(os.path.join(args.out, "side-by-side-" + name), w1 * 3, h1, rows)
+            png.write(os.path.join(args.out, "side-by-side-" + name), w1 * 3, h1, b"".join(rows))
     print(f"frames compared: {len(args.names)}, beyond {args.allow} level(s): {failed}")
     return 1 if failed else 0
 

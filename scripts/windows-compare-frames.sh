@@ -39,4 +39,5 @@ for n in "${names[@]}"; do
   [ -f "$out/linux/$n" ] || { echo "windows-compare-frames: the Linux side wrote no $n" >&2; exit 1; }
   [ -f "$out/windows/$n" ] || { echo "windows-compare-frames: the Windows side wrote no $n" >&2; exit 1; }
 done
-python3 "$here/scripts/compare-frames.py" --out "$out" "$out/linux" "$out/windows" "${names[@]}"
+# Debian's Python: the frames are read and written through python3-gi.
+/usr/bin/python3 "$here/scripts/compare-frames.py" --out "$out" "$out/linux" "$out/windows" "${names[@]}"

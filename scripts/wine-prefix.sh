@@ -1,9 +1,28 @@
 # Sourced by the scripts that run the Windows programs under wine.
+
+# lm_wine_environment: exports the environment every wine run gets, as
+# scripts/wine.env defines it (no menu entries or file associations, no Mono
+# or Gecko installers, no debugger, no debug chatter).
+lm_wine_environment() {
+  local line name value
+  while IFS= read -r line || [ -n "$line" ]; do
+    case "$line" in '' | '#'*) continue ;; esac
+    name="${line%%=*}"
+    value="${line#*=}"
+    case "$name" in
+      *'?')
+        name="${name%'?'}"
+        [ -z "${!name+set}" ] || continue
+        ;;
+    esac
+    export "$name=$value"
+  done <"$(dirname "${BASH_SOURCE[0]}")/wine.env"
+}
+
 # lm_wine_private_prefix: a private wine prefix and HOME for this run (the
 # user's own prefix and desktop are never touched), in a scratch folder
-# ($scratch) removed on exit; no menu entries or file associations, no Mono
-# or Gecko installers (they make creating the prefix slow), no debug chatter,
-# no display (console programs only).  One wineserver for the whole run, and
+# ($scratch) removed on exit, with the environment above and no display
+# (console programs only).  One wineserver for the whole run, and
 # the prefix made before any test starts: wine's background services started
 # by the first program would otherwise hold a caller's output pipe open until
 # they time out.
@@ -11,10 +30,7 @@ lm_wine_private_prefix() {
   scratch="$(mktemp -d /tmp/lumenmere-wine-XXXXXX)"
   export WINEPREFIX="$scratch/prefix" HOME="$scratch/home"
   mkdir -p "$WINEPREFIX" "$HOME"
-  # No debugger either: a program that crashes ends at once instead of
-  # waiting in winedbg with its window left on the display.
-  export WINEDLLOVERRIDES="winemenubuilder.exe=d;winedbg.exe=d;mscoree=d;mshtml=d"
-  export WINEDEBUG="${WINEDEBUG:--all}"
+  lm_wine_environment
   # A display only where one was made for the run (lm_private_xvfb).
   unset WAYLAND_DISPLAY
   if [ -n "${LM_WINE_DISPLAY:-}" ]; then export DISPLAY="$LM_WINE_DISPLAY"; else unset DISPLAY; fi

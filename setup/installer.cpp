@@ -32,6 +32,14 @@ bool equalsNoCase(std::string_view a, std::string_view b) {
          });
 }
 
+// The last component of a path of this system, split where directoryPart()
+// splits it: at the system's own separators only (on Linux '\' is a letter
+// of a name, and a folder named "x\Lumenmere" is not the title).
+std::string_view leafName(std::string_view path) {
+  const size_t cut = platform::lastSeparator(path);
+  return cut == std::string_view::npos ? path : path.substr(cut + 1);
+}
+
 std::string productKey(std::string_view title) { return std::string(product::kMakerKey) + "\\" + std::string(title); }
 
 bool isDirectory(const std::string& path) { return platform::pathKind(path) == platform::NameKind::directory; }
@@ -175,9 +183,12 @@ bool clearTree(const platform::Directory& dir, bool removeEmpty, int depth) {
   if (!dir.list(items)) return false;
   std::vector<std::pair<std::string, bool>> names;  // name, is a directory
   for (platform::DirectoryItem& item : items) {
-    if (item.kind == platform::NameKind::file && platform::AtomicFile::isTemporaryName(item.name) &&
-        dir.removeFile(item.name.c_str()))
-      continue;
+    // Only what nobody writes any more: another run's file being written
+    // is locked, and stays.
+    if (item.kind == platform::NameKind::file && platform::AtomicFile::isTemporaryName(item.name)) {
+      dir.removeIfUnlocked(item.name.c_str());
+      if (dir.kindOf(item.name.c_str()) == platform::NameKind::missing) continue;
+    }
     names.emplace_back(std::move(item.name), item.kind == platform::NameKind::directory);
   }
   size_t left = names.size();
@@ -246,12 +257,16 @@ SavedKey saveKey(platform::HKEY root, const std::string& path, std::initializer_
 }
 
 void restoreKey(const SavedKey& s) {
+  platform::RegistryKey key;
   if (!s.existed) {
+    // Looked for first: a deletion is a change, and the first change makes
+    // the registry's folder.
+    if (platform::RegOpenKeyExA(s.root, s.path.c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS) return;
+    key.reset();
     platform::RegDeleteTreeA(s.root, s.path.c_str());
     platform::RegDeleteKeyA(s.root, s.path.c_str());
     return;
   }
-  platform::RegistryKey key;
   if (platform::RegOpenKeyExA(s.root, s.path.c_str(), 0, KEY_ALL_ACCESS, key.put()) != ERROR_SUCCESS) return;
   for (const SavedKey::Value& v : s.values) {
     if (v.present)
@@ -292,8 +307,7 @@ constexpr const char* kUninstallerName = "Uninstall.exe";
 // The uninstaller's own line: the last file of the log named Uninstall.exe.
 std::optional<size_t> uninstallerAction(const std::vector<LogAction>& actions) {
   for (size_t i = 0; i < actions.size(); ++i)
-    if (actions[i].kind == LogAction::removeFile && platform::fileNamePart(actions[i].path) == kUninstallerName)
-      return i;
+    if (actions[i].kind == LogAction::removeFile && leafName(actions[i].path) == kUninstallerName) return i;
   return std::nullopt;
 }
 
@@ -357,7 +371,7 @@ void pauseForTest(const char* step) {
 
 std::string installDirectoryFor(std::string_view chosen, std::string_view title) {
   std::string dir = platform::absolutePath(chosen.empty() ? std::string_view(".") : chosen);
-  if (!equalsNoCase(platform::fileNamePart(dir), title)) dir = platform::joinPath(dir, title);
+  if (!equalsNoCase(leafName(dir), title)) dir = platform::joinPath(dir, title);
   return dir;
 }
 
@@ -574,7 +588,7 @@ WorkReport installWorker(const InstallJob& job, ProgressValue& progress, std::st
         earlier.load("install.log", earlierLog) != kPackLoadNothing) {
       const std::vector<LogAction> actions = replayActions(earlierLog);
       for (auto a = actions.rbegin(); a != actions.rend(); ++a) {
-        if (platform::fileNamePart(a->path) == kUninstallerName) continue;
+        if (leafName(a->path) == kUninstallerName) continue;
         if (!installedBefore &&
             (a->kind != LogAction::removeDirectory || under(a->path, earlierDir) || under(earlierDir, a->path)))
           continue;
@@ -676,7 +690,7 @@ WorkReport installWorker(const InstallJob& job, ProgressValue& progress, std::st
     for (size_t i = 1; i < job.pack->entries().size(); ++i)
       if (job.pack->entries()[i].kind == packformat::kKindFile) ++expectedFiles;
     clearInstallTree(dir, false);
-    job.pack->extractTree(platform::directoryPart(dir), platform::fileNamePart(dir));
+    job.pack->extractTree(platform::directoryPart(dir), leafName(dir));
   } else {
     report.problems.push_back("this installer carries no files");
   }
@@ -709,7 +723,7 @@ WorkReport installWorker(const InstallJob& job, ProgressValue& progress, std::st
       const std::string_view line = added.substr(pos, end - pos);
       if (line.rfind("Copyfile:", 0) == 0) {
         const std::string path(line.substr(9));
-        markExecutable(path, platform::fileNamePart(path) == params.programFileName());
+        markExecutable(path, leafName(path) == params.programFileName());
       }
       pos = end + 2;
     }
@@ -838,7 +852,7 @@ WorkReport uninstallWorker(const InstallParams& params, const Places& places, Pr
     installDir = platform::directoryPart(actions[*own].path);
   // An install folder always ends in the title; anything else is no folder
   // of ours to clear.
-  if (!params.title || !equalsNoCase(platform::fileNamePart(installDir), *params.title)) installDir.clear();
+  if (!params.title || !equalsNoCase(leafName(installDir), *params.title)) installDir.clear();
   // The shared places (the screen saver, menu and desktop entries, the
   // registry) are another installation's once the registry names another
   // folder: only this installation's own folder goes then.

@@ -43,14 +43,22 @@ file(WRITE ${STAGE}/${title}/installparam.txt "${text}\r\n")
 if(WINE)
   # A Windows setup.exe packs under wine, in a prefix and HOME of this step's
   # own (made here, removed after): nothing of the user's or of another run
-  # is touched.  No menu entries, no debugger, no Mono or Gecko installers,
-  # no display.  The output goes to files: wine's background services would
+  # is touched.  The environment of every wine run (scripts/wine.env), no
+  # display.  The output goes to files: wine's background services would
   # hold a pipe open after the program ends.
   set(wine_root ${STAGE}-wine)
   file(REMOVE_RECURSE ${wine_root})
   file(MAKE_DIRECTORY ${wine_root}/prefix ${wine_root}/home)
   set(wine_env ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY WINEPREFIX=${wine_root}/prefix
-               HOME=${wine_root}/home WINEDLLOVERRIDES=winemenubuilder.exe,winedbg.exe,mscoree,mshtml=d WINEDEBUG=-all)
+               HOME=${wine_root}/home)
+  file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine.env wine_settings REGEX "^[A-Z_][A-Z0-9_]*[?]?=")
+  foreach(setting IN LISTS wine_settings)
+    string(REGEX MATCH "^([A-Z_][A-Z0-9_]*)([?]?)=(.*)$" matched "${setting}")
+    # NAME?=VALUE: the caller's own value, where it set one, is inherited.
+    if(NOT (CMAKE_MATCH_2 STREQUAL "?" AND DEFINED ENV{${CMAKE_MATCH_1}}))
+      list(APPEND wine_env "${CMAKE_MATCH_1}=${CMAKE_MATCH_3}")
+    endif()
+  endforeach()
   execute_process(COMMAND ${wine_env} ${WINE} ${STAGE}/${setup_name} --unattended /pack
     WORKING_DIRECTORY ${STAGE} RESULT_VARIABLE rc
     OUTPUT_FILE ${wine_root}/pack.out ERROR_FILE ${wine_root}/pack.err)

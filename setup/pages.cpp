@@ -87,7 +87,7 @@ DialogTemplate makeConfirmPage() {
 
 template <typename T>
 T* stateOf(HWND dialog) {
-  return reinterpret_cast<T*>(platform::GetDialogUserData(dialog));
+  return reinterpret_cast<T*>(platform::dialogUserData(dialog));
 }
 
 // ---- 102: licence -------------------------------------------------------------
@@ -102,17 +102,17 @@ INT_PTR licenceProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG: {
       auto* s = reinterpret_cast<LicenceState*>(lParam);
-      SetDialogUserData(dialog, lParam);
-      SetDialogCaptionA(dialog, s->caption.c_str());
+      setDialogUserData(dialog, lParam);
+      setDialogCaption(dialog, s->caption.c_str());
       SetDlgItemTextA(dialog, kLicenceText, s->licence.c_str());
       CheckDlgButton(dialog, kAgreeBox, BST_UNCHECKED);
-      EnableDlgItem(dialog, kNextButton, FALSE);
+      enableDialogItem(dialog, kNextButton, FALSE);
       return TRUE;
     }
     case WM_COMMAND:
       switch (LOWORD(wParam)) {
         case kAgreeBox:
-          EnableDlgItem(dialog, kNextButton, IsDlgButtonChecked(dialog, kAgreeBox) == BST_CHECKED);
+          enableDialogItem(dialog, kNextButton, IsDlgButtonChecked(dialog, kAgreeBox) == BST_CHECKED);
           return TRUE;
         case kNextButton: EndDialog(dialog, kNextButton); return TRUE;
         case IDCANCEL: EndDialog(dialog, IDCANCEL); return TRUE;
@@ -135,8 +135,8 @@ INT_PTR targetProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG: {
       auto* s = reinterpret_cast<TargetState*>(lParam);
-      SetDialogUserData(dialog, lParam);
-      SetDialogCaptionA(dialog, s->caption.c_str());
+      setDialogUserData(dialog, lParam);
+      setDialogCaption(dialog, s->caption.c_str());
       const std::string heading = "Install " + s->params->title.value_or("") + " " + s->params->version;
       SetDlgItemTextA(dialog, kTargetTitle, heading.c_str());
       SetDlgItemTextA(dialog, kTargetEdit, s->directory.c_str());
@@ -146,7 +146,7 @@ INT_PTR targetProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
         SetDlgItemTextA(dialog, kCustomBox, "Set as defaut screensaver");
         CheckDlgButton(dialog, kCustomBox, s->params->noDefaultAsked ? BST_UNCHECKED : BST_CHECKED);
       } else {
-        ShowDlgItem(dialog, kCustomBox, FALSE);
+        showDialogItem(dialog, kCustomBox, FALSE);
       }
       return TRUE;
     }
@@ -154,8 +154,8 @@ INT_PTR targetProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
       auto* s = stateOf<TargetState>(dialog);
       switch (LOWORD(wParam)) {
         case kBrowseButton: {
-          const std::string current = GetDlgItemString(dialog, kTargetEdit);
-          if (auto chosen = BrowseForFolderA(dialog, "select directory", current))
+          const std::string current = dialogItemText(dialog, kTargetEdit);
+          if (auto chosen = chooseFolder(dialog, "select directory", current))
             SetDlgItemTextA(dialog, kTargetEdit, chosen->c_str());
           return TRUE;
         }
@@ -195,12 +195,12 @@ INT_PTR progressProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG: {
       auto* s = reinterpret_cast<ProgressState*>(lParam);
-      SetDialogUserData(dialog, lParam);
-      SetDialogCaptionA(dialog, s->caption.c_str());
-      Progress_SetRange(dialog, kProgressBar, 0, 100);
-      ShowDlgItem(dialog, kFinishButton, FALSE);
+      setDialogUserData(dialog, lParam);
+      setDialogCaption(dialog, s->caption.c_str());
+      setProgressRange(dialog, kProgressBar, 0, 100);
+      showDialogItem(dialog, kFinishButton, FALSE);
       s->worker = std::thread(s->work);
-      SetDialogTimer(dialog, kProgressTimer, 20);
+      setDialogTimer(dialog, kProgressTimer, 20);
       return TRUE;
     }
     case WM_TIMER: {
@@ -211,9 +211,9 @@ INT_PTR progressProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
         // The pause after the end lets the last figure be read; the page
         // stays responsive meanwhile.
         if (now - *s->finishedAt >= s->finishPause) {
-          KillDialogTimer(dialog, kProgressTimer);
-          ShowDlgItem(dialog, kFinishButton, TRUE);
-          SetDlgItemFocus(dialog, kFinishButton);
+          killDialogTimer(dialog, kProgressTimer);
+          showDialogItem(dialog, kFinishButton, TRUE);
+          focusDialogItem(dialog, kFinishButton);
         }
         return TRUE;
       }
@@ -222,7 +222,7 @@ INT_PTR progressProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
       const int shown = shownPercent(v);
       // A failed job ends on a page that says so, not on a finished figure.
       const bool failed = v >= kProgressFinished && s->value->failed();
-      if (!failed) Progress_SetPos(dialog, kProgressBar, shown);
+      if (!failed) setProgressPosition(dialog, kProgressBar, shown);
       SetDlgItemTextA(dialog, kProgressText,
                       (failed ? failedText(s->uninstall) : progressText(shown, s->uninstall)).c_str());
       if (v >= kProgressFinished) s->finishedAt = now;
@@ -231,7 +231,7 @@ INT_PTR progressProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND:
       // Only Finish ends the page, once shown; closing the window before
       // that would leave the worker half done.
-      if (LOWORD(wParam) == kFinishButton && IsDlgItemVisible(dialog, kFinishButton)) {
+      if (LOWORD(wParam) == kFinishButton && isDialogItemVisible(dialog, kFinishButton)) {
         EndDialog(dialog, kFinishButton);
         return TRUE;
       }
@@ -252,7 +252,7 @@ INT_PTR confirmProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG: {
       auto* s = reinterpret_cast<ConfirmState*>(lParam);
-      SetDialogCaptionA(dialog, s->caption.c_str());
+      setDialogCaption(dialog, s->caption.c_str());
       SetDlgItemTextA(dialog, kConfirmText, s->text.c_str());
       return TRUE;
     }
@@ -312,13 +312,13 @@ class DialogUi : public SetupUi {
   }
 
   void warn(const std::string& caption, const std::string& text) override {
-    platform::DialogMessageBoxA({}, text.c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
+    platform::showMessageBox({}, text.c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
   }
 
   void reportProblems(const std::string& caption, const std::vector<std::string>& problems) override {
     std::string text;
     for (const std::string& p : problems) text += p + "\n";
-    platform::DialogMessageBoxA({}, text.c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
+    platform::showMessageBox({}, text.c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
   }
 
   std::chrono::milliseconds finishPause{kFinishPauseMs};

@@ -47,3 +47,7 @@ void registerSetupPages();
 std::unique_ptr<SetupUi> makeDialogUi(
     std::function<void(const std::string&)> showBackground,
     std::chrono::milliseconds finishPause = std::chrono::milliseconds(kFinishPauseMs));
+
+// setup with its pages over the full-screen background, on the system's
+// dialog host.  2 when it cannot show them (no display).
+int runSetupWithPages(const SetupOptions& options);

@@ -14,5 +14,6 @@ Places currentPlaces() {
   p.desktopDirectory = f.desktop;
   p.temporaryBases = f.temporaryBases;
   p.lockerConfiguration = f.lockerConfiguration;
+  p.problem = f.problem;
   return p;
 }

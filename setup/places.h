@@ -15,6 +15,9 @@ struct Places {
   // that takes it.
   std::vector<std::string> temporaryBases;
   std::string lockerConfiguration;  // the screen locker's settings file ("" where there is none)
+  // Why the user's own folders can't be named (no home folder), "" when
+  // they can: then nothing is to be installed or uninstalled.
+  std::string problem;
 };
 
 // The places for the running user (an administrator's: the system-wide

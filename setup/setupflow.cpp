@@ -188,25 +188,11 @@ int finish(SetupUi& ui, const std::string& caption, const WorkReport& report, co
   return 1;
 }
 
-// The registry file's lock file, removed at the end of a run that made it
-// (when nobody holds it).  A system whose registry is no file has none.
-class RegistryLockCleanup {
- public:
-  RegistryLockCleanup() : path_(platform::registryFilePath()) {
-    if (path_.empty()) return;
-    path_ += ".lock";
-    existed_ = platform::pathKind(path_) != platform::NameKind::missing;
-  }
-  ~RegistryLockCleanup() {
-    if (!path_.empty() && !existed_) platform::removeIfUnlocked(path_, true);
-  }
-  RegistryLockCleanup(const RegistryLockCleanup&) = delete;
-  RegistryLockCleanup& operator=(const RegistryLockCleanup&) = delete;
-
- private:
-  std::string path_;
-  bool existed_ = false;
-};
+// What a run that changes the installation says when another run is at it.
+std::string busyText(const std::string& title, const char* nothing) {
+  return "another run of the " + title + " installer is in progress for this user; " + nothing +
+         ". Try again when it has ended.";
+}
 
 }  // namespace
 
@@ -215,7 +201,6 @@ std::unique_ptr<SetupUi> makeUnattendedUi(const SetupOptions& options) {
 }
 
 int runSetup(const SetupOptions& options, SetupUi& ui) {
-  const RegistryLockCleanup registryLock;
   InstallParams& params = installParams();
   Pack own;
   own.open();
@@ -223,6 +208,12 @@ int runSetup(const SetupOptions& options, SetupUi& ui) {
   params.mode = parseSetupCommandLine(options.commandLine);
   const Places places = currentPlaces();
   const std::string caption = params.caption();
+  // Without the user's own folders nothing can be installed or found again:
+  // refused before anything is looked up or written.
+  if (!places.problem.empty() && params.mode != SetupMode::pack && params.mode != SetupMode::packData) {
+    ui.reportProblems(caption, {sentence(places.problem) + " Nothing was changed."});
+    return 1;
+  }
 
   if (!params.uninstaller && params.requirements) {
     if (auto warning = requirementsWarning(*params.requirements, canLoadLibrary)) ui.warn(caption, *warning);
@@ -238,6 +229,13 @@ int runSetup(const SetupOptions& options, SetupUi& ui) {
       if (!params.title) {
         if (options.unattended) ui.reportProblems(caption, {"this program carries no product to install"});
         return options.unattended ? 1 : 0;
+      }
+      // One run at a time: two at once would each take the other's files
+      // for their own.
+      const platform::InstallerLock runLock;
+      if (runLock.busy()) {
+        ui.reportProblems(caption, {busyText(*params.title, "nothing was installed")});
+        return 1;
       }
       ui.showBackground(caption);
       std::string licence;
@@ -308,9 +306,13 @@ int runSetup(const SetupOptions& options, SetupUi& ui) {
       // Held while this stage runs: a later run clears only stage copies
       // nobody holds.
       const platform::Result<platform::File> selfLock = platform::holdFileLock(platform::programPath());
+      const platform::InstallerLock runLock;
       int status = 0;
       WorkReport report;
-      if (ui.confirm(caption, "Do you really want to uninstall " + caption + " ?")) {
+      if (runLock.busy()) {
+        ui.reportProblems(caption, {busyText(*params.title, "nothing was removed")});
+        status = 1;
+      } else if (ui.confirm(caption, "Do you really want to uninstall " + caption + " ?")) {
         ProgressValue progress;
         // Unattended, the first stage waits for this one, so that on
         // Windows its file can't go yet.

@@ -117,8 +117,10 @@ struct LockerConfig {
   }
 };
 
+// The entry names the program as the shell word it was written as (a path
+// with an apostrophe is not its plain text there).
 bool entryRuns(std::string_view entry, std::string_view scrPath) {
-  return entry.find(scrPath) != std::string_view::npos;
+  return entry.find(scrPath) != std::string_view::npos || entry.find(shellWord(scrPath)) != std::string_view::npos;
 }
 
 bool readWhole(const std::string& path, std::string& out) {

@@ -106,7 +106,12 @@ int hexValue(char c) {
 }
 
 // The window handle after the switch letter: everything up to the first
-// decimal digit is skipped; "0x" then reads hexadecimal.
+// decimal digit is skipped; "0x" then reads hexadecimal.  A handle has 32
+// significant bits, and a control panel prints it in decimal however its
+// own handles are wide: as an unsigned or signed 32-bit number, or as a
+// 64-bit one whose upper half repeats the sign (a '-' just before the
+// digits is that sign).  Any decimal number a 64-bit value can print gives
+// its lower 32 bits; a longer one is no handle.
 void readWindowHandle(const char* p, CommandLine& out) {
   const char* q = p;
   while (*q && !std::isdigit(static_cast<unsigned char>(*q))) ++q;
@@ -117,7 +122,8 @@ void readWindowHandle(const char* p, CommandLine& out) {
     out.windowInvalid = !out.windowText.empty();
     return;
   }
-  out.windowText = std::string(word(q));
+  const bool negative = q > p && q[-1] == '-';
+  out.windowText = std::string(word(negative ? q - 1 : q));
   uint64_t handle = 0;
   bool tooLong = false;
   if (q[0] == '0' && (q[1] == 'x' || q[1] == 'X') && hexValue(q[2]) >= 0) {
@@ -126,10 +132,15 @@ void readWindowHandle(const char* p, CommandLine& out) {
       tooLong = handle > UINT32_MAX;
     }
   } else {
+    // Signed: up to 2^63; unsigned: up to 2^64 - 1.
+    const uint64_t limit = negative ? (uint64_t{1} << 63) : UINT64_MAX;
     for (; std::isdigit(static_cast<unsigned char>(*q)) && !tooLong; ++q) {
-      handle = handle * 10 + static_cast<uint64_t>(*q - '0');
-      tooLong = handle > UINT32_MAX;
+      const uint64_t digit = static_cast<uint64_t>(*q - '0');
+      tooLong = handle > (limit - digit) / 10;
+      if (!tooLong) handle = handle * 10 + digit;
     }
+    if (negative) handle = uint64_t{0} - handle;
+    handle &= UINT32_MAX;
   }
   // A number too long for a handle is no handle at all.
   if (tooLong) {
@@ -243,6 +254,10 @@ const char* usageText() {
          "  --max-fps N              at most N frames a second (1 to 240); without it\n"
          "                           at most one frame per display refresh, 60 a\n"
          "                           second where the refresh cannot be waited for\n"
+         "The pictures of the image list: JPEG (.jpg .jpeg .jpe .jfif), PNG, WebP, GIF\n"
+         "(the first frame of an animation), BMP and 32-bit TGA, turned upright by their\n"
+         "EXIF orientation; a folder of the list gives those of its subfolders too when\n"
+         "the list's \"Include subfolders\" is ticked.\n"
          "Switches may start with '/' or '-'.  Without one the program runs the test\n"
          "mode (the settings when its file name ends in .scr).  SIGTERM or Ctrl-C ends\n"
          "a run cleanly.\n";

@@ -19,12 +19,11 @@ bool isDefault16Bit(D3DFORMAT f) { return f == D3DFMT_R5G6B5 || f == D3DFMT_X1R5
 
 bool is32Bit(D3DFORMAT f) { return f == D3DFMT_A8R8G8B8 || f == D3DFMT_X8R8G8B8; }
 
+// (Measured first, then copied: the character loop this was made GCC 12
+// at -O3 warn falsely of reads past a short literal.)
 void copyText(char* out, size_t room, const char* text) {
-  size_t n = 0;
-  while (n + 1 < room && text[n]) {
-    out[n] = text[n];
-    ++n;
-  }
+  const size_t n = strnlen(text, room - 1);
+  std::memcpy(out, text, n);
   out[n] = '\0';
 }
 

@@ -121,7 +121,7 @@ const DeviceKind* currentKind(const AdapterInfo& adapter) {
 }
 
 void enableModeControls(HWND dialog, bool enable) {
-  for (int id : {kModeList, kModeLabel, kModeGroup, kModeNote}) EnableDlgItem(dialog, id, enable);
+  for (int id : {kModeList, kModeLabel, kModeGroup, kModeNote}) enableDialogItem(dialog, id, enable);
 }
 
 void fillMonitorPage(SaverApp& app, HWND dialog, bool multi) {
@@ -137,25 +137,25 @@ void fillMonitorPage(SaverApp& app, HWND dialog, bool multi) {
   SetDlgItemTextA(dialog, kSummary, std::string(loadString(summary)).substr(0, 200).c_str());
 
   const bool hardwareChoice = adapter && adapter->hasHal && adapter->hasCompatibleHal;
-  EnableDlgItem(dialog, kDisableHardware, hardwareChoice);
+  enableDialogItem(dialog, kDisableHardware, hardwareChoice);
   CheckDlgButton(dialog, kDisableHardware, hardwareChoice && adapter->disableHardware ? BST_CHECKED : BST_UNCHECKED);
 
   if (multi) {
     const bool canShow =
         adapter && ((adapter->hasCompatibleHal && !adapter->disableHardware) || adapter->hasCompatibleSw);
     CheckRadioButton(dialog, kShowSaver, kShowNothing, canShow && !adapter->leaveBlack ? kShowSaver : kShowNothing);
-    for (int id : {kShowSaver, kShowNothing, kUsageGroup}) EnableDlgItem(dialog, id, canShow);
+    for (int id : {kShowSaver, kShowNothing, kUsageGroup}) enableDialogItem(dialog, id, canShow);
   }
   // The single-monitor dialog has no "nothing" button: its modes stay open.
   enableModeControls(dialog, !(multi && IsDlgButtonChecked(dialog, kShowNothing) == BST_CHECKED));
 
   ComboBox_ResetContent(dialog, kModeList);
   if (!adapter) return;
-  const int automatic = ComboBox_AddString(dialog, kModeList, GetDlgItemString(dialog, kAutomatic).c_str());
+  const int automatic = ComboBox_AddString(dialog, kModeList, dialogItemText(dialog, kAutomatic).c_str());
   ComboBox_SetItemData(dialog, kModeList, automatic, -1);
   int selected = 0;
   if (const DeviceKind* kind = currentKind(*adapter)) {
-    const std::string entry = GetDlgItemString(dialog, kModeEntry);
+    const std::string entry = dialogItemText(dialog, kModeEntry);
     for (uint32_t i = 0; i < kind->modeCount; ++i) {
       const ModeInfo& mode = kind->modes[i];
       const int at = ComboBox_AddString(
@@ -196,15 +196,15 @@ INT_PTR showDisplaySettingsDialog(HWND parent) {
 INT_PTR displaySettingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   SaverApp* app = currentApp();
   if (!app) return FALSE;
-  auto* saved = reinterpret_cast<Saved*>(message == WM_INITDIALOG ? lParam : GetDialogUserData(dialog));
+  auto* saved = reinterpret_cast<Saved*>(message == WM_INITDIALOG ? lParam : dialogUserData(dialog));
   if (!saved) return FALSE;
-  const bool multi = message == WM_INITDIALOG ? HasDlgItem(dialog, kTabs) != FALSE : saved->multi;
+  const bool multi = message == WM_INITDIALOG ? hasDialogItem(dialog, kTabs) != FALSE : saved->multi;
   switch (message) {
     case WM_INITDIALOG: {
-      SetDialogUserData(dialog, lParam);
+      setDialogUserData(dialog, lParam);
       saved->multi = multi;
       if (multi) {
-        const std::string label = GetDlgItemString(dialog, kTabLabel).substr(0, 100);
+        const std::string label = dialogItemText(dialog, kTabLabel).substr(0, 100);
         for (uint32_t i = 0; i < app->monitorCount; ++i)
           TabCtrl_InsertItem(dialog, kTabs, static_cast<int>(i), fill(label, {long(i + 1)}).c_str());
       }
@@ -230,7 +230,7 @@ INT_PTR displaySettingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
           if (!problem.empty()) {
             const std::string text = "These display settings can't be saved: " + problem +
                                      ".\n\nThey apply until the settings program ends.";
-            DialogMessageBoxA(dialog, text.c_str(), product::kName, MB_OK | MB_ICONWARNING);
+            showMessageBox(dialog, text.c_str(), product::kName, MB_OK | MB_ICONWARNING);
           }
           saved->adapters.clear();
           EndDialog(dialog, 1);
@@ -248,8 +248,8 @@ INT_PTR displaySettingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
           const AdapterInfo* helpAdapter =
               m < app->monitorCount && !isNull(app->monitors[m].monitorHandle) ? adapter : nullptr;
           const std::string text = std::string(loadString(displaySettingsHelpId(helpAdapter))).substr(0, 500);
-          DialogMessageBoxA(dialog, text.c_str(), m < app->monitorCount ? app->monitors[m].adapterName : "",
-                            MB_OK | MB_ICONINFORMATION);
+          showMessageBox(dialog, text.c_str(), m < app->monitorCount ? app->monitors[m].adapterName : "",
+                         MB_OK | MB_ICONINFORMATION);
           return TRUE;
         }
         case kDisableHardware:

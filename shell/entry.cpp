@@ -1,14 +1,17 @@
 #include "shell/entry.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include "pack/pack.h"
 #include "platform/clock/clock.h"
 #include "platform/files/files.h"
 #include "platform/os/crtrand.h"
 #include "platform/os/process.h"
+#include "platform/os/timerresolution.h"
 #include "platform/window/window.h"
 #include "shell/frameclock.h"
 #include "shell/watersaverapp.h"
@@ -71,6 +74,7 @@ int aquaveilMain(int argc, char** argv) {
 
   int exitCode = 0;
   uint64_t frames = 0;
+  double runSeconds = 0;
   {
     auto app = std::make_unique<WaterSaverApp>();
     app->commandLine = line;
@@ -82,11 +86,19 @@ int aquaveilMain(int argc, char** argv) {
       platform::defaultEndRequests();
       if (terminationRequested()) platform::endAsRequested(terminationSignal());
     }
+    // The saver's pacing sleeps a few milliseconds a frame: the run asks
+    // for a timer that keeps them that short.
+    std::optional<platform::FineTimerResolution> fineTimer;
+    if (isSaverMode(app->mode)) fineTimer.emplace();
+    const auto runStart = std::chrono::steady_clock::now();
     exitCode = app->run();
+    runSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - runStart).count();
     frames = app->framesRendered;
   }
   if (std::getenv("LUMENMERE_FRAME_REPORT"))
-    std::fprintf(stderr, "aquaveil: %llu frames rendered\n", static_cast<unsigned long long>(frames));
+    std::fprintf(stderr, "aquaveil: %llu frames rendered in %.1f s (%.1f a second)\n",
+                 static_cast<unsigned long long>(frames), runSeconds,
+                 runSeconds > 0 ? static_cast<double>(frames) / runSeconds : 0.0);
 
   Config::saveDisplaySettingsHook = nullptr;
   Config::publish(nullptr);

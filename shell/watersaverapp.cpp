@@ -288,19 +288,23 @@ void WaterSaverApp::resetWindowedDevice() {
     Sleep(100);
   }
   if (!currentDevice) return;
-  unbindTextures(currentDevice);
+  Direct3DDevice8* const device = currentDevice;
+  unbindTextures(device);
   D3DPRESENT_PARAMETERS params = unit.presentParams;
-  const HRESULT hr = currentDevice->Reset(&params);
+  const HRESULT hr = device->Reset(&params);
   if (FAILED(hr)) {
     const char* text = hr == E_OUTOFMEMORY             ? "Not enough memory."
                        : hr == D3DERR_OUTOFVIDEOMEMORY ? "Not enough video memory."
                                                        : "Generic application error. Enable\ndebug output for "
                                                          "detailed information.";
     MessageBoxA({}, text, "Error", MB_ICONEXCLAMATION);
+    // The box's own message loop may have ended the saver meanwhile (the
+    // window closed, the focus went): its devices are then gone.
+    if (unit.device.get() != device || currentDevice != device) return;
     setError(errResetFailed);
     if (hr == D3DERR_INVALIDCALL) {
       D3DPRESENT_PARAMETERS again = unit.presentParams;
-      (void)currentDevice->Reset(&again);
+      (void)device->Reset(&again);
     }
     return;
   }

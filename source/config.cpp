@@ -70,11 +70,53 @@ bool enterSettingsDirectory() {
   return platform::makeDirectories(dir) && platform::setCurrentDirectory(dir);
 }
 
+// Whether each list takes the folders below its directories: kept in the
+// product's registry key, so that the settings file keeps the layout older
+// copies of the program read.  A list without the value takes them.
+constexpr const char* kImageSubfoldersValue = "ImageListSubfolders";
+constexpr const char* kMp3SubfoldersValue = "Mp3ListSubfolders";
+
+bool readSubfolders(const char* name) {
+  platform::RegistryKey key;
+  if (platform::RegOpenKeyExA(HKEY_CURRENT_USER, Config::kProductKey, 0, KEY_READ, key.put()) != ERROR_SUCCESS)
+    return true;
+  DWORD value = 1, size = sizeof value, type = 0;
+  if (platform::RegQueryValueExA(key.get(), name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) !=
+          ERROR_SUCCESS ||
+      type != REG_DWORD || size != sizeof value)
+    return true;
+  return value != 0;
+}
+
+// Written only when it differs from what the registry says now, so that a
+// user who never unticks the box leaves no value behind.
+bool writeSubfolders(const char* name, bool on) {
+  if (readSubfolders(name) == on) return true;
+  platform::RegistryKey key;
+  if (platform::RegCreateKeyExA(HKEY_CURRENT_USER, Config::kProductKey, key.put()) != ERROR_SUCCESS) return false;
+  const DWORD value = on ? 1 : 0;
+  return platform::RegSetValueExA(key.get(), name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value) ==
+         ERROR_SUCCESS;
+}
+
 }  // namespace
+
+void Config::loadListOptions() {
+  images.includeSubfolders = readSubfolders(kImageSubfoldersValue);
+  mp3.includeSubfolders = readSubfolders(kMp3SubfoldersValue);
+}
+
+bool Config::saveListOptions() {
+  const bool a = writeSubfolders(kImageSubfoldersValue, images.includeSubfolders);
+  const bool b = writeSubfolders(kMp3SubfoldersValue, mp3.includeSubfolders);
+  return a && b;
+}
 
 Config::Config() : ConfigBase("config", kBodyLength) {
   images.setExtensions(".jpg", ".bmp", nullptr);
   mp3.setExtensions(".mp3", nullptr, nullptr);
+  images.includeSubfolders = true;
+  mp3.includeSubfolders = true;
 }
 
 void Config::saveBody(std::vector<uint8_t>& out, uint32_t* length) {
@@ -123,6 +165,7 @@ std::vector<uint8_t> Config::serialize() {
 }
 
 bool Config::load() {
+  loadListOptions();
   // A preview of settings being edited reads them from the copy it is given
   // and nothing else.
   if (const char* only = std::getenv("LUMENMERE_SETTINGS_FILE"); only && *only) {
@@ -174,6 +217,11 @@ bool Config::save() {
   }
   if (const platform::Result<void> saved = platform::writeFileAtomically(path, bytes.data(), bytes.size()); !saved) {
     saveProblem_ = "The settings could not be saved in " + path + ": " + saved.error().message() + ".";
+    return false;
+  }
+  if (!saveListOptions()) {
+    saveProblem_ = "Whether the lists include subfolders could not be saved: " +
+                   platform::registryResultText(ERROR_ACCESS_DENIED) + ".\n\nThe other settings were saved.";
     return false;
   }
   // The display settings live in the registry: OK must not look as if it

@@ -51,6 +51,11 @@ class Config : public ConfigBase {
   // current and replaces Lumenmere.ini there as a whole (a temporary file
   // renamed over it).  False when nothing could be written.
   bool save();
+  // Whether each list includes subfolders: in the registry (the product's
+  // key), not in the settings file, whose layout older copies read.  load
+  // reads them, save writes them.
+  void loadListOptions();
+  bool saveListOptions();
   // Why the settings file could not be read by the last load, as a message
   // for the user: a file that is there but can't be read ("" when it was
   // read or was absent).  Such a file is never replaced by save.

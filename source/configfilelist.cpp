@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 
+#include "platform/files/dirfiles.h"
 #include "platform/files/files.h"
 #include "platform/os/crtrand.h"
 
@@ -166,6 +168,64 @@ std::vector<size_t> ConfigFileList::chooseDirectories(int32_t mode) {
   return drawFromPool(dirCount, std::min(wanted, dirCount));
 }
 
+std::vector<std::string> ConfigFileList::listPatterns() const {
+  std::vector<std::string> patterns;
+  const bool defaults =
+      std::strcmp(extensions[0], ".jpg") == 0 && std::strcmp(extensions[1], ".bmp") == 0 && extensions[2][0] == 0;
+  if (defaults) {
+    // ".jpg" and ".bmp" first, so that a folder of only those gives the
+    // list it always gave.
+    for (const char* ext : kPictureExtensions) patterns.push_back(std::string("*") + ext);
+    return patterns;
+  }
+  for (const auto& ext : extensions)
+    if (ext[0] != 0) patterns.push_back(std::string("*") + ext);
+  return patterns;
+}
+
+size_t ConfigFileList::walkFileLimit() const {
+  return std::max<size_t>(size_t(std::max<int32_t>(maxFiles, 0)) * 10, 10000);
+}
+
+std::vector<WalkedFolder> walkFolders(const std::string& top, const std::vector<std::string>& patterns,
+                                      size_t fileLimit, size_t nameLimit) {
+  std::vector<WalkedFolder> out;
+  std::set<std::string> entered;  // folders by their resolved path
+  size_t files = 0, names = 0;
+  // Depth first without recursion: a deep tree can't exhaust the stack.
+  std::vector<std::string> pending{top};
+  while (!pending.empty() && files < fileLimit && names < nameLimit) {
+    const std::string dir = std::move(pending.back());
+    pending.pop_back();
+    const std::string real = platform::resolvedPath(dir);
+    if (real.empty() || !entered.insert(real).second) continue;
+    std::vector<platform::DirEntry> entries;
+    if (!platform::listDirectory(dir, "*", entries)) continue;
+    std::sort(entries.begin(), entries.end(),
+              [](const platform::DirEntry& a, const platform::DirEntry& b) { return a.name < b.name; });
+    WalkedFolder folder{dir, {}};
+    std::vector<std::string> below;
+    for (const platform::DirEntry& e : entries) {
+      if (++names > nameLimit || files >= fileLimit) break;
+      if (e.isDirectory) {
+        below.push_back(platform::joinPath(dir, e.name));
+      } else if (e.isRegular) {
+        for (const std::string& pattern : patterns) {
+          if (platform::matchWildcard(pattern, e.name)) {
+            folder.files.push_back(e.name);
+            ++files;
+            break;
+          }
+        }
+      }
+    }
+    out.push_back(std::move(folder));
+    // The first name comes off the stack first.
+    for (auto it = below.rbegin(); it != below.rend(); ++it) pending.push_back(std::move(*it));
+  }
+  return out;
+}
+
 PlayList ConfigFileList::drawPlayList() {
   if (listEnabled == 0) return PlayList();
   if (playMode == kRandom) playMode = (platform::rand() & 7) + 1;  // kept for later drawings and saves
@@ -174,20 +234,42 @@ PlayList ConfigFileList::drawPlayList() {
 
   const std::vector<size_t> chosen = chooseDirectories(mode);
   Collector collected;
-  // Extension-major: every directory's files of the first extension come
-  // before any file of the second.
-  for (const auto& ext : extensions) {
-    if (ext[0] == 0) continue;
-    const std::string pattern = std::string("*") + ext;
+  const std::vector<std::string> patterns = listPatterns();
+  if (includeSubfolders) {
+    // Each chosen directory's tree is walked once; the play list takes its
+    // folders' files extension by extension as a single folder's.
+    const size_t limit = walkFileLimit();
+    std::vector<std::vector<WalkedFolder>> trees;
+    size_t walked = 0;
     for (size_t d : chosen) {
-      const std::string& dir = dirList.at(d);
-      std::vector<platform::DirEntry> entries;
-      if (!platform::listDirectory(dir, pattern, entries)) continue;
-      for (const platform::DirEntry& e : entries) {
-        // A folder named "x.jpg" is no picture, and a FIFO or device of that
-        // name would hang whoever opens it.
-        if (!e.isRegular) continue;
-        if (!collected.add(platform::joinPath(dir, e.name))) break;
+      trees.push_back(walkFolders(dirList.at(d), patterns, limit > walked ? limit - walked : 0, kWalkNameLimit));
+      for (const WalkedFolder& f : trees.back()) walked += f.files.size();
+    }
+    bool full = false;
+    for (const std::string& pattern : patterns) {
+      for (const std::vector<WalkedFolder>& tree : trees) {
+        for (const WalkedFolder& folder : tree) {
+          for (const std::string& name : folder.files) {
+            if (full || !platform::matchWildcard(pattern, name)) continue;
+            if (!collected.add(platform::joinPath(folder.path, name))) full = true;
+          }
+        }
+      }
+    }
+  } else {
+    // Extension-major: every directory's files of the first extension come
+    // before any file of the second.
+    for (const std::string& pattern : patterns) {
+      for (size_t d : chosen) {
+        const std::string& dir = dirList.at(d);
+        std::vector<platform::DirEntry> entries;
+        if (!platform::listDirectory(dir, pattern, entries)) continue;
+        for (const platform::DirEntry& e : entries) {
+          // A folder named "x.jpg" is no picture, and a FIFO or device of
+          // that name would hang whoever opens it.
+          if (!e.isRegular) continue;
+          if (!collected.add(platform::joinPath(dir, e.name))) break;
+        }
       }
     }
   }

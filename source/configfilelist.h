@@ -91,7 +91,38 @@ class ConfigFileList : public ConfigBase {
   StringList dirList;
   // The fixed part length as the file stored it (1096 is always written).
   uint32_t storedFixedLength = kFixedLength;
+  // A directory of the list gives the files of every folder below it too.
+  // Not a field of the settings file (whose layout older copies read): the
+  // settings keep it in the registry, and their lists start with it on
+  // (Config); a list on its own starts as the file's layout knows it.
+  bool includeSubfolders = false;
+
+  // The file-name patterns a directory is listed with, in the order the
+  // play list takes them: "*" and each extension; with the image list's
+  // defaults (".jpg", ".bmp") every picture format the loader decodes.
+  std::vector<std::string> listPatterns() const;
+  // The most files a walk below the directories collects.
+  size_t walkFileLimit() const;
+  // The most names a walk looks at, matching or not: a list pointing at
+  // the root of a large disk ends in reasonable time.
+  static constexpr size_t kWalkNameLimit = 1000000;
 
  private:
   std::vector<size_t> chooseDirectories(int32_t mode);
 };
+
+// The extensions of the picture formats the loader decodes, which a folder
+// of an image list with the default extensions gives.
+inline constexpr const char* kPictureExtensions[] = {".jpg", ".bmp", ".jpeg", ".jpe", ".jfif", ".png", ".webp", ".gif"};
+
+// The folders below `top` (itself first), depth first with the names of
+// each folder in order, each with its regular files that match one of
+// `patterns` (in name order).  A folder reached again through a link is
+// not entered again; a folder that can't be read is passed over.  The
+// walk stops once `fileLimit` files or `nameLimit` names have been seen.
+struct WalkedFolder {
+  std::string path;
+  std::vector<std::string> files;
+};
+std::vector<WalkedFolder> walkFolders(const std::string& top, const std::vector<std::string>& patterns,
+                                      size_t fileLimit, size_t nameLimit);

@@ -34,6 +34,8 @@ constexpr int kBottomButton = 1091;
 constexpr int kRemoveButton = 1096;
 constexpr int kRemoveAllButton = 1097;
 constexpr int kCloseButton = 1034;
+// Added to the list dialogs: whether a directory gives its subfolders' files.
+constexpr int kSubfoldersBox = 1102;
 
 constexpr int kMaxSelection = 256;
 constexpr size_t kOpenBufferSize = 33280;
@@ -63,6 +65,7 @@ DialogTemplate listTemplate(int id, const char* caption, const char* enableText)
       {IDC_STATIC, K::text, "Maximum files to play", 0, kLabelsNext | kNoWrap, "", 0},
       {kMaxFilesEdit, K::edit, "", 0, kSameRow | kDigitsOnly, "", 0},
       {kRandomizeBox, K::checkBox, "Randomize Order", 0, 0, "", 0},
+      {kSubfoldersBox, K::checkBox, "Include subfolders", 0, kSameRow, "", 0},
       {kPlayModeList, K::dropDownList, "", 0, 0, "Play mode", 0},
       {kEditDirectoriesBox, K::checkBox, "Edit Directory list", 0, 0, "", 0},
       {ConfigFileList::kDirectoryListBox, K::listBox, "", 0, 0, "Directory list", 0},
@@ -99,7 +102,7 @@ void moveEntry(HWND dialog, int listBox, StringList& list, int from, int to) {
   ListBox_DeleteString(dialog, listBox, from);
   ListBox_InsertString(dialog, listBox, to, row(static_cast<size_t>(to), list.at(static_cast<size_t>(to))).c_str());
   for (int i = std::min(from, to); i <= std::max(from, to); ++i)
-    ListBox_SetItemText(dialog, listBox, i, row(static_cast<size_t>(i), list.at(static_cast<size_t>(i))).c_str());
+    setListItemText(dialog, listBox, i, row(static_cast<size_t>(i), list.at(static_cast<size_t>(i))).c_str());
   ListBox_SetSel(dialog, listBox, TRUE, to);
 }
 
@@ -111,7 +114,7 @@ void refuseLongPaths(HWND dialog, const std::vector<std::string>& refused) {
                          : "These paths are too long for the list (at most 259 characters each) and were not added:";
   for (size_t i = 0; i < refused.size() && i < 5; ++i) text += "\n" + refused[i];
   if (refused.size() > 5) text += "\n... and " + std::to_string(refused.size() - 5) + " more";
-  DialogMessageBoxA(dialog, text.c_str(), product::kName, MB_OK | MB_ICONWARNING);
+  showMessageBox(dialog, text.c_str(), product::kName, MB_OK | MB_ICONWARNING);
 }
 
 }  // namespace
@@ -133,8 +136,8 @@ intptr_t ConfigFileList::dialogProc(HWND dialog, UINT message, WPARAM wParam, LP
     const bool dirs = editDirectories == 1;
     CheckDlgButton(dialog, kEditDirectoriesBox, dirs ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(dialog, kEditFilesBox, dirs ? BST_UNCHECKED : BST_CHECKED);
-    EnableDlgItem(dialog, kDirectoryListBox, dirs);
-    EnableDlgItem(dialog, kFileListBox, !dirs);
+    enableDialogItem(dialog, kDirectoryListBox, dirs);
+    enableDialogItem(dialog, kFileListBox, !dirs);
   };
 
   switch (message) {
@@ -142,6 +145,7 @@ intptr_t ConfigFileList::dialogProc(HWND dialog, UINT message, WPARAM wParam, LP
       CheckDlgButton(dialog, kEnableBox, listEnabled ? BST_CHECKED : BST_UNCHECKED);
       CheckDlgButton(dialog, kPlayButtonsBox, showPlayButtons ? BST_CHECKED : BST_UNCHECKED);
       CheckDlgButton(dialog, kRandomizeBox, randomizeOrder ? BST_CHECKED : BST_UNCHECKED);
+      CheckDlgButton(dialog, kSubfoldersBox, includeSubfolders ? BST_CHECKED : BST_UNCHECKED);
       SetDlgItemInt(dialog, kMaxFilesEdit, static_cast<UINT>(maxFiles), TRUE);
       ComboBox_ResetContent(dialog, kPlayModeList);
       for (int i = 0; i < 9; ++i) {
@@ -195,8 +199,8 @@ intptr_t ConfigFileList::dialogProc(HWND dialog, UINT message, WPARAM wParam, LP
           request.lpstrInitialDir = startFolder.empty() ? nullptr : startFolder.c_str();
           if (!GetOpenFileNameA(&request)) {
             if (CommDlgExtendedError() == FNERR_BUFFERTOOSMALL)
-              DialogMessageBoxA(dialog, "Too many files were chosen at once. Please add them in smaller groups.",
-                                product::kName, MB_OK | MB_ICONWARNING);
+              showMessageBox(dialog, "Too many files were chosen at once. Please add them in smaller groups.",
+                             product::kName, MB_OK | MB_ICONWARNING);
             return TRUE;
           }
           // One file: its full path; several: the folder, then each name.
@@ -227,7 +231,7 @@ intptr_t ConfigFileList::dialogProc(HWND dialog, UINT message, WPARAM wParam, LP
 
         case kAddDirectoryButton: {
           // Owned by the dialog, so that the chooser can't open behind it.
-          const std::optional<std::string> folder = BrowseForFolderA(dialog, "select directory", lastChosenFolder());
+          const std::optional<std::string> folder = chooseFolder(dialog, "select directory", lastChosenFolder());
           if (!folder || folder->empty()) return TRUE;
           lastChosenFolder() = *folder;
           if (folder->size() > kMaxListPath) {
@@ -291,6 +295,7 @@ intptr_t ConfigFileList::dialogProc(HWND dialog, UINT message, WPARAM wParam, LP
           listEnabled = IsDlgButtonChecked(dialog, kEnableBox) == BST_CHECKED ? 1 : 0;
           showPlayButtons = IsDlgButtonChecked(dialog, kPlayButtonsBox) == BST_CHECKED ? 1 : 0;
           randomizeOrder = IsDlgButtonChecked(dialog, kRandomizeBox) == BST_CHECKED ? 1 : 0;
+          includeSubfolders = IsDlgButtonChecked(dialog, kSubfoldersBox) == BST_CHECKED;
           // The first 8 characters as a decimal number, held to 1..9999.
           char digits[9];
           GetDlgItemTextA(dialog, kMaxFilesEdit, digits, sizeof digits);

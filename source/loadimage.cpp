@@ -432,7 +432,7 @@ void errorExit(j_common_ptr cinfo) { longjmp(reinterpret_cast<ErrorManager*>(cin
 void quietMessage(j_common_ptr) {}
 
 // Kept free of objects with destructors: the error exit jumps back into it.
-bool decodeJpegCore(const uint8_t* data, size_t size, PixelBuffer* pixels, int* width, int* height) {
+bool decodeJpegCore(const uint8_t* data, size_t size, PixelBuffer* pixels, int* width, int* height, int* orientation) {
   jpeg_decompress_struct cinfo;
   ErrorManager err;
   MemorySource src;
@@ -456,8 +456,16 @@ bool decodeJpegCore(const uint8_t* data, size_t size, PixelBuffer* pixels, int* 
   src.size = size;
   src.next = 0;
   cinfo.src = &src.pub;
+  // The EXIF block (APP1) says which way up the picture is to be seen.
+  jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
 
   jpeg_read_header(&cinfo, TRUE);
+  for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next) {
+    if (m->marker == JPEG_APP0 + 1 && m->data_length > 6 && std::memcmp(m->data, "Exif\0\0", 6) == 0) {
+      *orientation = exifOrientation(m->data, m->data_length);
+      break;
+    }
+  }
   // The size is checked before the library takes any memory for the
   // picture: the pixels, the file's bytes and the library's own working
   // memory (a progressive picture keeps all its coefficients) together stay
@@ -502,7 +510,24 @@ bool decodeJpegCore(const uint8_t* data, size_t size, PixelBuffer* pixels, int* 
 bool decodeJpeg(const uint8_t* data, size_t size, PixelBuffer& pixels, int& width, int& height) {
   pixels.clear();
   if (!data) return false;
-  return decodeJpegCore(data, size, &pixels, &width, &height);
+  int orientation = 1;
+  if (!decodeJpegCore(data, size, &pixels, &width, &height, &orientation)) return false;
+  if (!applyOrientation(pixels, width, height, orientation)) {
+    pixels.clear();
+    return false;
+  }
+  return true;
+}
+
+bool decodePicture(const uint8_t* data, size_t size, PixelBuffer& pixels, int& width, int& height) {
+  switch (recognisePicture(data, size)) {
+    case PictureFormat::png: return decodePng(data, size, pixels, width, height);
+    case PictureFormat::webp: return decodeWebp(data, size, pixels, width, height);
+    case PictureFormat::gif: return decodeGif(data, size, pixels, width, height);
+    // A bitmap keeps being a bitmap only by its name; anything else is
+    // tried as JPEG, as it always was.
+    default: return decodeJpeg(data, size, pixels, width, height);
+  }
 }
 
 // ----------------------------------------------------------------- files
@@ -511,6 +536,16 @@ namespace {
 
 bool readFile(const std::string& path, std::string& bytes) {
   return processPack().load(path, bytes) != kPackLoadNothing;
+}
+
+// What a file that gave no pixels was taken for, in the loader's reasons.
+const char* pictureKindName(const uint8_t* data, size_t size) {
+  switch (recognisePicture(data, size)) {
+    case PictureFormat::png: return "PNG picture";
+    case PictureFormat::webp: return "WebP picture";
+    case PictureFormat::gif: return "GIF picture";
+    default: return "JPEG picture";
+  }
 }
 
 }  // namespace
@@ -535,23 +570,39 @@ ImageLoad loadImage(std::string_view pathIn, PixelBuffer& pixels, int& width, in
     result.problem += read ? path + " is no " + kind + " that can be shown" : path + " could not be read";
   };
   std::string bytes;
+  auto data = [&bytes] { return reinterpret_cast<const uint8_t*>(bytes.data()); };
   if (strcasecmp(extension.c_str(), ".bmp") == 0) {
     const bool read = readFile(path, bytes);
-    if (read && decodeBitmap(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), pixels, width, height, bits))
+    if (read && decodeBitmap(data(), bytes.size(), pixels, width, height, bits)) return {};
+    // A picture of another format under a bitmap's name is shown as what
+    // it is.
+    if (read && recognisePicture(data(), bytes.size()) != PictureFormat::unknown &&
+        recognisePicture(data(), bytes.size()) != PictureFormat::bitmap &&
+        decodePicture(data(), bytes.size(), pixels, width, height))
       return {};
     tried(read, "bitmap");
     toJpg();
   } else if (strcasecmp(extension.c_str(), ".tga") == 0) {
     const bool read = readFile(path, bytes);
-    if (read) decodeTga(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), pixels, width, height);
+    if (read) decodeTga(data(), bytes.size(), pixels, width, height);
     if (bits) *bits = 32;
     if (pixels.empty()) tried(read, "TGA picture");
+    if (pixels.empty()) toJpg();
+  } else {
+    // Every other name is first read as it is and recognised by its
+    // content (a PNG named ".jpg" is shown); a file that is not there is
+    // looked for under its ".jpg" name as it always was.
+    const bool read = readFile(path, bytes);
+    if (read && decodePicture(data(), bytes.size(), pixels, width, height)) return {};
+    if (read) tried(true, pictureKindName(data(), bytes.size()));
+    const std::string named = path;
+    toJpg();
+    if (path == named) return result.problem.empty() ? ImageLoad{path + " could not be read"} : result;
   }
   if (pixels.empty()) {
-    toJpg();
     const bool read = readFile(path, bytes);
-    if (read) decodeJpeg(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), pixels, width, height);
-    if (pixels.empty()) tried(read, "JPEG picture");
+    if (read && decodePicture(data(), bytes.size(), pixels, width, height)) return {};
+    tried(read, read ? pictureKindName(data(), bytes.size()) : "JPEG picture");
   }
   if (!pixels.empty()) return {};
   return result;

@@ -1,7 +1,7 @@
 #pragma once
-// Pictures from files: Windows bitmaps, uncompressed 32-bit TGA and JPEG,
-// read through the process-wide pack so that a standalone copy finds its
-// pictures in its own container.
+// Pictures from files: Windows bitmaps, uncompressed 32-bit TGA, JPEG, PNG,
+// WebP and GIF, read through the process-wide pack so that a standalone
+// copy finds its pictures in its own container.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -37,16 +37,19 @@ struct DefaultInitAllocator : std::allocator<T> {
 // The pixels loadImage delivers, owned by the caller.
 using PixelBuffer = std::vector<uint8_t, DefaultInitAllocator<uint8_t>>;
 
-// Loads the picture at `path`.  The format follows the extension:
+// Loads the picture at `path`:
 //   ".bmp"  rows top-down, R G B, bits report 8 when the bitmap has a colour
-//           table (else left as the caller set it);
+//           table (else left as the caller set it); a JPEG, PNG, WebP or
+//           GIF file under that name is decoded as what it is;
 //   ".tga"  the file's pixel bytes as stored (B G R A, rows in file order),
 //           bits report 32;
-//   other   JPEG: rows top-down, R G B (grey repeated three times), bits
-//           report left as set.
-// A bitmap or TGA that can't be decoded, and any other extension, is looked
-// for as the same name with ".jpg" in place of the extension.  `bits` may
-// be null.
+//   other   the file recognised by its content (JPEG, PNG, WebP, GIF; else
+//           tried as JPEG): rows top-down, R G B, turned upright by its EXIF
+//           orientation, alpha composited over black, bits report left as
+//           set.
+// A bitmap or TGA that can't be decoded, and a file of any other extension
+// that is missing or can't be decoded, is looked for as the same name with
+// ".jpg" in place of the extension.  `bits` may be null.
 struct ImageLoad {
   // Why there are no pixels, naming each file tried ("" when there are).
   std::string problem;
@@ -59,8 +62,25 @@ ImageLoad loadImage(std::string_view path, PixelBuffer& pixels, int& width, int&
 // give no pixels.  Nothing outside [data, data + size) is ever read.
 bool decodeBitmap(const uint8_t* data, size_t size, PixelBuffer& pixels, int& width, int& height, int* bits);
 bool decodeTga(const uint8_t* data, size_t size, PixelBuffer& pixels, int& width, int& height);
-// libjpeg's messages go to standard error.
+// JPEG, PNG, WebP and GIF: rows top-down, R G B; the EXIF orientation a
+// JPEG, PNG or WebP file carries is applied; alpha (and GIF transparency)
+// is composited over black; an animation gives its first frame.  The
+// libraries' messages are dropped.
 bool decodeJpeg(const uint8_t* data, size_t size, PixelBuffer& pixels, int& width, int& height);
+bool decodePng(const uint8_t* data, size_t size, PixelBuffer& pixels, int& width, int& height);
+bool decodeWebp(const uint8_t* data, size_t size, PixelBuffer& pixels, int& width, int& height);
+bool decodeGif(const uint8_t* data, size_t size, PixelBuffer& pixels, int& width, int& height);
+// The format of a file by its first bytes.
+enum class PictureFormat { unknown, jpeg, png, webp, gif, bitmap };
+PictureFormat recognisePicture(const uint8_t* data, size_t size);
+// JPEG, PNG, WebP or GIF by the content; anything else is tried as JPEG.
+bool decodePicture(const uint8_t* data, size_t size, PixelBuffer& pixels, int& width, int& height);
+// The orientation (1..8; 1 when there is none or it can't be read) of an
+// EXIF block: the bare TIFF structure or one after "Exif\0\0".
+int exifOrientation(const uint8_t* data, size_t size);
+// Turns RGB pixels stored in EXIF orientation 1..8 upright (width and
+// height swap for 5..8); false, pixels kept, when memory runs out.
+bool applyOrientation(PixelBuffer& pixels, int& width, int& height, int orientation);
 
 // Bitmaps larger than this in either direction give no pixels.
 inline constexpr int kMaxBitmapSide = 32768;

@@ -135,10 +135,10 @@ intptr_t Config::dialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
   switch (message) {
     case WM_INITDIALOG:
       // The parameter is the big icon, which the standalone builder shows too.
-      SetDialogUserData(dialog, lParam);
-      SetDialogIcon(dialog, static_cast<HICON>(lParam));
-      CentreDialog(dialog);
-      SetDialogTopmost(dialog, TRUE);
+      setDialogUserData(dialog, lParam);
+      setDialogIcon(dialog, static_cast<HICON>(lParam));
+      centreDialog(dialog);
+      setDialogTopmost(dialog, TRUE);
       return TRUE;
     case WM_COMMAND: {
       const HINSTANCE instance = settingsInstance();
@@ -153,10 +153,10 @@ intptr_t Config::dialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
           // The copy starts from what was confirmed so far.
           if (!save()) {
             const std::string text = saveProblem() + "\n\nNo copy can be built from settings that were not saved.";
-            DialogMessageBoxA(dialog, text.c_str(), kProductName, MB_OK | MB_ICONERROR);
+            showMessageBox(dialog, text.c_str(), kProductName, MB_OK | MB_ICONERROR);
             return TRUE;
           }
-          showStandaloneBuilder(dialog, instance, static_cast<HICON>(GetDialogUserData(dialog)));
+          showStandaloneBuilder(dialog, instance, static_cast<HICON>(dialogUserData(dialog)));
           return TRUE;
         case IDOK: EndDialog(dialog, 1); return TRUE;
         case IDCANCEL: EndDialog(dialog, 0); return TRUE;
@@ -170,9 +170,9 @@ intptr_t Config::dialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
 INT_PTR greetingDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG:
-      SetDialogIcon(dialog, static_cast<HICON>(lParam));
-      CentreDialog(dialog);
-      SetDialogTopmost(dialog, TRUE);
+      setDialogIcon(dialog, static_cast<HICON>(lParam));
+      centreDialog(dialog);
+      setDialogTopmost(dialog, TRUE);
       SetDlgItemTextA(dialog, kGreetingText, greetingLine(standaloneBuilderName(processPack())).c_str());
       return TRUE;
     case WM_COMMAND:
@@ -202,11 +202,11 @@ INT_PTR showSettings(HWND parent, HINSTANCE instance) {
   // A settings file that is there but can't be read: the user learns why
   // before editing defaults that will not replace it.
   const std::string unreadable = config.loadProblem();
-  if (!unreadable.empty()) DialogMessageBoxA(parent, unreadable.c_str(), Config::kProductName, MB_OK | MB_ICONWARNING);
+  if (!unreadable.empty()) showMessageBox(parent, unreadable.c_str(), Config::kProductName, MB_OK | MB_ICONWARNING);
   const INT_PTR result = DialogBoxParamA(instance, kSettingsMenu, parent, settingsMenuEntry, static_cast<LPARAM>(icon));
   if (result == 1 && !config.save()) {
     // OK must not look as if it kept the settings when it could not.
-    DialogMessageBoxA(parent, config.saveProblem().c_str(), Config::kProductName, MB_OK | MB_ICONERROR);
+    showMessageBox(parent, config.saveProblem().c_str(), Config::kProductName, MB_OK | MB_ICONERROR);
   }
   return result;
 }

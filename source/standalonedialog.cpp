@@ -28,6 +28,7 @@ constexpr int kProgressBar = 1050;
 constexpr int kExplanationGroup = -30;
 constexpr UINT kBuildProgress = WM_APP + 1;  // wParam: per mille done
 constexpr UINT kBuildDone = WM_APP + 2;
+constexpr UINT kCountDone = WM_APP + 3;
 constexpr size_t kMostImagesWithoutAsking = 50;
 constexpr size_t kMostSongsWithoutAsking = 5;
 
@@ -66,6 +67,7 @@ struct BuilderState {
   size_t images = 0;
   size_t songs = 0;
   bool building = false;
+  bool counting = false;
   std::atomic<bool> cancel{false};
   std::thread worker;
   StandaloneResult result;  // the worker's, read after it has been joined
@@ -73,8 +75,8 @@ struct BuilderState {
 
 void setBuilding(HWND dialog, BuilderState& state, bool building) {
   state.building = building;
-  EnableDlgItem(dialog, IDOK, !building);
-  EnableDlgItem(dialog, kOutputPath, !building);
+  enableDialogItem(dialog, IDOK, !building && !state.counting);
+  enableDialogItem(dialog, kOutputPath, !building);
 }
 
 // One file under two names (a link, "..", another spelling): the same
@@ -115,15 +117,15 @@ std::string outputConflict(const std::string& output, const StandaloneSettings& 
 }
 
 void startBuild(HWND dialog, BuilderState& state) {
-  const std::string output = GetDlgItemString(dialog, kOutputPath);
+  const std::string output = dialogItemText(dialog, kOutputPath);
   if (output.empty()) {
-    DialogMessageBoxA(dialog, "Please enter the name of the file to create.", product::kName, MB_OK | MB_ICONWARNING);
+    showMessageBox(dialog, "Please enter the name of the file to create.", product::kName, MB_OK | MB_ICONWARNING);
     return;
   }
   if (output.size() > kMaxListPath) {
     // A longer name would be cut and name another file.
-    DialogMessageBoxA(dialog, "The file name is too long (at most 259 characters).", product::kName,
-                      MB_OK | MB_ICONWARNING);
+    showMessageBox(dialog, "The file name is too long (at most 259 characters).", product::kName,
+                   MB_OK | MB_ICONWARNING);
     return;
   }
   const std::string conflict = outputConflict(output, state.prepared);
@@ -132,37 +134,53 @@ void startBuild(HWND dialog, BuilderState& state) {
     const std::string text = output + " is " + conflict +
                              ", which the copy is built from, so it can't be written over.\n\nPlease choose another "
                              "name or folder for the copy.";
-    DialogMessageBoxA(dialog, text.c_str(), product::kName, MB_OK | MB_ICONWARNING);
+    showMessageBox(dialog, text.c_str(), product::kName, MB_OK | MB_ICONWARNING);
     return;
   }
   setBuilding(dialog, state, true);
   state.cancel = false;
-  Progress_SetPos(dialog, kProgressBar, 0);
+  setProgressPosition(dialog, kProgressBar, 0);
   state.worker = std::thread([dialog, &state, output] {
     int shown = -1;
     StandaloneProgress progress = [&](double fraction) {
       const int perMille = static_cast<int>(fraction * 1000.0);
       if (perMille != shown) {
         shown = perMille;
-        PostDialogMessageA(dialog, kBuildProgress, static_cast<WPARAM>(perMille), 0);
+        postDialogMessage(dialog, kBuildProgress, static_cast<WPARAM>(perMille), 0);
       }
       return !state.cancel.load();
     };
     state.result = standaloneBuilder()(output, state.prepared, progress);
-    PostDialogMessageA(dialog, kBuildDone, 0, 0);
+    postDialogMessage(dialog, kBuildDone, 0, 0);
   });
 }
 
 INT_PTR builderProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto* state = reinterpret_cast<BuilderState*>(message == WM_INITDIALOG ? lParam : GetDialogUserData(dialog));
+  auto* state = reinterpret_cast<BuilderState*>(message == WM_INITDIALOG ? lParam : dialogUserData(dialog));
   if (!state) return FALSE;
   switch (message) {
     case WM_INITDIALOG: {
-      SetDialogUserData(dialog, lParam);
-      SetDialogIcon(dialog, state->icon);
+      setDialogUserData(dialog, lParam);
+      setDialogIcon(dialog, state->icon);
       // One drawing of each list gives the counts, the copy's settings and
-      // its members alike.
-      state->prepared = prepareStandalone();
+      // its members alike.  Lists that take subfolders may walk large
+      // trees: the drawing runs on a worker while the dialog says so.
+      state->counting = true;
+      SetDlgItemTextA(dialog, kImageCount, "Counting image files...");
+      SetDlgItemTextA(dialog, kSongCount, "Counting Mp3 files...");
+      enableDialogItem(dialog, IDOK, false);
+      SetDlgItemTextA(dialog, kOutputPath, joinPath(Config::settingsDirectory(), "aquaveil.exe").c_str());
+      setProgressRange(dialog, kProgressBar, 0, 1000);
+      setProgressPosition(dialog, kProgressBar, 0);
+      state->worker = std::thread([dialog, state] {
+        state->prepared = prepareStandalone();
+        postDialogMessage(dialog, kCountDone, 0, 0);
+      });
+      return TRUE;
+    }
+    case kCountDone: {
+      if (state->worker.joinable()) state->worker.join();
+      state->counting = false;
       state->images = state->prepared.images.count();
       state->songs = state->prepared.songs.count();
       char text[64];
@@ -170,18 +188,16 @@ INT_PTR builderProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
       SetDlgItemTextA(dialog, kImageCount, text);
       std::snprintf(text, sizeof text, "%d Mp3 file(s)", static_cast<int>(state->songs));
       SetDlgItemTextA(dialog, kSongCount, text);
-      SetDlgItemTextA(dialog, kOutputPath, joinPath(Config::settingsDirectory(), "aquaveil.exe").c_str());
-      Progress_SetRange(dialog, kProgressBar, 0, 1000);
-      Progress_SetPos(dialog, kProgressBar, 0);
+      enableDialogItem(dialog, IDOK, true);
       return TRUE;
     }
     case WM_COMMAND:
       switch (LOWORD(wParam)) {
         case IDOK:
-          if (state->building) return TRUE;
+          if (state->building || state->counting) return TRUE;
           if ((state->images > kMostImagesWithoutAsking || state->songs > kMostSongsWithoutAsking) &&
-              DialogMessageBoxA(dialog, "Too many files added, you will create a big file, create it any way ?",
-                                product::kName, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+              showMessageBox(dialog, "Too many files added, you will create a big file, create it any way ?",
+                             product::kName, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
             return TRUE;
           startBuild(dialog, *state);
           return TRUE;
@@ -196,21 +212,21 @@ INT_PTR builderProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
         default: return FALSE;
       }
       return FALSE;
-    case kBuildProgress: Progress_SetPos(dialog, kProgressBar, static_cast<int>(wParam)); return TRUE;
+    case kBuildProgress: setProgressPosition(dialog, kProgressBar, static_cast<int>(wParam)); return TRUE;
     case kBuildDone: {
       if (state->worker.joinable()) state->worker.join();
       setBuilding(dialog, *state, false);
       const StandaloneResult& r = state->result;
       if (r.ok()) {
-        Progress_SetPos(dialog, kProgressBar, 1000);
-        DialogMessageBoxA(dialog, "Created successfully", product::kName, MB_OK);
+        setProgressPosition(dialog, kProgressBar, 1000);
+        showMessageBox(dialog, "Created successfully", product::kName, MB_OK);
         EndDialog(dialog, 1);
       } else if (r.failure == StandaloneFailure::stopped) {
         EndDialog(dialog, 0);
       } else {
         // The dialog stays, so that another name or place can be tried.
-        Progress_SetPos(dialog, kProgressBar, 0);
-        DialogMessageBoxA(dialog, standaloneFailureText(r).c_str(), product::kName, MB_OK | MB_ICONERROR);
+        setProgressPosition(dialog, kProgressBar, 0);
+        showMessageBox(dialog, standaloneFailureText(r).c_str(), product::kName, MB_OK | MB_ICONERROR);
       }
       return TRUE;
     }

@@ -101,9 +101,9 @@ std::vector<uint8_t> shownSettings(HWND dialog, const ConfigWater& water) {
     else
       shown.water.waterFlags &= ~box.bit;
   }
-  shown.water.specularPower = Trackbar_GetPos(dialog, kSpecularPowerTrackbar);
-  shown.water.animationSpeed = Trackbar_GetPos(dialog, kAnimationSpeedTrackbar);
-  shown.water.surfaceSize = Trackbar_GetPos(dialog, kSurfaceSizeTrackbar);
+  shown.water.specularPower = trackbarPosition(dialog, kSpecularPowerTrackbar);
+  shown.water.animationSpeed = trackbarPosition(dialog, kAnimationSpeedTrackbar);
+  shown.water.surfaceSize = trackbarPosition(dialog, kSurfaceSizeTrackbar);
   return shown.serialize();
 }
 
@@ -113,16 +113,16 @@ void showInPreview(HWND dialog, const ConfigWater& water) {
 }
 
 void endPreview(HWND dialog) {
-  KillDialogTimer(dialog, kPreviewTimer);
+  killDialogTimer(dialog, kPreviewTimer);
   previews().erase(dialog);  // ends its processes
 }
 
 void setUpTrackbar(HWND dialog, int id, int minimum, int maximum, int position) {
-  Trackbar_SetRange(dialog, id, TRUE, minimum, maximum);
-  Trackbar_SetPos(dialog, id, position);
-  Trackbar_SetPageSize(dialog, id, 10);
-  Trackbar_SetLineSize(dialog, id, 1);
-  Trackbar_SetTicFreq(dialog, id, 10);
+  setTrackbarRange(dialog, id, TRUE, minimum, maximum);
+  setTrackbarPosition(dialog, id, position);
+  setTrackbarPageSize(dialog, id, 10);
+  setTrackbarLineSize(dialog, id, 1);
+  setTrackbarTickFrequency(dialog, id, 10);
 }
 
 }  // namespace
@@ -140,10 +140,10 @@ intptr_t ConfigWater::dialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
       setUpTrackbar(dialog, kSpecularPowerTrackbar, 1, 100, specularPower);
       setUpTrackbar(dialog, kAnimationSpeedTrackbar, 1, 100, animationSpeed);
       setUpTrackbar(dialog, kSurfaceSizeTrackbar, 60, 160, surfaceSize);
-      if (const uint64_t window = WaterPreview::program().empty() ? 0 : GetDialogChildWindow(dialog, kWaterPreview)) {
+      if (const uint64_t window = WaterPreview::program().empty() ? 0 : dialogChildWindow(dialog, kWaterPreview)) {
         previews()[dialog] = std::make_unique<WaterPreview>(window);
         showInPreview(dialog, *this);
-        SetDialogTimer(dialog, kPreviewTimer, 40);
+        setDialogTimer(dialog, kPreviewTimer, 40);
       }
       return TRUE;
 
@@ -163,7 +163,7 @@ intptr_t ConfigWater::dialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
       if (!item || (item->CtlID != kSpecularColourButton && item->CtlID != kWaterColourButton)) return FALSE;
       const COLORREF colour = item->CtlID == kSpecularColourButton ? specularColor : waterColor;
       // The top byte of a default colour is no part of the colour itself.
-      FillSolidRect(item->hDC, &item->rcItem, colour & 0x00FFFFFF);
+      fillSolidRect(item->hDC, &item->rcItem, colour & 0x00FFFFFF);
       return TRUE;
     }
 
@@ -180,7 +180,7 @@ intptr_t ConfigWater::dialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
           choice.Flags = CC_RGBINIT | CC_FULLOPEN;
           // A cancelled chooser leaves the colour as it was.
           if (ChooseColorA(&choice)) field = choice.rgbResult;
-          RedrawDlgItem(dialog, id);
+          redrawDialogItem(dialog, id);
           showInPreview(dialog, *this);
           return TRUE;
         }
@@ -203,9 +203,9 @@ intptr_t ConfigWater::dialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
             else
               waterFlags &= ~box.bit;
           }
-          specularPower = Trackbar_GetPos(dialog, kSpecularPowerTrackbar);
-          animationSpeed = Trackbar_GetPos(dialog, kAnimationSpeedTrackbar);
-          surfaceSize = Trackbar_GetPos(dialog, kSurfaceSizeTrackbar);
+          specularPower = trackbarPosition(dialog, kSpecularPowerTrackbar);
+          animationSpeed = trackbarPosition(dialog, kAnimationSpeedTrackbar);
+          surfaceSize = trackbarPosition(dialog, kSurfaceSizeTrackbar);
           EndDialog(dialog, 1);
           return TRUE;
         case IDCANCEL:

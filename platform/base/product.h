@@ -9,9 +9,7 @@ namespace product {
 
 constexpr const char* kName = "Lumenmere";
 constexpr const char* kMaker = "Tessolar";
-constexpr const char* kSaverProgram = "aquaveil";
 constexpr const char* kWindowTitle = "Rillglass";
-constexpr const char* kInstallerProgram = "setup";
 
 // The maker's registry key and the product's key below it, as the settings,
 // display settings and the music engine's preferences use them.

@@ -34,6 +34,7 @@ enum class HMONITOR : std::uintptr_t {};
 enum class HDC : std::uintptr_t {};
 enum class HGDIOBJ : std::uintptr_t {};
 enum class HBRUSH : std::uintptr_t {};
+enum class HFONT : std::uintptr_t {};
 enum class HICON : std::uintptr_t {};
 enum class HCURSOR : std::uintptr_t {};
 enum class HMODULE : std::uintptr_t {};  // a loaded library
@@ -72,7 +73,6 @@ namespace platform::win32 {
 constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
 constexpr bool FAILED(HRESULT hr) { return hr < 0; }
 constexpr HRESULT S_OK = 0;
-constexpr HRESULT S_FALSE = 1;
 constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
 constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu);
 

@@ -96,57 +96,57 @@ BOOL EndDialog(HWND dialog, INT_PTR result) {
   return host->endDialog(dialog, result);
 }
 
-BOOL SetDialogCaptionA(HWND dialog, const char* text) {
+BOOL setDialogCaption(HWND dialog, const char* text) {
   LM_HOST_OR(FALSE);
   return host->setCaption(dialog, text ? text : "");
 }
 
-BOOL SetDialogIcon(HWND dialog, HICON icon) {
+BOOL setDialogIcon(HWND dialog, HICON icon) {
   LM_HOST_OR(FALSE);
   return host->setIcon(dialog, icon);
 }
 
-BOOL CentreDialog(HWND dialog) {
+BOOL centreDialog(HWND dialog) {
   LM_HOST_OR(FALSE);
   return host->centre(dialog);
 }
 
-uint64_t GetDialogChildWindow(HWND dialog, int id) {
+uint64_t dialogChildWindow(HWND dialog, int id) {
   LM_HOST_OR(0);
   return host->nativeWindow(dialog, id);
 }
 
-BOOL SetDialogTopmost(HWND dialog, BOOL topmost) {
+BOOL setDialogTopmost(HWND dialog, BOOL topmost) {
   LM_HOST_OR(FALSE);
   return host->setTopmost(dialog, topmost != FALSE);
 }
 
-LONG_PTR SetDialogUserData(HWND dialog, LONG_PTR value) {
+LONG_PTR setDialogUserData(HWND dialog, LONG_PTR value) {
   LM_HOST_OR(0);
   return host->setUserData(dialog, value);
 }
 
-LONG_PTR GetDialogUserData(HWND dialog) {
+LONG_PTR dialogUserData(HWND dialog) {
   LM_HOST_OR(0);
   return host->userData(dialog);
 }
 
-BOOL PostDialogMessageA(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+BOOL postDialogMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   LM_HOST_OR(FALSE);
   return host->postMessage(dialog, message, wParam, lParam);
 }
 
-UINT_PTR SetDialogTimer(HWND dialog, UINT_PTR id, UINT milliseconds) {
+UINT_PTR setDialogTimer(HWND dialog, UINT_PTR id, UINT milliseconds) {
   LM_HOST_OR(0);
   return host->setTimer(dialog, id, milliseconds);
 }
 
-BOOL KillDialogTimer(HWND dialog, UINT_PTR id) {
+BOOL killDialogTimer(HWND dialog, UINT_PTR id) {
   LM_HOST_OR(FALSE);
   return host->killTimer(dialog, id);
 }
 
-BOOL HasDlgItem(HWND dialog, int id) {
+BOOL hasDialogItem(HWND dialog, int id) {
   LM_HOST_OR(FALSE);
   return host->hasControl(dialog, id);
 }
@@ -168,7 +168,7 @@ UINT GetDlgItemTextA(HWND dialog, int id, char* buffer, int max) {
   return static_cast<UINT>(n);
 }
 
-std::string GetDlgItemString(HWND dialog, int id) {
+std::string dialogItemText(HWND dialog, int id) {
   LM_HOST_OR(std::string());
   return host->text(dialog, id).value_or(std::string());
 }
@@ -182,32 +182,27 @@ BOOL SetDlgItemInt(HWND dialog, int id, UINT value, BOOL isSigned) {
   return SetDlgItemTextA(dialog, id, text);
 }
 
-BOOL EnableDlgItem(HWND dialog, int id, BOOL enable) {
+BOOL enableDialogItem(HWND dialog, int id, BOOL enable) {
   LM_HOST_OR(FALSE);
   return host->enable(dialog, id, enable != FALSE);
 }
 
-BOOL IsDlgItemEnabled(HWND dialog, int id) {
-  LM_HOST_OR(FALSE);
-  return host->isEnabled(dialog, id);
-}
-
-BOOL ShowDlgItem(HWND dialog, int id, BOOL show) {
+BOOL showDialogItem(HWND dialog, int id, BOOL show) {
   LM_HOST_OR(FALSE);
   return host->show(dialog, id, show != FALSE);
 }
 
-BOOL IsDlgItemVisible(HWND dialog, int id) {
+BOOL isDialogItemVisible(HWND dialog, int id) {
   LM_HOST_OR(FALSE);
   return host->isVisible(dialog, id);
 }
 
-BOOL SetDlgItemFocus(HWND dialog, int id) {
+BOOL focusDialogItem(HWND dialog, int id) {
   LM_HOST_OR(FALSE);
   return host->setFocus(dialog, id);
 }
 
-BOOL RedrawDlgItem(HWND dialog, int id) {
+BOOL redrawDialogItem(HWND dialog, int id) {
   LM_HOST_OR(FALSE);
   return host->redraw(dialog, id);
 }
@@ -286,7 +281,7 @@ int ListBox_DeleteString(HWND dialog, int id, int index) {
   return host->listDelete(dialog, id, index);
 }
 
-BOOL ListBox_SetItemText(HWND dialog, int id, int index, const char* text) {
+BOOL setListItemText(HWND dialog, int id, int index, const char* text) {
   LM_HOST_OR(FALSE);
   return host->listSetText(dialog, id, index, text ? text : "");
 }
@@ -328,32 +323,32 @@ BOOL ListBox_SetHorizontalExtent(HWND dialog, int id, int pixels) {
   return host->listSetHorizontalExtent(dialog, id, pixels);
 }
 
-BOOL Trackbar_SetRange(HWND dialog, int id, BOOL redraw, int minimum, int maximum) {
+BOOL setTrackbarRange(HWND dialog, int id, BOOL redraw, int minimum, int maximum) {
   LM_HOST_OR(FALSE);
   return host->trackbarSetRange(dialog, id, minimum, maximum, redraw != FALSE);
 }
 
-BOOL Trackbar_SetPos(HWND dialog, int id, int position) {
+BOOL setTrackbarPosition(HWND dialog, int id, int position) {
   LM_HOST_OR(FALSE);
   return host->trackbarSetPosition(dialog, id, position);
 }
 
-int Trackbar_GetPos(HWND dialog, int id) {
+int trackbarPosition(HWND dialog, int id) {
   LM_HOST_OR(0);
   return host->trackbarPosition(dialog, id);
 }
 
-BOOL Trackbar_SetPageSize(HWND dialog, int id, int size) {
+BOOL setTrackbarPageSize(HWND dialog, int id, int size) {
   LM_HOST_OR(FALSE);
   return host->trackbarSetPageSize(dialog, id, size);
 }
 
-BOOL Trackbar_SetLineSize(HWND dialog, int id, int size) {
+BOOL setTrackbarLineSize(HWND dialog, int id, int size) {
   LM_HOST_OR(FALSE);
   return host->trackbarSetLineSize(dialog, id, size);
 }
 
-BOOL Trackbar_SetTicFreq(HWND dialog, int id, int every) {
+BOOL setTrackbarTickFrequency(HWND dialog, int id, int every) {
   LM_HOST_OR(FALSE);
   return host->trackbarSetTickFrequency(dialog, id, every);
 }
@@ -373,23 +368,23 @@ BOOL TabCtrl_SetCurSel(HWND dialog, int id, int index) {
   return host->tabSetSelection(dialog, id, index);
 }
 
-BOOL Progress_SetRange(HWND dialog, int id, int minimum, int maximum) {
+BOOL setProgressRange(HWND dialog, int id, int minimum, int maximum) {
   LM_HOST_OR(FALSE);
   return host->progressSetRange(dialog, id, minimum, maximum);
 }
 
-BOOL Progress_SetPos(HWND dialog, int id, int position) {
+BOOL setProgressPosition(HWND dialog, int id, int position) {
   LM_HOST_OR(FALSE);
   return host->progressSetPosition(dialog, id, position);
 }
 
-BOOL FillSolidRect(HDC dc, const RECT* rect, COLORREF colour) {
+BOOL fillSolidRect(HDC dc, const RECT* rect, COLORREF colour) {
   LM_HOST_OR(FALSE);
   if (!rect) return FALSE;
   return host->fillRect(dc, *rect, colour);
 }
 
-int DialogMessageBoxA(HWND owner, const char* text, const char* caption, UINT type) {
+int showMessageBox(HWND owner, const char* text, const char* caption, UINT type) {
   DialogHost* host = dialogHost();
   // Without dialogs the message still reaches the user through the window
   // system's message box.
@@ -417,7 +412,7 @@ BOOL GetOpenFileNameA(OPENFILENAMEA* request) {
 
 DWORD CommDlgExtendedError() { return lastCommonDialogError; }
 
-std::optional<std::string> BrowseForFolderA(HWND owner, const char* title, const std::string& startFolder) {
+std::optional<std::string> chooseFolder(HWND owner, const char* title, const std::string& startFolder) {
   LM_HOST_OR(std::nullopt);
   return host->browseForFolder(owner, title ? title : "", startFolder);
 }

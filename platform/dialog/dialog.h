@@ -20,7 +20,7 @@
 // button (the control styled kDefaultButton, else IDOK).
 //
 // Threads: all calls belong to the thread that runs the dialogs, except
-// PostDialogMessageA, which any thread may call; the message reaches the
+// postDialogMessage, which any thread may call; the message reaches the
 // dialog procedure on the dialog thread (a worker reports progress so while
 // the dialog stays responsive).
 #include <cstdint>
@@ -36,9 +36,6 @@ using DLGPROC = INT_PTR (*)(platform::HWND dialog, UINT message, WPARAM wParam, 
 
 // ---- notifications and values ------------------------------------------------
 inline constexpr int IDC_STATIC = -1;
-inline constexpr int IDABORT = 3;
-inline constexpr int IDRETRY = 4;
-inline constexpr int IDIGNORE = 5;
 
 inline constexpr WORD BN_CLICKED = 0;
 inline constexpr WORD CBN_SELCHANGE = 1;
@@ -281,6 +278,10 @@ void setDialogHost(DialogHost* host);
 // when it can't start (no display).  Linked from the back end's dialog
 // library.
 DialogHost* ensureDialogHost();
+// Keeps a picture of each dialog of the back end's host as it opens, as
+// <prefix><template id>.png (for looking at them).  False where the back
+// end takes none (Win32: the system's own tools do) or has not started.
+bool keepDialogPictures(const std::string& prefix);
 
 class ScopedDialogHost {
  public:
@@ -306,9 +307,9 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, int templateId, HWND owner, DLGPROC 
 INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, const DialogTemplate& dialog, HWND owner, DLGPROC proc,
                                 LPARAM param);
 BOOL EndDialog(HWND dialog, INT_PTR result);
-BOOL SetDialogCaptionA(HWND dialog, const char* text);
+BOOL setDialogCaption(HWND dialog, const char* text);
 // WM_SETICON with ICON_BIG.
-BOOL SetDialogIcon(HWND dialog, HICON icon);
+BOOL setDialogIcon(HWND dialog, HICON icon);
 // Icons by resource id: a program names its icons (a themed icon name)
 // once; LoadIconA gives the handle of a named one, 0 for others.
 void registerIconResource(int resourceId, const char* iconName);
@@ -316,31 +317,30 @@ HICON LoadIconA(HINSTANCE instance, int resourceId);
 // The themed icon name behind a handle ("" for none).
 std::string iconName(HICON icon);
 // Centres the dialog on the screen, keeping its size.
-BOOL CentreDialog(HWND dialog);
+BOOL centreDialog(HWND dialog);
 // The native window of a childWindow control (an X window id), 0 for none.
-uint64_t GetDialogChildWindow(HWND dialog, int id);
+uint64_t dialogChildWindow(HWND dialog, int id);
 // SetWindowPos with HWND_TOPMOST / HWND_NOTOPMOST, SWP_NOMOVE | SWP_NOSIZE.
-BOOL SetDialogTopmost(HWND dialog, BOOL topmost);
+BOOL setDialogTopmost(HWND dialog, BOOL topmost);
 // DWLP_USER: one value the procedure keeps with its dialog.
-LONG_PTR SetDialogUserData(HWND dialog, LONG_PTR value);
-LONG_PTR GetDialogUserData(HWND dialog);
-BOOL PostDialogMessageA(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-UINT_PTR SetDialogTimer(HWND dialog, UINT_PTR id, UINT milliseconds);
-BOOL KillDialogTimer(HWND dialog, UINT_PTR id);
+LONG_PTR setDialogUserData(HWND dialog, LONG_PTR value);
+LONG_PTR dialogUserData(HWND dialog);
+BOOL postDialogMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+UINT_PTR setDialogTimer(HWND dialog, UINT_PTR id, UINT milliseconds);
+BOOL killDialogTimer(HWND dialog, UINT_PTR id);
 
 // GetDlgItem(dialog, id) != NULL: whether the dialog has the control.
-BOOL HasDlgItem(HWND dialog, int id);
+BOOL hasDialogItem(HWND dialog, int id);
 BOOL SetDlgItemTextA(HWND dialog, int id, const char* text);
 // Copies at most max - 1 characters and a NUL; returns the characters copied.
 UINT GetDlgItemTextA(HWND dialog, int id, char* buffer, int max);
-std::string GetDlgItemString(HWND dialog, int id);
+std::string dialogItemText(HWND dialog, int id);
 BOOL SetDlgItemInt(HWND dialog, int id, UINT value, BOOL isSigned);
-BOOL EnableDlgItem(HWND dialog, int id, BOOL enable);  // EnableWindow(GetDlgItem(...))
-BOOL IsDlgItemEnabled(HWND dialog, int id);
-BOOL ShowDlgItem(HWND dialog, int id, BOOL show);  // ShowWindow(GetDlgItem(...), SW_SHOW / SW_HIDE)
-BOOL IsDlgItemVisible(HWND dialog, int id);
-BOOL SetDlgItemFocus(HWND dialog, int id);
-BOOL RedrawDlgItem(HWND dialog, int id);  // InvalidateRect(GetDlgItem(...))
+BOOL enableDialogItem(HWND dialog, int id, BOOL enable);  // EnableWindow(GetDlgItem(...))
+BOOL showDialogItem(HWND dialog, int id, BOOL show);      // ShowWindow(GetDlgItem(...), SW_SHOW / SW_HIDE)
+BOOL isDialogItemVisible(HWND dialog, int id);
+BOOL focusDialogItem(HWND dialog, int id);
+BOOL redrawDialogItem(HWND dialog, int id);  // InvalidateRect(GetDlgItem(...))
 BOOL CheckDlgButton(HWND dialog, int id, UINT check);
 UINT IsDlgButtonChecked(HWND dialog, int id);
 // Checks `check` and clears the other buttons first..last.
@@ -360,7 +360,7 @@ BOOL ListBox_ResetContent(HWND dialog, int id);
 int ListBox_AddString(HWND dialog, int id, const char* text);
 int ListBox_InsertString(HWND dialog, int id, int index, const char* text);
 int ListBox_DeleteString(HWND dialog, int id, int index);
-BOOL ListBox_SetItemText(HWND dialog, int id, int index, const char* text);
+BOOL setListItemText(HWND dialog, int id, int index, const char* text);
 int ListBox_GetCount(HWND dialog, int id);
 std::string ListBox_GetText(HWND dialog, int id, int index);
 BOOL ListBox_SetSel(HWND dialog, int id, BOOL select, int index);
@@ -371,12 +371,12 @@ int ListBox_GetTopIndex(HWND dialog, int id);
 BOOL ListBox_SetHorizontalExtent(HWND dialog, int id, int pixels);
 
 // Trackbars
-BOOL Trackbar_SetRange(HWND dialog, int id, BOOL redraw, int minimum, int maximum);
-BOOL Trackbar_SetPos(HWND dialog, int id, int position);
-int Trackbar_GetPos(HWND dialog, int id);
-BOOL Trackbar_SetPageSize(HWND dialog, int id, int size);
-BOOL Trackbar_SetLineSize(HWND dialog, int id, int size);
-BOOL Trackbar_SetTicFreq(HWND dialog, int id, int every);
+BOOL setTrackbarRange(HWND dialog, int id, BOOL redraw, int minimum, int maximum);
+BOOL setTrackbarPosition(HWND dialog, int id, int position);
+int trackbarPosition(HWND dialog, int id);
+BOOL setTrackbarPageSize(HWND dialog, int id, int size);
+BOOL setTrackbarLineSize(HWND dialog, int id, int size);
+BOOL setTrackbarTickFrequency(HWND dialog, int id, int every);
 
 // Tabs
 int TabCtrl_InsertItem(HWND dialog, int id, int index, const char* text);
@@ -384,22 +384,22 @@ int TabCtrl_GetCurSel(HWND dialog, int id);
 BOOL TabCtrl_SetCurSel(HWND dialog, int id, int index);
 
 // Progress bars
-BOOL Progress_SetRange(HWND dialog, int id, int minimum, int maximum);
-BOOL Progress_SetPos(HWND dialog, int id, int position);
+BOOL setProgressRange(HWND dialog, int id, int minimum, int maximum);
+BOOL setProgressPosition(HWND dialog, int id, int position);
 
 // Owner drawing (WM_DRAWITEM): fills the rectangle of the item's surface.
-BOOL FillSolidRect(HDC dc, const RECT* rect, COLORREF colour);
+BOOL fillSolidRect(HDC dc, const RECT* rect, COLORREF colour);
 
 // Common dialogs
 // A message box owned by `owner` (a dialog, or 0): the button chosen (IDOK ...).
-int DialogMessageBoxA(HWND owner, const char* text, const char* caption, UINT type);
+int showMessageBox(HWND owner, const char* text, const char* caption, UINT type);
 BOOL ChooseColorA(CHOOSECOLORA* choice);
 // FALSE when cancelled or failed; CommDlgExtendedError tells which
 // (0 = cancelled, FNERR_BUFFERTOOSMALL = the names did not fit).
 BOOL GetOpenFileNameA(OPENFILENAMEA* request);
 DWORD CommDlgExtendedError();
 // The folder chooser: the chosen folder, or nothing when cancelled.
-std::optional<std::string> BrowseForFolderA(HWND owner, const char* title, const std::string& startFolder);
+std::optional<std::string> chooseFolder(HWND owner, const char* title, const std::string& startFolder);
 
 // ---- for dialog hosts ------------------------------------------------------------
 // One entry of an OPENFILENAMEA filter: its description and its patterns.

@@ -32,6 +32,10 @@ struct KnownFolders {
   std::vector<std::string> temporaryBases;
   // The screen locker's settings file, where the system has one ("" else).
   std::string lockerConfiguration;
+  // Why the user's own folders can't be named, "" when they can.  On Linux
+  // a HOME that is unset, empty or not absolute: the folders that depend on
+  // it are left "", never put under "/" or a folder every user can write.
+  std::string problem;
 };
 
 // The folders for the running user (an administrator's or root's: the

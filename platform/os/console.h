@@ -9,6 +9,12 @@ namespace platform {
 // True when standard output is a terminal (a console on Windows).
 bool stdoutIsTerminal();
 
+// For a program that shows windows and has no console of its own (the GUI
+// subsystem on Windows): standard output and error that lead nowhere go to
+// the console it was started from, when there is one; a pipe or a file
+// given by the caller stays.  Elsewhere they are left as they are.
+void useParentConsoleForOutput();
+
 // Standard input read one key at a time for as long as this lives.  When
 // it is a terminal (a console) keys come as typed, without echo or line
 // editing, and the terminal's own settings come back at the end (also on

@@ -33,28 +33,15 @@ using D3DMATRIX = D3DXMATRIX;
 using D3DVECTOR = D3DXVECTOR3;
 
 inline constexpr UINT D3D_SDK_VERSION = 220;
-inline constexpr UINT D3DADAPTER_DEFAULT = 0;
 inline constexpr DWORD D3DENUM_NO_WHQL_LEVEL = 0x00000002;
 
 // ---- results ---------------------------------------------------------------
 inline constexpr HRESULT D3D_OK = 0;
-inline constexpr HRESULT E_NOTIMPL = static_cast<HRESULT>(0x80004001u);
-inline constexpr HRESULT D3DERR_WRONGTEXTUREFORMAT = static_cast<HRESULT>(0x88760818u);
-inline constexpr HRESULT D3DERR_UNSUPPORTEDCOLOROPERATION = static_cast<HRESULT>(0x88760819u);
-inline constexpr HRESULT D3DERR_UNSUPPORTEDCOLORARG = static_cast<HRESULT>(0x8876081Au);
-inline constexpr HRESULT D3DERR_UNSUPPORTEDALPHAOPERATION = static_cast<HRESULT>(0x8876081Bu);
-inline constexpr HRESULT D3DERR_UNSUPPORTEDALPHAARG = static_cast<HRESULT>(0x8876081Cu);
-inline constexpr HRESULT D3DERR_TOOMANYOPERATIONS = static_cast<HRESULT>(0x8876081Du);
-inline constexpr HRESULT D3DERR_CONFLICTINGTEXTUREFILTER = static_cast<HRESULT>(0x8876081Eu);
 inline constexpr HRESULT D3DERR_DRIVERINTERNALERROR = static_cast<HRESULT>(0x88760827u);
-inline constexpr HRESULT D3DERR_NOTFOUND = static_cast<HRESULT>(0x88760866u);
-inline constexpr HRESULT D3DERR_MOREDATA = static_cast<HRESULT>(0x88760867u);
 inline constexpr HRESULT D3DERR_DEVICELOST = static_cast<HRESULT>(0x88760868u);
 inline constexpr HRESULT D3DERR_DEVICENOTRESET = static_cast<HRESULT>(0x88760869u);
 inline constexpr HRESULT D3DERR_NOTAVAILABLE = static_cast<HRESULT>(0x8876086Au);
-inline constexpr HRESULT D3DERR_INVALIDDEVICE = static_cast<HRESULT>(0x8876086Bu);
 inline constexpr HRESULT D3DERR_INVALIDCALL = static_cast<HRESULT>(0x8876086Cu);
-inline constexpr HRESULT D3DERR_DRIVERINVALIDCALL = static_cast<HRESULT>(0x8876086Du);
 inline constexpr HRESULT D3DERR_OUTOFVIDEOMEMORY = static_cast<HRESULT>(0x8876017Cu);
 
 // ---- enumerations ------------------------------------------------------------
@@ -71,35 +58,21 @@ enum D3DFORMAT : uint32_t {
   D3DFMT_A8 = 28,
   D3DFMT_A8R3G3B2 = 29,
   D3DFMT_X4R4G4B4 = 30,
-  D3DFMT_D16_LOCKABLE = 70,
-  D3DFMT_D32 = 71,
-  D3DFMT_D15S1 = 73,
-  D3DFMT_D24S8 = 75,
-  D3DFMT_D16 = 80,
-  D3DFMT_D24X8 = 77,
   D3DFMT_INDEX16 = 101,
   D3DFMT_INDEX32 = 102,
 };
 
-enum D3DDEVTYPE : uint32_t { D3DDEVTYPE_HAL = 1, D3DDEVTYPE_REF = 2, D3DDEVTYPE_SW = 3 };
+enum D3DDEVTYPE : uint32_t { D3DDEVTYPE_HAL = 1, D3DDEVTYPE_SW = 3 };
 
 enum D3DRESOURCETYPE : uint32_t {
   D3DRTYPE_SURFACE = 1,
-  D3DRTYPE_VOLUME = 2,
-  D3DRTYPE_TEXTURE = 3,
-  D3DRTYPE_VOLUMETEXTURE = 4,
-  D3DRTYPE_CUBETEXTURE = 5,
-  D3DRTYPE_VERTEXBUFFER = 6,
-  D3DRTYPE_INDEXBUFFER = 7,
 };
 
-enum D3DPOOL : uint32_t { D3DPOOL_DEFAULT = 0, D3DPOOL_MANAGED = 1, D3DPOOL_SYSTEMMEM = 2, D3DPOOL_SCRATCH = 3 };
+enum D3DPOOL : uint32_t { D3DPOOL_DEFAULT = 0, D3DPOOL_MANAGED = 1, D3DPOOL_SYSTEMMEM = 2 };
 
 enum D3DSWAPEFFECT : uint32_t {
   D3DSWAPEFFECT_DISCARD = 1,
-  D3DSWAPEFFECT_FLIP = 2,
   D3DSWAPEFFECT_COPY = 3,
-  D3DSWAPEFFECT_COPY_VSYNC = 4,
 };
 
 enum D3DMULTISAMPLE_TYPE : uint32_t { D3DMULTISAMPLE_NONE = 0 };
@@ -108,7 +81,6 @@ enum D3DRENDERSTATETYPE : uint32_t {
   D3DRS_ZENABLE = 7,
   D3DRS_FILLMODE = 8,
   D3DRS_SHADEMODE = 9,
-  D3DRS_LINEPATTERN = 10,
   D3DRS_ZWRITEENABLE = 14,
   D3DRS_ALPHATESTENABLE = 15,
   D3DRS_LASTPIXEL = 16,
@@ -116,28 +88,13 @@ enum D3DRENDERSTATETYPE : uint32_t {
   D3DRS_DESTBLEND = 20,
   D3DRS_CULLMODE = 22,
   D3DRS_ZFUNC = 23,
-  D3DRS_ALPHAREF = 24,
   D3DRS_ALPHAFUNC = 25,
-  D3DRS_DITHERENABLE = 26,
   D3DRS_ALPHABLENDENABLE = 27,
-  D3DRS_FOGENABLE = 28,
   D3DRS_SPECULARENABLE = 29,
-  D3DRS_ZVISIBLE = 30,
-  D3DRS_FOGCOLOR = 34,
-  D3DRS_FOGTABLEMODE = 35,
-  D3DRS_FOGSTART = 36,
-  D3DRS_FOGEND = 37,
-  D3DRS_FOGDENSITY = 38,
-  D3DRS_EDGEANTIALIAS = 40,
-  D3DRS_ZBIAS = 47,
-  D3DRS_RANGEFOGENABLE = 48,
-  D3DRS_STENCILENABLE = 52,
   D3DRS_TEXTUREFACTOR = 60,
-  D3DRS_WRAP0 = 128,
   D3DRS_CLIPPING = 136,
   D3DRS_LIGHTING = 137,
   D3DRS_AMBIENT = 139,
-  D3DRS_FOGVERTEXMODE = 140,
   D3DRS_COLORVERTEX = 141,
   D3DRS_LOCALVIEWER = 142,
   D3DRS_NORMALIZENORMALS = 143,
@@ -145,11 +102,6 @@ enum D3DRENDERSTATETYPE : uint32_t {
   D3DRS_SPECULARMATERIALSOURCE = 146,
   D3DRS_AMBIENTMATERIALSOURCE = 147,
   D3DRS_EMISSIVEMATERIALSOURCE = 148,
-  D3DRS_VERTEXBLEND = 151,
-  D3DRS_CLIPPLANEENABLE = 152,
-  D3DRS_SOFTWAREVERTEXPROCESSING = 153,
-  D3DRS_POINTSIZE = 154,
-  D3DRS_MULTISAMPLEANTIALIAS = 161,
   D3DRS_COLORWRITEENABLE = 168,
   D3DRS_BLENDOP = 171,
 };
@@ -168,10 +120,7 @@ enum D3DTEXTURESTAGESTATETYPE : uint32_t {
   D3DTSS_MAGFILTER = 16,
   D3DTSS_MINFILTER = 17,
   D3DTSS_MIPFILTER = 18,
-  D3DTSS_MIPMAPLODBIAS = 19,
-  D3DTSS_MAXMIPLEVEL = 20,
   D3DTSS_MAXANISOTROPY = 21,
-  D3DTSS_TEXTURETRANSFORMFLAGS = 24,
   D3DTSS_ADDRESSW = 25,
   D3DTSS_COLORARG0 = 26,
   D3DTSS_ALPHAARG0 = 27,
@@ -183,30 +132,15 @@ enum D3DTEXTUREOP : uint32_t {
   D3DTOP_SELECTARG1 = 2,
   D3DTOP_SELECTARG2 = 3,
   D3DTOP_MODULATE = 4,
-  D3DTOP_MODULATE2X = 5,
-  D3DTOP_MODULATE4X = 6,
   D3DTOP_ADD = 7,
-  D3DTOP_ADDSIGNED = 8,
-  D3DTOP_ADDSIGNED2X = 9,
-  D3DTOP_SUBTRACT = 10,
-  D3DTOP_ADDSMOOTH = 11,
-  D3DTOP_BLENDDIFFUSEALPHA = 12,
-  D3DTOP_BLENDTEXTUREALPHA = 13,
-  D3DTOP_BLENDFACTORALPHA = 14,
-  D3DTOP_BLENDTEXTUREALPHAPM = 15,
   D3DTOP_BLENDCURRENTALPHA = 16,
 };
 
 // Texture-stage arguments and modifiers
-inline constexpr DWORD D3DTA_SELECTMASK = 0x0000000F;
 inline constexpr DWORD D3DTA_DIFFUSE = 0x00000000;
 inline constexpr DWORD D3DTA_CURRENT = 0x00000001;
 inline constexpr DWORD D3DTA_TEXTURE = 0x00000002;
-inline constexpr DWORD D3DTA_TFACTOR = 0x00000003;
-inline constexpr DWORD D3DTA_SPECULAR = 0x00000004;
-inline constexpr DWORD D3DTA_TEMP = 0x00000005;
 inline constexpr DWORD D3DTA_COMPLEMENT = 0x00000010;
-inline constexpr DWORD D3DTA_ALPHAREPLICATE = 0x00000020;
 
 enum D3DTEXTUREADDRESS : uint32_t {
   D3DTADDRESS_WRAP = 1,
@@ -220,18 +154,13 @@ enum D3DTEXTUREFILTERTYPE : uint32_t {
   D3DTEXF_NONE = 0,
   D3DTEXF_POINT = 1,
   D3DTEXF_LINEAR = 2,
-  D3DTEXF_ANISOTROPIC = 3,
 };
 
 enum D3DTRANSFORMSTATETYPE : uint32_t {
   D3DTS_VIEW = 2,
   D3DTS_PROJECTION = 3,
-  D3DTS_TEXTURE0 = 16,
   D3DTS_WORLD = 256,
 };
-constexpr D3DTRANSFORMSTATETYPE D3DTS_WORLDMATRIX(uint32_t index) {
-  return static_cast<D3DTRANSFORMSTATETYPE>(index + 256);
-}
 
 enum D3DPRIMITIVETYPE : uint32_t {
   D3DPT_POINTLIST = 1,
@@ -242,7 +171,7 @@ enum D3DPRIMITIVETYPE : uint32_t {
   D3DPT_TRIANGLEFAN = 6,
 };
 
-enum D3DLIGHTTYPE : uint32_t { D3DLIGHT_POINT = 1, D3DLIGHT_SPOT = 2, D3DLIGHT_DIRECTIONAL = 3 };
+enum D3DLIGHTTYPE : uint32_t { D3DLIGHT_DIRECTIONAL = 3 };
 
 enum D3DCMPFUNC : uint32_t {
   D3DCMP_NEVER = 1,
@@ -256,9 +185,9 @@ enum D3DCMPFUNC : uint32_t {
 };
 
 enum D3DCULL : uint32_t { D3DCULL_NONE = 1, D3DCULL_CW = 2, D3DCULL_CCW = 3 };
-enum D3DSHADEMODE : uint32_t { D3DSHADE_FLAT = 1, D3DSHADE_GOURAUD = 2, D3DSHADE_PHONG = 3 };
+enum D3DSHADEMODE : uint32_t { D3DSHADE_FLAT = 1, D3DSHADE_GOURAUD = 2 };
 enum D3DFILLMODE : uint32_t { D3DFILL_POINT = 1, D3DFILL_WIREFRAME = 2, D3DFILL_SOLID = 3 };
-enum D3DZBUFFERTYPE : uint32_t { D3DZB_FALSE = 0, D3DZB_TRUE = 1, D3DZB_USEW = 2 };
+enum D3DZBUFFERTYPE : uint32_t { D3DZB_FALSE = 0 };
 enum D3DMATERIALCOLORSOURCE : uint32_t { D3DMCS_MATERIAL = 0, D3DMCS_COLOR1 = 1, D3DMCS_COLOR2 = 2 };
 
 enum D3DBLEND : uint32_t {
@@ -278,8 +207,6 @@ enum D3DBLEND : uint32_t {
 };
 
 // Device-creation behaviour flags
-inline constexpr DWORD D3DCREATE_FPU_PRESERVE = 0x00000002;
-inline constexpr DWORD D3DCREATE_MULTITHREADED = 0x00000004;
 inline constexpr DWORD D3DCREATE_PUREDEVICE = 0x00000010;
 inline constexpr DWORD D3DCREATE_SOFTWARE_VERTEXPROCESSING = 0x00000020;
 inline constexpr DWORD D3DCREATE_HARDWARE_VERTEXPROCESSING = 0x00000040;
@@ -289,17 +216,11 @@ inline constexpr DWORD D3DCREATE_MIXED_VERTEXPROCESSING = 0x00000080;
 inline constexpr UINT D3DPRESENT_RATE_DEFAULT = 0;
 inline constexpr UINT D3DPRESENT_INTERVAL_DEFAULT = 0x00000000;
 inline constexpr UINT D3DPRESENT_INTERVAL_ONE = 0x00000001;
-inline constexpr UINT D3DPRESENT_INTERVAL_TWO = 0x00000002;
 inline constexpr UINT D3DPRESENT_INTERVAL_IMMEDIATE = 0x80000000;
-inline constexpr DWORD D3DPRESENTFLAG_LOCKABLE_BACKBUFFER = 0x00000001;
 
 // Clear, lock, usage
 inline constexpr DWORD D3DCLEAR_TARGET = 0x00000001;
 inline constexpr DWORD D3DCLEAR_ZBUFFER = 0x00000002;
-inline constexpr DWORD D3DCLEAR_STENCIL = 0x00000004;
-inline constexpr DWORD D3DLOCK_DISCARD = 0x00002000;
-inline constexpr DWORD D3DLOCK_NOOVERWRITE = 0x00001000;
-inline constexpr DWORD D3DLOCK_NOSYSLOCK = 0x00000800;
 inline constexpr DWORD D3DLOCK_READONLY = 0x00000010;
 inline constexpr DWORD D3DUSAGE_RENDERTARGET = 0x00000001;
 inline constexpr DWORD D3DUSAGE_DEPTHSTENCIL = 0x00000002;
@@ -316,16 +237,12 @@ inline constexpr DWORD D3DFVF_DIFFUSE = 0x040;
 inline constexpr DWORD D3DFVF_SPECULAR = 0x080;
 inline constexpr DWORD D3DFVF_TEXCOUNT_MASK = 0xF00;
 inline constexpr DWORD D3DFVF_TEXCOUNT_SHIFT = 8;
-inline constexpr DWORD D3DFVF_TEX0 = 0x000;
 inline constexpr DWORD D3DFVF_TEX1 = 0x100;
-inline constexpr DWORD D3DFVF_TEX2 = 0x200;
 
 // Caps bits
 inline constexpr DWORD D3DCAPS_READ_SCANLINE = 0x00020000;
-inline constexpr DWORD D3DCAPS2_NO2DDURING3DSCENE = 0x00000002;
 inline constexpr DWORD D3DCAPS2_FULLSCREENGAMMA = 0x00020000;
 inline constexpr DWORD D3DCAPS2_CANRENDERWINDOWED = 0x00080000;
-inline constexpr DWORD D3DCAPS2_CANCALIBRATEGAMMA = 0x00100000;
 inline constexpr DWORD D3DCAPS2_DYNAMICTEXTURES = 0x20000000;
 inline constexpr DWORD D3DCAPS3_ALPHA_FULLSCREEN_FLIP_OR_DISCARD = 0x00000020;
 inline constexpr DWORD D3DDEVCAPS_EXECUTESYSTEMMEMORY = 0x00000010;
@@ -344,24 +261,11 @@ inline constexpr DWORD D3DDEVCAPS_PUREDEVICE = 0x00100000;
 inline constexpr DWORD D3DPMISCCAPS_CULLNONE = 0x00000010;
 inline constexpr DWORD D3DPMISCCAPS_CULLCW = 0x00000020;
 inline constexpr DWORD D3DPMISCCAPS_CULLCCW = 0x00000040;
-inline constexpr DWORD D3DPMISCCAPS_BLENDOP = 0x00000800;
 inline constexpr DWORD D3DPSHADECAPS_COLORGOURAUDRGB = 0x00000008;
 inline constexpr DWORD D3DPSHADECAPS_SPECULARGOURAUDRGB = 0x00000200;
 inline constexpr DWORD D3DPSHADECAPS_ALPHAGOURAUDBLEND = 0x00004000;
-inline constexpr DWORD D3DPBLENDCAPS_ZERO = 0x00000001;
-inline constexpr DWORD D3DPBLENDCAPS_ONE = 0x00000002;
-inline constexpr DWORD D3DPBLENDCAPS_SRCCOLOR = 0x00000004;
-inline constexpr DWORD D3DPBLENDCAPS_INVSRCCOLOR = 0x00000008;
-inline constexpr DWORD D3DPBLENDCAPS_SRCALPHA = 0x00000010;
-inline constexpr DWORD D3DPBLENDCAPS_INVSRCALPHA = 0x00000020;
-inline constexpr DWORD D3DPBLENDCAPS_DESTALPHA = 0x00000040;
-inline constexpr DWORD D3DPBLENDCAPS_INVDESTALPHA = 0x00000080;
-inline constexpr DWORD D3DPBLENDCAPS_DESTCOLOR = 0x00000100;
-inline constexpr DWORD D3DPBLENDCAPS_INVDESTCOLOR = 0x00000200;
 inline constexpr DWORD D3DPTEXTURECAPS_PERSPECTIVE = 0x00000001;
-inline constexpr DWORD D3DPTEXTURECAPS_POW2 = 0x00000002;
 inline constexpr DWORD D3DPTEXTURECAPS_ALPHA = 0x00000004;
-inline constexpr DWORD D3DPTEXTURECAPS_SQUAREONLY = 0x00000020;
 inline constexpr DWORD D3DPTEXTURECAPS_MIPMAP = 0x00004000;
 inline constexpr DWORD D3DPTFILTERCAPS_MINFPOINT = 0x00000100;
 inline constexpr DWORD D3DPTFILTERCAPS_MINFLINEAR = 0x00000200;
@@ -391,7 +295,6 @@ inline constexpr DWORD D3DVTXPCAPS_LOCALVIEWER = 0x00000020;
 
 // Shader versions as the caps report them.
 constexpr DWORD D3DVS_VERSION(DWORD major, DWORD minor) { return 0xFFFE0000u | (major << 8) | minor; }
-constexpr DWORD D3DPS_VERSION(DWORD major, DWORD minor) { return 0xFFFF0000u | (major << 8) | minor; }
 
 // A 32-bit colour 0xAARRGGBB.
 using D3DCOLOR = DWORD;
@@ -570,7 +473,6 @@ class Direct3DDevice8 {
   virtual HRESULT TestCooperativeLevel() = 0;
   virtual UINT GetAvailableTextureMem() = 0;
   virtual HRESULT GetDeviceCaps(D3DCAPS8* caps) = 0;
-  virtual HRESULT GetDisplayMode(D3DDISPLAYMODE* mode) = 0;
   // Every D3DPOOL_DEFAULT texture must have been released first
   // (D3DERR_INVALIDCALL otherwise).  States return to their defaults.
   virtual HRESULT Reset(D3DPRESENT_PARAMETERS* params) = 0;
@@ -583,8 +485,6 @@ class Direct3DDevice8 {
 
   virtual HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) = 0;
   virtual HRESULT GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) = 0;
-  virtual HRESULT SetViewport(const D3DVIEWPORT8* viewport) = 0;
-  virtual HRESULT GetViewport(D3DVIEWPORT8* viewport) = 0;
   virtual HRESULT SetMaterial(const D3DMATERIAL8* material) = 0;
   virtual HRESULT GetMaterial(D3DMATERIAL8* material) = 0;
   virtual HRESULT SetLight(DWORD index, const D3DLIGHT8* light) = 0;
@@ -599,7 +499,6 @@ class Direct3DDevice8 {
   virtual HRESULT SetTexture(DWORD stage, Direct3DTexture8* texture) = 0;
   // A fixed-function vertex format (D3DFVF_...) serves as the handle.
   virtual HRESULT SetVertexShader(DWORD handle) = 0;
-  virtual HRESULT GetVertexShader(DWORD* handle) = 0;
 
   // levels 0 means the whole chain down to 1x1.
   virtual HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
@@ -608,8 +507,6 @@ class Direct3DDevice8 {
   // same size and format.
   virtual HRESULT UpdateTexture(Direct3DTexture8* source, Direct3DTexture8* destination) = 0;
 
-  virtual HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertexData,
-                                  UINT vertexStride) = 0;
   virtual HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVertexIndex, UINT numVertices,
                                          UINT primitiveCount, const void* indexData, D3DFORMAT indexFormat,
                                          const void* vertexData, UINT vertexStride) = 0;
@@ -634,8 +531,6 @@ class Direct3D8 {
   virtual HRESULT GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* displayMode) = 0;
   virtual HRESULT CheckDeviceType(UINT adapter, D3DDEVTYPE type, D3DFORMAT displayFormat, D3DFORMAT backBufferFormat,
                                   BOOL windowed) = 0;
-  virtual HRESULT CheckDeviceFormat(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat, DWORD usage,
-                                    D3DRESOURCETYPE resourceType, D3DFORMAT checkFormat) = 0;
   virtual HRESULT GetDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS8* caps) = 0;
   // The monitor of the adapter, as the window system names it (0 for none).
   virtual platform::HMONITOR GetAdapterMonitor(UINT adapter) = 0;

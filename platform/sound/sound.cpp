@@ -395,9 +395,10 @@ class DirectSoundObject final : public IDirectSound {
     return DS_OK;
   }
 
-  HRESULT SetCooperativeLevel(HWND, DWORD level) override {
+  HRESULT SetCooperativeLevel(HWND window, DWORD level) override {
     if (level < DSSCL_NORMAL || level > DSSCL_WRITEPRIMARY) return DSERR_INVALIDPARAM;
     level_->store(level);
+    if (window != HWND{}) core_->levelWindow.store(window);
     return DS_OK;
   }
 

@@ -31,12 +31,9 @@ using ULONG = uint32_t;
 // Results (the published values).
 inline constexpr HRESULT DS_OK = 0;
 inline constexpr HRESULT DSERR_ALLOCATED = static_cast<HRESULT>(0x8878000Au);
-inline constexpr HRESULT DSERR_CONTROLUNAVAIL = static_cast<HRESULT>(0x8878001Eu);
 inline constexpr HRESULT DSERR_INVALIDPARAM = static_cast<HRESULT>(0x80070057u);
 inline constexpr HRESULT DSERR_INVALIDCALL = static_cast<HRESULT>(0x88780032u);
-inline constexpr HRESULT DSERR_GENERIC = static_cast<HRESULT>(0x80004005u);
 inline constexpr HRESULT DSERR_PRIOLEVELNEEDED = static_cast<HRESULT>(0x88780046u);
-inline constexpr HRESULT DSERR_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu);
 inline constexpr HRESULT DSERR_BADFORMAT = static_cast<HRESULT>(0x88780064u);
 inline constexpr HRESULT DSERR_UNSUPPORTED = static_cast<HRESULT>(0x80004001u);
 inline constexpr HRESULT DSERR_NODRIVER = static_cast<HRESULT>(0x88780078u);
@@ -45,20 +42,13 @@ inline constexpr HRESULT DSERR_BUFFERLOST = static_cast<HRESULT>(0x88780096u);
 // Cooperative levels.
 inline constexpr DWORD DSSCL_NORMAL = 1;
 inline constexpr DWORD DSSCL_PRIORITY = 2;
-inline constexpr DWORD DSSCL_EXCLUSIVE = 3;
 inline constexpr DWORD DSSCL_WRITEPRIMARY = 4;
 
 // Buffer description flags.
 inline constexpr DWORD DSBCAPS_PRIMARYBUFFER = 0x00000001;
-inline constexpr DWORD DSBCAPS_STATIC = 0x00000002;
-inline constexpr DWORD DSBCAPS_LOCHARDWARE = 0x00000004;
-inline constexpr DWORD DSBCAPS_LOCSOFTWARE = 0x00000008;
-inline constexpr DWORD DSBCAPS_CTRL3D = 0x00000010;
 inline constexpr DWORD DSBCAPS_CTRLFREQUENCY = 0x00000020;
 inline constexpr DWORD DSBCAPS_CTRLPAN = 0x00000040;
 inline constexpr DWORD DSBCAPS_CTRLVOLUME = 0x00000080;
-inline constexpr DWORD DSBCAPS_CTRLPOSITIONNOTIFY = 0x00000100;
-inline constexpr DWORD DSBCAPS_STICKYFOCUS = 0x00004000;
 inline constexpr DWORD DSBCAPS_GLOBALFOCUS = 0x00008000;
 inline constexpr DWORD DSBCAPS_GETCURRENTPOSITION2 = 0x00010000;
 

@@ -49,6 +49,10 @@ class Core : public std::enable_shared_from_this<Core> {
   CheckedMutex m;
   // Set once when the core is made, before any other thread sees it.
   std::unique_ptr<Output> output;
+  // The window the last SetCooperativeLevel named: a system device ties its
+  // own cooperative level to it (or to a window of the back end's own when
+  // it is not a top-level window of this process).
+  std::atomic<HWND> levelWindow{HWND{}};
   bool capture = false;
   WAVEFORMATEX primaryFormat LM_GUARDED_BY(m);
   // What the open output asked for: the mix format and its period.

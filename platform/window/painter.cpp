@@ -4,6 +4,8 @@
 // end's (Pango on Linux, GDI on Windows).
 #include <algorithm>
 #include <cstdio>
+#include <map>
+#include <mutex>
 
 #include "platform/window/draw2d.h"
 
@@ -29,7 +31,38 @@ std::string colourText(COLORREF c) {
 // One channel of `over` laid on `under` with coverage a (0..255).
 uint32_t blendChannel(uint32_t under, uint32_t over, uint32_t a) { return (over * a + under * (255 - a) + 127) / 255; }
 
+// The canvases of the live CanvasDCs by device context, in a range of
+// handle values the window systems do not give out.
+std::mutex canvasesMutex;
+std::map<uintptr_t, Painter*>& canvases() {
+  static std::map<uintptr_t, Painter*> all;
+  return all;
+}
+uintptr_t nextCanvasDc = 0x7C000010;
+
 }  // namespace
+
+CanvasDC::CanvasDC(Painter& canvas) {
+  std::lock_guard<std::mutex> lock(canvasesMutex);
+  dc_ = handleOf<HDC>(nextCanvasDc);
+  nextCanvasDc = nextCanvasDc >= 0x7CFFFFF0 ? 0x7C000010 : nextCanvasDc + 0x10;
+  canvases()[handleValue(dc_)] = &canvas;
+  canvas.beginContext();
+}
+
+CanvasDC::~CanvasDC() {
+  std::lock_guard<std::mutex> lock(canvasesMutex);
+  canvases().erase(handleValue(dc_));
+}
+
+Painter* painterOf(HDC dc) {
+  {
+    std::lock_guard<std::mutex> lock(canvasesMutex);
+    auto it = canvases().find(handleValue(dc));
+    if (it != canvases().end()) return it->second;
+  }
+  return windowSystem().painter(dc);
+}
 
 Painter::Painter(int width, int height)
     : width_(std::max(width, 0)), height_(std::max(height, 0)), pixels_(static_cast<size_t>(width_) * height_, 0) {}

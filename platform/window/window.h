@@ -31,19 +31,13 @@ using LONG_PTR = intptr_t;
 using WNDPROC = LRESULT (*)(platform::HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // ---- messages -------------------------------------------------------------
-inline constexpr UINT WM_NULL = 0x0000;
 inline constexpr UINT WM_CREATE = 0x0001;
 inline constexpr UINT WM_DESTROY = 0x0002;
-inline constexpr UINT WM_MOVE = 0x0003;
 inline constexpr UINT WM_SIZE = 0x0005;
-inline constexpr UINT WM_ACTIVATE = 0x0006;
-inline constexpr UINT WM_SETFOCUS = 0x0007;
-inline constexpr UINT WM_KILLFOCUS = 0x0008;
 inline constexpr UINT WM_PAINT = 0x000F;
 inline constexpr UINT WM_CLOSE = 0x0010;
 inline constexpr UINT WM_QUIT = 0x0012;
 inline constexpr UINT WM_ERASEBKGND = 0x0014;
-inline constexpr UINT WM_SHOWWINDOW = 0x0018;
 inline constexpr UINT WM_ACTIVATEAPP = 0x001C;
 inline constexpr UINT WM_SETCURSOR = 0x0020;
 inline constexpr UINT WM_DRAWITEM = 0x002B;
@@ -74,19 +68,14 @@ inline constexpr WPARAM SIZE_RESTORED = 0;
 inline constexpr WPARAM SIZE_MINIMIZED = 1;
 inline constexpr WPARAM SIZE_MAXIMIZED = 2;
 // WM_SYSCOMMAND wParam
-inline constexpr WPARAM SC_SIZE = 0xF000;
-inline constexpr WPARAM SC_MOVE = 0xF010;
 inline constexpr WPARAM SC_MINIMIZE = 0xF020;
 inline constexpr WPARAM SC_MAXIMIZE = 0xF030;
 inline constexpr WPARAM SC_NEXTWINDOW = 0xF040;
 inline constexpr WPARAM SC_PREVWINDOW = 0xF050;
 inline constexpr WPARAM SC_CLOSE = 0xF060;
 inline constexpr WPARAM SC_SCREENSAVE = 0xF140;
-inline constexpr WPARAM SC_MONITORPOWER = 0xF170;
 // WM_POWERBROADCAST wParam
-inline constexpr WPARAM PBT_APMQUERYSUSPEND = 0;
 inline constexpr WPARAM PBT_APMSUSPEND = 4;
-inline constexpr WPARAM PBT_APMRESUMESUSPEND = 7;
 // Mouse message wParam: the buttons and keys held.
 inline constexpr WPARAM MK_LBUTTON = 0x0001;
 inline constexpr WPARAM MK_RBUTTON = 0x0002;
@@ -123,12 +112,10 @@ inline constexpr WPARAM VK_F1 = 0x70;  // F1..F12 are 0x70..0x7B
 inline constexpr DWORD WS_OVERLAPPED = 0x00000000;
 inline constexpr DWORD WS_POPUP = 0x80000000;
 inline constexpr DWORD WS_CHILD = 0x40000000;
-inline constexpr DWORD WS_MINIMIZE = 0x20000000;
 inline constexpr DWORD WS_VISIBLE = 0x10000000;
 inline constexpr DWORD WS_DISABLED = 0x08000000;
 inline constexpr DWORD WS_CLIPSIBLINGS = 0x04000000;
 inline constexpr DWORD WS_CLIPCHILDREN = 0x02000000;
-inline constexpr DWORD WS_MAXIMIZE = 0x01000000;
 inline constexpr DWORD WS_CAPTION = 0x00C00000;
 inline constexpr DWORD WS_BORDER = 0x00800000;
 inline constexpr DWORD WS_SYSMENU = 0x00080000;
@@ -138,14 +125,12 @@ inline constexpr DWORD WS_MAXIMIZEBOX = 0x00010000;
 inline constexpr DWORD WS_OVERLAPPEDWINDOW =
     WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
 inline constexpr DWORD WS_EX_TOPMOST = 0x00000008;
-inline constexpr DWORD WS_EX_TOOLWINDOW = 0x00000080;
 
 inline constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000u);
 
 // Class styles
 inline constexpr UINT CS_VREDRAW = 0x0001;
 inline constexpr UINT CS_HREDRAW = 0x0002;
-inline constexpr UINT CS_DBLCLKS = 0x0008;
 
 // ShowWindow commands
 inline constexpr int SW_HIDE = 0;
@@ -153,14 +138,12 @@ inline constexpr int SW_SHOWNORMAL = 1;
 inline constexpr int SW_SHOWMINIMIZED = 2;
 inline constexpr int SW_SHOWMAXIMIZED = 3;
 inline constexpr int SW_MAXIMIZE = 3;
-inline constexpr int SW_SHOWNOACTIVATE = 4;
 inline constexpr int SW_SHOW = 5;
 inline constexpr int SW_MINIMIZE = 6;
 inline constexpr int SW_SHOWNA = 8;
 inline constexpr int SW_RESTORE = 9;
 
 // SetWindowPos: the window to place after, and flags.
-inline constexpr platform::HWND HWND_TOP{};
 inline constexpr platform::HWND HWND_BOTTOM = static_cast<platform::HWND>(1);
 inline constexpr platform::HWND HWND_TOPMOST = static_cast<platform::HWND>(-1);
 inline constexpr platform::HWND HWND_NOTOPMOST = static_cast<platform::HWND>(-2);
@@ -169,12 +152,10 @@ inline constexpr UINT SWP_NOMOVE = 0x0002;
 inline constexpr UINT SWP_NOZORDER = 0x0004;
 inline constexpr UINT SWP_NOREDRAW = 0x0008;
 inline constexpr UINT SWP_NOACTIVATE = 0x0010;
-inline constexpr UINT SWP_FRAMECHANGED = 0x0020;
 inline constexpr UINT SWP_SHOWWINDOW = 0x0040;
 inline constexpr UINT SWP_HIDEWINDOW = 0x0080;
 
 // PeekMessage removal flag
-inline constexpr UINT PM_NOREMOVE = 0x0000;
 inline constexpr UINT PM_REMOVE = 0x0001;
 
 // ---- cursors, brushes, system metrics ---------------------------------------
@@ -184,9 +165,7 @@ inline constexpr platform::HCURSOR NO_CURSOR{};
 
 // Stock objects (GetStockObject)
 inline constexpr int WHITE_BRUSH = 0;
-inline constexpr int LTGRAY_BRUSH = 1;
 inline constexpr int GRAY_BRUSH = 2;
-inline constexpr int DKGRAY_BRUSH = 3;
 inline constexpr int BLACK_BRUSH = 4;
 inline constexpr int NULL_BRUSH = 5;
 // System colours: a class or FillRect brush may be given as (COLOR_x + 1).
@@ -215,13 +194,10 @@ inline constexpr UINT MB_OKCANCEL = 0x00000001;
 inline constexpr UINT MB_YESNOCANCEL = 0x00000003;
 inline constexpr UINT MB_YESNO = 0x00000004;
 inline constexpr UINT MB_ICONERROR = 0x00000010;
-inline constexpr UINT MB_ICONHAND = 0x00000010;
-inline constexpr UINT MB_ICONSTOP = 0x00000010;
 inline constexpr UINT MB_ICONQUESTION = 0x00000020;
 inline constexpr UINT MB_ICONEXCLAMATION = 0x00000030;
 inline constexpr UINT MB_ICONWARNING = 0x00000030;
 inline constexpr UINT MB_ICONINFORMATION = 0x00000040;
-inline constexpr UINT MB_ICONASTERISK = 0x00000040;
 inline constexpr UINT MB_TOPMOST = 0x00040000;
 inline constexpr int IDOK = 1;
 inline constexpr int IDCANCEL = 2;
@@ -236,11 +212,9 @@ inline constexpr DWORD MONITORINFOF_PRIMARY = 1;
 inline constexpr int CCHDEVICENAME = 32;
 
 inline constexpr DWORD DISPLAY_DEVICE_ATTACHED_TO_DESKTOP = 0x00000001;
-inline constexpr DWORD DISPLAY_DEVICE_MULTI_DRIVER = 0x00000002;
 inline constexpr DWORD DISPLAY_DEVICE_PRIMARY_DEVICE = 0x00000004;
 inline constexpr DWORD DISPLAY_DEVICE_MIRRORING_DRIVER = 0x00000008;
 inline constexpr DWORD ENUM_CURRENT_SETTINGS = static_cast<DWORD>(-1);
-inline constexpr DWORD ENUM_REGISTRY_SETTINGS = static_cast<DWORD>(-2);
 
 // The single-monitor emulation's one pseudo monitor.
 inline constexpr platform::HMONITOR PRIMARY_MONITOR_EMULATED = static_cast<platform::HMONITOR>(0x12340042);

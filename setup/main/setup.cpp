@@ -2,17 +2,15 @@
 // --unattended none.
 #include <cstdio>
 
+#include "platform/os/console.h"
+#include "setup/pages.h"
 #include "setup/setupflow.h"
-// The front end of the system built for: the pages and the background.
-#ifdef _WIN32
-#include "setup/windows/winpages.h"
-#else
-#include "setup/gtk/gtkpages.h"
-#endif
 
 int main(int argc, char** argv) {
   const SetupOptions options = parseSetupOptions(argc, argv);
-  if (options.unattended || options.help || !options.error.empty()) prepareUnattendedOutput();
+  // setup.exe is a program of the GUI subsystem, without a console of its
+  // own: started from one, it writes its progress and problems there.
+  if (options.unattended || options.help || !options.error.empty()) platform::useParentConsoleForOutput();
   if (!options.error.empty()) {
     std::fprintf(stderr, "setup: %s\n%s", options.error.c_str(), kSetupUsage);
     return 2;

@@ -23,6 +23,10 @@ skip() {
 for tool in xscreensaver xscreensaver-command Xvfb xwd xwininfo xmessage runuser python3; do
   command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
+# The screenshots are read with the tests' harness on Debian's own Python
+# (python3-gi writes the PNG files).
+python=/usr/bin/python3
+[ -x "$python" ] || skip "$python is not installed"
 
 user=lumenmere-hack
 id "$user" >/dev/null 2>&1 || useradd --system --no-create-home --shell /usr/sbin/nologin "$user" ||
@@ -107,14 +111,14 @@ shoot() {
   sleep 8
   while :; do
     xwd -display "$display" -root -silent >"$work/$name.xwd" || { fail "no screenshot ($name)"; lit=0; match=0; return; }
-    lit="$(python3 "$here/xshot.py" stats "$work/$name.xwd")"
-    match="$(python3 "$here/xshot.py" match "$work/$name.xwd" "$work/quarters.ppm" 0 0 1024 768)"
+    lit="$("$python" "$here/xshot.py" stats "$work/$name.xwd")"
+    match="$("$python" "$here/xshot.py" match "$work/$name.xwd" "$work/quarters.ppm" 0 0 1024 768)"
     python3 -c "import sys; sys.exit(0 if float('$lit') > 0.5 and float('$match') > 0.25 else 1)" && break
     [ "$waited" -ge 30 ] && break
     sleep 2
     waited=$((waited + 2))
   done
-  python3 "$here/xshot.py" png "$work/$name.xwd" "$out/xscreensaver-$name.png"
+  "$python" "$here/xshot.py" png "$work/$name.xwd" "$out/xscreensaver-$name.png"
 }
 
 as_user xscreensaver --no-splash --log "$work/home/xscreensaver.log" >/dev/null 2>&1 &
@@ -179,9 +183,9 @@ if [ -n "$host" ]; then
   start_program window-id "$work/bin/aquaveil" -window-id "$host"
   sleep 6
   xwd -display "$display" -root -silent >"$work/window.xwd"
-  python3 "$here/xshot.py" png "$work/window.xwd" "$out/xscreensaver-window-id.png"
+  "$python" "$here/xshot.py" png "$work/window.xwd" "$out/xscreensaver-window-id.png"
   geometry="$(xwininfo -display "$display" -id "$host" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}')"
-  lit="$(python3 "$here/xshot.py" stats "$work/window.xwd" $geometry)"
+  lit="$("$python" "$here/xshot.py" stats "$work/window.xwd" $geometry)"
   echo "-window-id $host: the window ($geometry) is ${lit} lit"
   program_running window-id || fail "the program drawing into the window ended early: $(cat "$work/window-id.log")"
   python3 -c "import sys; sys.exit(0 if float('$lit') > 0.5 else 1)" || fail "nothing drawn into the window"

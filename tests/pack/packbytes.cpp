@@ -1,8 +1,38 @@
 #include "tests/pack/packbytes.h"
 
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
 #include "pack/pack.h"
+#include "platform/files/files.h"
+#include "tests/common/testenv.h"
 
 namespace packtest {
+
+namespace {
+
+void snapshotInto(const std::string& dir, const std::string& prefix, std::map<std::string, std::string>& out) {
+  std::vector<platform::DirEntry> items;
+  ASSERT_TRUE(platform::listDirectory(dir, "*", items));
+  for (const auto& item : items) {
+    const std::string rel = prefix.empty() ? item.name : prefix + "/" + item.name;
+    const std::string full = dir + "/" + item.name;
+    std::error_code ec;
+    const std::filesystem::file_status st = std::filesystem::symlink_status(full, ec);
+    ASSERT_FALSE(ec) << full;
+    if (std::filesystem::is_symlink(st)) {
+      out[rel] = "<link>";
+    } else if (std::filesystem::is_directory(st)) {
+      out[rel] = "<dir>";
+      snapshotInto(full, rel, out);
+    } else {
+      out[rel] = testenv::readFile(full);
+    }
+  }
+}
+
+}  // namespace
 
 std::string signature() {
   uint8_t s[packformat::kSignatureSize];
@@ -56,6 +86,32 @@ std::string pattern(size_t size, uint32_t seed) {
     s[i] = static_cast<char>(x >> 24);
   }
   return s;
+}
+
+RawEntry dirEntry(const std::string& name, uint32_t parent, uint32_t next, uint32_t firstChild) {
+  RawEntry e;
+  e.name = name;
+  e.kind = 1;
+  e.parent = parent;
+  e.next = next;
+  e.firstChild = firstChild;
+  return e;
+}
+
+RawEntry fileEntry(const std::string& name, uint32_t parent, uint32_t next, uint32_t offset, uint32_t length) {
+  RawEntry e;
+  e.name = name;
+  e.parent = parent;
+  e.next = next;
+  e.offset = offset;
+  e.length = length;
+  return e;
+}
+
+std::map<std::string, std::string> snapshot(const std::string& dir) {
+  std::map<std::string, std::string> out;
+  snapshotInto(dir, "", out);
+  return out;
 }
 
 }  // namespace packtest

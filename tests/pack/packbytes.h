@@ -3,6 +3,7 @@
 // as they stand in a file, so that tests can build hostile containers the
 // writers would never make.
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,14 @@ std::string flatContainer(const std::vector<std::pair<std::string, std::string>>
 
 // A container from raw entries and a data area.
 std::string container(const std::vector<RawEntry>& entries, const std::string& data);
+
+// A directory entry and a file entry of a hand-made tree.
+RawEntry dirEntry(const std::string& name, uint32_t parent, uint32_t next, uint32_t firstChild);
+RawEntry fileEntry(const std::string& name, uint32_t parent, uint32_t next, uint32_t offset, uint32_t length);
+
+// Every path below `dir` (relative, '/'-separated) with its bytes; a
+// directory maps to "<dir>", a symbolic link to "<link>".
+std::map<std::string, std::string> snapshot(const std::string& dir);
 
 // Bytes of a deterministic pattern.
 std::string pattern(size_t size, uint32_t seed);

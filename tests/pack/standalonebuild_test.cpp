@@ -1,9 +1,6 @@
 // A standalone copy is written whole or not at all, says what stopped it,
 // reports its progress, and stops when asked.
 #include <gtest/gtest.h>
-#ifndef _WIN32
-#include <sys/resource.h>
-#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -15,35 +12,11 @@
 #include "pack/standalone.h"
 #include "platform/files/files.h"
 #include "tests/common/testenv.h"
+#include "tests/pack/standalonebuild.h"
+
+using packtest::StandaloneBuildTest;
 
 namespace {
-
-class StandaloneBuildTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir = testenv::freshDir("build");
-    program = dir + "/aquaveil";
-    testenv::writeFile(program, std::string(200000, 'P'));
-    for (int i = 0; i < 4; ++i) {
-      const std::string picture = dir + "/p" + std::to_string(i) + ".jpg";
-      testenv::writeFile(picture, std::string(300000, static_cast<char>('a' + i)));
-      contents.images.push_back(picture);
-    }
-    contents.settings = "settings";
-    contents.programFile = program;
-  }
-  // Everything in the folder but what the test made itself.
-  std::vector<std::string> leftovers() {
-    std::vector<platform::DirEntry> items;
-    platform::listDirectory(dir, "*", items);
-    std::vector<std::string> out;
-    for (const auto& item : items)
-      if (item.name != "aquaveil" && item.name.rfind("p", 0) != 0) out.push_back(item.name);
-    return out;
-  }
-  std::string dir, program;
-  StandaloneContents contents;
-};
 
 TEST_F(StandaloneBuildTest, ReportsGrowingProgressUpToTheWholeAndWritesTheCopy) {
   std::vector<double> fractions;
@@ -94,30 +67,5 @@ TEST_F(StandaloneBuildTest, SaysWhatCouldNotBeWritten) {
   EXPECT_EQ(r.path, dir + "/gone");
   EXPECT_TRUE(leftovers().empty());
 }
-
-// A full disk is made with a file size limit, which Windows lacks.
-#ifndef _WIN32
-TEST_F(StandaloneBuildTest, NoRoomForTheFileLeavesNoHalfCopy) {
-  // Files may grow to 1 MB here: the container (1.2 MB of pictures) can't.
-  testenv::writeFile(dir + "/copy.exe", "an older copy");
-  struct sigaction ignore {
-  }, previous{};
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGXFSZ, &ignore, &previous);
-  rlimit old{};
-  getrlimit(RLIMIT_FSIZE, &old);
-  rlimit small = old;
-  small.rlim_cur = 1000000;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const StandaloneResult r = buildStandaloneReporting(dir + "/copy.exe", contents);
-  setrlimit(RLIMIT_FSIZE, &old);
-  sigaction(SIGXFSZ, &previous, nullptr);
-  EXPECT_EQ(r.failure, StandaloneFailure::diskFull);
-  EXPECT_EQ(r.error, EFBIG);
-  EXPECT_EQ(r.bytes, 0u);
-  EXPECT_EQ(testenv::readFile(dir + "/copy.exe"), "an older copy");  // untouched
-  EXPECT_EQ(leftovers(), std::vector<std::string>{"copy.exe"});
-}
-#endif
 
 }  // namespace

@@ -34,34 +34,6 @@ bool hardLink(const std::string& from, const std::string& to) {
   return !ec;
 }
 
-// Every path below `dir` (relative, '/'-separated) with its bytes; a
-// directory maps to "<dir>".
-void snapshot(const std::string& dir, const std::string& prefix, std::map<std::string, std::string>& out) {
-  std::vector<platform::DirEntry> items;
-  ASSERT_TRUE(platform::listDirectory(dir, "*", items));
-  for (const auto& item : items) {
-    const std::string rel = prefix.empty() ? item.name : prefix + "/" + item.name;
-    const std::string full = dir + "/" + item.name;
-    std::error_code ec;
-    const std::filesystem::file_status st = std::filesystem::symlink_status(full, ec);
-    ASSERT_FALSE(ec) << full;
-    if (std::filesystem::is_symlink(st)) {
-      out[rel] = "<link>";
-    } else if (std::filesystem::is_directory(st)) {
-      out[rel] = "<dir>";
-      snapshot(full, rel, out);
-    } else {
-      out[rel] = testenv::readFile(full);
-    }
-  }
-}
-
-std::map<std::string, std::string> snapshot(const std::string& dir) {
-  std::map<std::string, std::string> out;
-  snapshot(dir, "", out);
-  return out;
-}
-
 }  // namespace
 
 TEST(PackWriter, FlatContainerRoundTripsThroughTheReader) {
@@ -351,30 +323,6 @@ TEST(PackTree, ExtractMemberCopiesTheFirstEntryOfThatName) {
 // ---------------------------------------------------------------------------
 // Hostile containers
 
-namespace {
-
-RawEntry dirEntry(const std::string& name, uint32_t parent, uint32_t next, uint32_t firstChild) {
-  RawEntry e;
-  e.name = name;
-  e.kind = 1;
-  e.parent = parent;
-  e.next = next;
-  e.firstChild = firstChild;
-  return e;
-}
-
-RawEntry fileEntry(const std::string& name, uint32_t parent, uint32_t next, uint32_t offset, uint32_t length) {
-  RawEntry e;
-  e.name = name;
-  e.parent = parent;
-  e.next = next;
-  e.offset = offset;
-  e.length = length;
-  return e;
-}
-
-}  // namespace
-
 TEST(PackTree, HostileContainersStayInsideTheTarget) {
   const std::string data = "0123456789";
   struct Case {
@@ -427,35 +375,6 @@ TEST(PackTree, HostileContainersStayInsideTheTarget) {
     EXPECT_TRUE(outside.empty()) << c.what << ": wrote " << outside.begin()->first;
   }
 }
-
-// Symbolic links on Windows need a privilege a user rarely holds: there is
-// nothing of theirs to follow.
-#ifndef _WIN32
-TEST(PackTree, ExtractionNeverFollowsSymbolicLinks) {
-  const std::string base = testenv::freshDir("links");
-  const std::string target = base + "/target";
-  const std::string outside = base + "/outside";
-  ASSERT_TRUE(platform::makeDirectories(target + "/root"));
-  ASSERT_TRUE(platform::makeDirectories(outside));
-  ASSERT_TRUE(testenv::writeFile(outside + "/victim", "untouched"));
-  ASSERT_EQ(symlink((outside + "/victim").c_str(), (target + "/root/file").c_str()), 0);
-  ASSERT_EQ(symlink(outside.c_str(), (target + "/root/dir").c_str()), 0);
-  ASSERT_EQ(symlink(outside.c_str(), (target + "/other").c_str()), 0);
-
-  for (const char* rootName : {"root", "other"}) {
-    const std::vector<RawEntry> entries = {fileEntry(rootName, 0, 0, 0, 0), fileEntry("file", 0, 2, 0, 3),
-                                           dirEntry("dir", 0, 4, 3), fileEntry("victim", 2, 0, 0, 3),
-                                           fileEntry("fine", 0, 0, 3, 2)};
-    ASSERT_TRUE(testenv::writeFile(base + "/c.pck", container(entries, "EVIL!")));
-    Pack p;
-    ASSERT_EQ(p.open(base + "/c.pck"), 5);
-    p.extractTree(target);
-  }
-  EXPECT_EQ(testenv::readFile(outside + "/victim"), "untouched");
-  EXPECT_EQ(snapshot(outside), (std::map<std::string, std::string>{{"victim", "untouched"}}));
-  EXPECT_EQ(testenv::readFile(target + "/root/fine"), "L!");
-}
-#endif
 
 TEST(PackWriter, HoldsTenThousandMembersAndRefusesMore) {
   // 10,000 entries is what the writers reserve and what the reader's one

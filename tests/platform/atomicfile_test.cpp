@@ -142,25 +142,6 @@ TEST(AtomicFile, ARenameThatFailsKeepsTheTargetAndSaysWhy) {
   EXPECT_EQ(namesIn(dir), std::vector<std::string>{"taken"});
 }
 
-// Symbolic links on Windows need a privilege a user rarely holds.
-#ifndef _WIN32
-TEST(AtomicFile, ALinkUnderTheTargetsNameIsReplacedNotWrittenThrough) {
-  const std::string dir = testenv::freshDir("atomic");
-  const std::string elsewhere = testenv::freshDir("elsewhere") + "/victim";
-  ASSERT_TRUE(testenv::writeFile(elsewhere, "keep"));
-  ASSERT_EQ(symlink(elsewhere.c_str(), (dir + "/out").c_str()), 0);
-  const platform::Result<platform::Directory> opened = platform::Directory::open(dir);
-  ASSERT_TRUE(opened) << opened.error().message();
-  const platform::Directory& d = *opened;
-  platform::AtomicFile file(d, "out");
-  ASSERT_TRUE(file.write("new", 3));
-  ASSERT_TRUE(file.commit());
-  EXPECT_EQ(testenv::readFile(dir + "/out"), "new");
-  EXPECT_EQ(testenv::readFile(elsewhere), "keep");
-  EXPECT_FALSE(platform::AtomicFile(d, "a/b").isOpen()) << "a name with a separator leads elsewhere";
-}
-#endif
-
 TEST(AtomicFile, LeftoversOfADeadWriterGoThoseOfALiveOneStay) {
   const std::string dir = testenv::freshDir("atomic");
   ASSERT_TRUE(testenv::writeFile(dir + "/.reg.saving-Ab12Cd", "dead writer's"));

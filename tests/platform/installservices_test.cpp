@@ -14,6 +14,7 @@
 #include "platform/install/shortcut.h"
 #include "platform/os/process.h"
 #include "tests/common/testenv.h"
+#include "tests/platform/installsystem.h"
 
 namespace fs = std::filesystem;
 
@@ -28,33 +29,9 @@ std::string native(std::string path) {
 }
 
 TEST(Paths, RootsAndPlainAbsolutePathsInTheSystemsForm) {
-  struct Case {
-    const char* path;
-    size_t root;
-    const char* absolute;  // nullptr: relative, checked against the current directory
-  };
-#ifdef _WIN32
-  const Case cases[] = {
-      {"C:\\Program Files\\Tessolar", 3, "C:\\Program Files\\Tessolar"},
-      {"d:/games/./x/../Lumenmere/", 3, "d:\\games\\Lumenmere"},
-      {"D:\\", 3, "D:\\"},
-      {"D:\\..\\x", 3, "D:\\x"},
-      {"\\\\server\\share\\Games\\\\a", 15, "\\\\server\\share\\Games\\a"},
-      {"\\\\server", 0, nullptr},
-      {"C:relative", 0, nullptr},
-      {"games\\x", 0, nullptr},
-  };
-#else
-  const Case cases[] = {
-      {"/opt/Tessolar", 1, "/opt/Tessolar"},
-      {"/opt//./x/../Tessolar/", 1, "/opt/Tessolar"},
-      {"/", 1, "/"},
-      {"/../x", 1, "/x"},
-      {"games/x", 0, nullptr},
-      {"C:\\Games", 0, nullptr},
-  };
-#endif
-  for (const Case& c : cases) {
+  using installtest::PathCase;
+  const std::vector<PathCase> cases = installtest::systemPathCases();
+  for (const PathCase& c : cases) {
     SCOPED_TRACE(c.path);
     EXPECT_EQ(platform::rootLength(c.path), c.root);
     EXPECT_EQ(platform::isAbsolutePath(c.path), c.root > 0);
@@ -74,42 +51,7 @@ TEST(KnownFolders, EveryPlaceIsAnAbsolutePath) {
   }
   ASSERT_FALSE(f.temporaryBases.empty());
   for (const std::string& base : f.temporaryBases) EXPECT_TRUE(isDirectory(base)) << base;
-#ifdef _WIN32
-  // The shell's folders, the Windows directory, no screen locker.
-  const char* windows = std::getenv("SystemRoot");
-  ASSERT_TRUE(windows);
-  EXPECT_EQ(fs::path(f.screensavers), fs::path(windows));
-  EXPECT_NE(f.programs.find("Program Files"), std::string::npos) << f.programs;
-  EXPECT_NE(f.startMenuPrograms.find("Programs"), std::string::npos) << f.startMenuPrograms;
-  EXPECT_NE(f.desktop.find("Desktop"), std::string::npos) << f.desktop;
-  EXPECT_TRUE(f.lockerConfiguration.empty());
-  // The first base is one this user can write in.
-  EXPECT_EQ(platform::directoryWriteError(f.temporaryBases[0]).code(), 0);
-#else
-  // The XDG places of the test's own home.
-  const std::string home = std::getenv("HOME");
-  const std::string data = std::getenv("XDG_DATA_HOME");
-  setenv("LUMENMERE_INSTALL_SCOPE", "user", 1);
-  const platform::KnownFolders user = platform::knownFolders();
-  EXPECT_EQ(user.programs, data);
-  EXPECT_EQ(user.screensavers, home + "/.local/lib/screensavers");
-  EXPECT_EQ(user.startMenuPrograms, data + "/applications");
-  EXPECT_EQ(user.desktop, home + "/Desktop");
-  EXPECT_EQ(user.lockerConfiguration, home + "/.xscreensaver");
-  setenv("LUMENMERE_INSTALL_SCOPE", "system", 1);
-  setenv("LUMENMERE_SYSTEM_ROOT", "/srv/root", 1);
-  const platform::KnownFolders system = platform::knownFolders();
-  unsetenv("LUMENMERE_INSTALL_SCOPE");
-  unsetenv("LUMENMERE_SYSTEM_ROOT");
-  EXPECT_TRUE(system.systemWide);
-  EXPECT_EQ(system.programs, "/srv/root/opt");
-  EXPECT_EQ(system.screensavers, "/srv/root/usr/local/lib/screensavers");
-  EXPECT_EQ(system.startMenuPrograms, "/srv/root/usr/local/share/applications");
-  // xdg-user-dirs names the desktop.
-  testenv::writeFile(std::string(std::getenv("XDG_CONFIG_HOME")) + "/user-dirs.dirs",
-                     "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Schreibtisch/\"\n");
-  EXPECT_EQ(platform::knownFolders().desktop, home + "/Schreibtisch");
-#endif
+  installtest::expectSystemsKnownFolders(f);
 }
 
 // A shortcut to a program in a folder with blanks, as "C:\Program
@@ -124,26 +66,15 @@ TEST(Shortcuts, AShortcutWrittenReadsBack) {
   link.workingDirectory = dir;
   link.description = "Start Lumenmere";
   const std::string path = platform::joinPath(dir, platform::shortcutFileName("Try Lumenmere"));
-#ifdef _WIN32
-  EXPECT_EQ(platform::shortcutFileName("Try Lumenmere"), "Try Lumenmere.lnk");
-#else
-  EXPECT_EQ(platform::shortcutFileName("Try Lumenmere"), "Try Lumenmere.desktop");
-#endif
+  EXPECT_EQ(platform::shortcutFileName("Try Lumenmere"),
+            std::string("Try Lumenmere") + installtest::kShortcutExtension);
   ASSERT_TRUE(platform::writeShortcut(path, link));
   const std::optional<platform::ShellLink> read = platform::readShortcut(path);
   ASSERT_TRUE(read);
   EXPECT_EQ(read->target, link.target);
   EXPECT_EQ(read->workingDirectory, dir);
   EXPECT_EQ(read->description, "Start Lumenmere");
-#ifdef _WIN32
-  EXPECT_EQ(read->arguments, " /s");
-  EXPECT_EQ(read->iconPath, link.target);
-  EXPECT_EQ(read->iconIndex, 0);
-#else
-  EXPECT_EQ(read->arguments, "/s");
-  EXPECT_EQ(read->name, "Try Lumenmere");
-  EXPECT_EQ(platform::permissionBits(path).value_or(0) & 0100, 0100u) << "desktops run only executable entries";
-#endif
+  installtest::expectSystemsShortcutFields(*read, link, path);
   // Written again over itself; nothing else is left in the folder.
   link.description = "Again";
   ASSERT_TRUE(platform::writeShortcut(path, link));
@@ -155,33 +86,6 @@ TEST(Shortcuts, AShortcutWrittenReadsBack) {
   EXPECT_FALSE(platform::readShortcut(link.target));
   EXPECT_FALSE(platform::writeShortcut(native(dir + "/no such folder/x"), link));
 }
-
-#ifndef _WIN32
-TEST(Shortcuts, DesktopEntryQuotesWhatItMust) {
-  const std::string dir = testenv::freshDir("entry");
-  platform::ShellLink s;
-  s.target = "/opt/My Games/T/bin/my tool.exe";
-  s.arguments = " /s \"two words\" 100%";
-  s.workingDirectory = "/opt/My Games/T";
-  s.description = "50% \"fun\"";
-  ASSERT_TRUE(platform::writeShortcut(dir + "/Tool.desktop", s));
-  const std::string text = testenv::readFile(dir + "/Tool.desktop");
-  EXPECT_NE(text.find("Exec=\"/opt/My Games/T/bin/my tool.exe\" /s \"two words\" 100%%\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("Path=/opt/My Games/T\n"), std::string::npos);
-  EXPECT_NE(text.find("Comment=50% \"fun\"\n"), std::string::npos);
-  EXPECT_NE(text.find("Name=Tool\n"), std::string::npos);
-  platform::ShellLink b;
-  b.target = "/x/a$b.exe";
-  b.workingDirectory = "/x";
-  ASSERT_TRUE(platform::writeShortcut(dir + "/B.desktop", b));
-  const std::string dollar = testenv::readFile(dir + "/B.desktop");
-  EXPECT_NE(dollar.find("Exec=\"/x/a\\\\$b.exe\"\n"), std::string::npos) << dollar;
-  // Read back through the quoting.
-  EXPECT_EQ(platform::readShortcut(dir + "/Tool.desktop")->target, s.target);
-  EXPECT_EQ(platform::readShortcut(dir + "/Tool.desktop")->arguments, "/s \"two words\" 100%");
-  EXPECT_EQ(platform::readShortcut(dir + "/B.desktop")->target, b.target);
-}
-#endif
 
 TEST(SelfRemoval, TheScriptWaitsForTheProgramThenTakesItselfAndTheFolder) {
   const std::string text = platform::removalScriptText("C:\\t\\s-1\\un.exe", "C:\\t\\s-1\\DelUS.bat", "C:\\t\\s-1");

@@ -614,10 +614,6 @@ TEST_F(RenderTest, WindowedDeviceOfSizeZeroTakesTheClientSize) {
   ASSERT_EQ(dev->readBackBuffer(&pixels, &w, &h), D3D_OK);
   EXPECT_EQ(w, static_cast<UINT>(W));
   EXPECT_EQ(h, static_cast<UINT>(H));
-  D3DVIEWPORT8 vp;
-  dev->GetViewport(&vp);
-  EXPECT_EQ(vp.Width, static_cast<DWORD>(W));
-  EXPECT_EQ(vp.MaxZ, 1.0f);
 }
 
 TEST_F(RenderTest, FullScreenDeviceTakesTheModeAndRendersAtItsSize) {

@@ -52,8 +52,8 @@ INT_PTR sampleProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG:
       seen->initParam = lParam;
-      Trackbar_SetRange(dialog, 15, TRUE, 60, 160);
-      Trackbar_SetPos(dialog, 15, 20);  // below the range: the thumb stays at its left end
+      setTrackbarRange(dialog, 15, TRUE, 60, 160);
+      setTrackbarPosition(dialog, 15, 20);  // below the range: the thumb stays at its left end
       return TRUE;
     case WM_COMMAND:
       seen->commands.emplace_back(LOWORD(wParam), HIWORD(wParam), IsDlgButtonChecked(dialog, 10));
@@ -62,7 +62,7 @@ INT_PTR sampleProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
       return TRUE;
     case WM_APP + 1:
       seen->others.emplace_back(message, wParam);
-      Progress_SetPos(dialog, 18, static_cast<int>(wParam));
+      setProgressPosition(dialog, 18, static_cast<int>(wParam));
       if (wParam == 100) EndDialog(dialog, 100);
       return TRUE;
     default: return FALSE;
@@ -103,7 +103,7 @@ TEST_F(ScriptedDialogsTest, KeysAndRefusedActions) {
     EXPECT_EQ(d.text(13), "1234");  // digits only, at most four
     EXPECT_EQ(d.control(15).position, 60);
     EXPECT_TRUE(d.setTrackbar(15, 500));
-    EXPECT_EQ(Trackbar_GetPos(d.handle(), 15), 160);
+    EXPECT_EQ(trackbarPosition(d.handle(), 15), 160);
     d.pressEnter();  // the default button
   });
   EXPECT_EQ(DialogBoxIndirectParamA({}, sampleTemplate(), {}, sampleProc, 0), 16);
@@ -135,7 +135,7 @@ TEST_F(ScriptedDialogsTest, AWorkerPostsProgressWhileTheDialogRuns) {
   host.onDialog(9100, [](ScriptedDialog& d) {
     const HWND h = d.handle();
     std::thread worker([h] {
-      for (WPARAM p = 10; p <= 100; p += 10) PostDialogMessageA(h, WM_APP + 1, p, 0);
+      for (WPARAM p = 10; p <= 100; p += 10) postDialogMessage(h, WM_APP + 1, p, 0);
     });
     EXPECT_TRUE(d.waitUntil([&] { return d.ended(); }));
     worker.join();
@@ -165,9 +165,9 @@ LastWord* lastWord = nullptr;
 
 INT_PTR timerProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
   lastWord->messages.push_back(message);
-  if (message == WM_INITDIALOG) SetDialogTimer(dialog, 1, 40);
+  if (message == WM_INITDIALOG) setDialogTimer(dialog, 1, 40);
   if (message == WM_COMMAND && LOWORD(wParam) == IDCANCEL) EndDialog(dialog, 2);
-  if (message == WM_DESTROY) lastWord->timerRanAtTheEnd = KillDialogTimer(dialog, 1) != FALSE;
+  if (message == WM_DESTROY) lastWord->timerRanAtTheEnd = killDialogTimer(dialog, 1) != FALSE;
   return TRUE;
 }
 
@@ -193,8 +193,8 @@ TEST_F(ScriptedDialogsTest, HoweverADialogEndsItsProcedureHearsWmDestroyLastWith
 
 TEST_F(ScriptedDialogsTest, SystemDialogsAnswerWhatTheTestQueued) {
   host.messageBoxAnswers.push_back(IDCANCEL);
-  EXPECT_EQ(DialogMessageBoxA({}, "Sure?", "Lumenmere", MB_OKCANCEL), IDCANCEL);
-  EXPECT_EQ(DialogMessageBoxA({}, "Done", "Lumenmere", MB_OK), IDOK);  // nothing queued: the default button
+  EXPECT_EQ(showMessageBox({}, "Sure?", "Lumenmere", MB_OKCANCEL), IDCANCEL);
+  EXPECT_EQ(showMessageBox({}, "Done", "Lumenmere", MB_OK), IDOK);  // nothing queued: the default button
   ASSERT_EQ(host.messageBoxes.size(), 2u);
   EXPECT_EQ(host.messageBoxes[0].text, "Sure?");
 
@@ -211,7 +211,7 @@ TEST_F(ScriptedDialogsTest, SystemDialogsAnswerWhatTheTestQueued) {
   EXPECT_EQ(cc.rgbResult, RGB(9, 8, 7));
   EXPECT_EQ(custom[15], RGB(5, 5, 5));
 
-  EXPECT_EQ(BrowseForFolderA({}, "select directory", "/start"), std::nullopt);  // unanswered: cancelled
+  EXPECT_EQ(chooseFolder({}, "select directory", "/start"), std::nullopt);  // unanswered: cancelled
   EXPECT_EQ(host.problems.size(), 1u);
 }
 

@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "pack/fileops.h"
 #include "platform/sound/sound.h"
 #include "player/playerevents.h"
 #include "player/playlistmanager.h"
@@ -160,4 +163,58 @@ TEST_F(ControllerTest, ASecondStartReusesThePlayerAndReplacesItsList) {
     return std::strcmp(s.url, songPath().c_str()) == 0;
   }));
   second.reset();
+}
+
+namespace {
+
+// A song read through a table whose reads, once `stall` is set, each take
+// five seconds: a drive that has stopped answering.
+std::atomic<bool> g_stall{false};
+std::atomic<int> g_stalledReads{0};
+
+size_t stallingRead(void* buffer, size_t itemSize, size_t itemCount, void* handle) {
+  if (g_stall.load()) {
+    ++g_stalledReads;
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+  }
+  return cLibraryFileOps().read(buffer, itemSize, itemCount, handle);
+}
+
+}  // namespace
+
+TEST_F(ControllerTest, DroppingTheControllerNeverWaitsForABlockedRead) {
+  const std::string song = longSong(testenv::freshDir("blocked"), 8);
+  const FileOps saved = engineFileOps();
+  FileOps stalling = cLibraryFileOps();
+  stalling.read = stallingRead;
+  engineFileOps() = stalling;
+  g_stall = false;
+  g_stalledReads = 0;
+
+  std::unique_ptr<MusicController> c = start(songList({song}));
+  ASSERT_NE(c, nullptr);
+  Player* player = Player::current();
+  ASSERT_NE(player, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return player->state() == Player::kPlaying; }));
+  g_stall = true;
+  ASSERT_TRUE(waitUntil([] { return g_stalledReads.load() > 0; })) << "the input never read again";
+
+  // The saver drops its controller inside its window procedure when it
+  // ends: that must not wait out the read.
+  const auto before = std::chrono::steady_clock::now();
+  c.reset();
+  const auto took = std::chrono::steady_clock::now() - before;
+  EXPECT_LT(took, std::chrono::seconds(1))
+      << "dropping the controller took " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+      << " ms";
+
+  // The Player still ends, and is freed, once the read returns.
+  g_stall = false;
+  EXPECT_TRUE(waitUntil([] { return Player::current() == nullptr; }, std::chrono::seconds(30)))
+      << "the Player never ended after the read returned";
+  engineFileOps() = saved;
+  // A new start after that gets the music again.
+  std::unique_ptr<MusicController> again = start(songList({songPath()}));
+  EXPECT_NE(again, nullptr);
+  again.reset();
 }

@@ -19,6 +19,9 @@
 #include "player/thread.h"
 #include "tests/common/testenv.h"
 #include "tests/player/logtext.h"
+#include "tests/player/parkedthread.h"
+
+using playertest::Parked;
 
 namespace {
 
@@ -289,18 +292,6 @@ TEST_F(LogFileTest, OpenedByUseDebugLogForAppending) {
   EXPECT_EQ(LogFile::fromPreferences(prefs, "")->fileName(), platform::joinPath(dir_, "tessmp3.log"));
 }
 
-// A thread that stays alive until released, so that its priority can be
-// read and set.
-struct Parked {
-  Semaphore go{0};
-  std::atomic<int> ran{0};
-  static void entry(void* arg) {
-    auto* self = static_cast<Parked*>(arg);
-    self->ran.store(1);
-    self->go.wait();
-  }
-};
-
 TEST(ThreadTest, RunsJoinsAndKeepsPriorityConsistent) {
   Parked parked;
   Thread thread;
@@ -324,32 +315,6 @@ TEST(ThreadTest, RunsJoinsAndKeepsPriorityConsistent) {
   thread.join();
   EXPECT_EQ(parked.ran.load(), 1);
 }
-
-// A raw level outside the table is a nice value another party set: Linux's.
-#ifndef _WIN32
-TEST(ThreadTest, PriorityOutsideTheTableReadsRaw) {
-  Parked parked;
-  Thread thread;
-  ASSERT_TRUE(thread.create(&Parked::entry, &parked));
-  errno = 0;
-  int base = getpriority(PRIO_PROCESS, 0);
-  int raw = 99;
-  for (int v = base + 1; v <= 19 && raw == 99; ++v) {
-    bool inTable = false;
-    for (int i = 0; i <= 6; ++i) inTable = inTable || Thread::niceForIndex(i) == v;
-    if (!inTable) raw = v;
-  }
-  if (raw == 99) {
-    parked.go.signal();
-    GTEST_SKIP() << "every nice value above the base is in the table";
-  }
-  // Another party sets the thread's nice value directly.
-  ASSERT_EQ(setpriority(PRIO_PROCESS, static_cast<id_t>(thread.systemId()), raw), 0);
-  EXPECT_EQ(thread.getPriority(), raw);
-  parked.go.signal();
-  thread.join();
-}
-#endif
 
 TEST(SemaphoreTest, CountsReleases) {
   Semaphore sem(2);

@@ -1,6 +1,7 @@
-// The water as it appears: frames drawn by the OpenGL device, read back
-// from the back buffer and compared with the pictures.  Runs headless
-// (SDL's offscreen driver, Mesa's software rasteriser).
+// The water as it appears: frames drawn by the back end's Direct3D device,
+// read back from the back buffer and compared with the pictures.  On Linux
+// that is the OpenGL device, headless (SDL's offscreen driver, Mesa's
+// software rasteriser); on Windows the system's Direct3D 8.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +11,7 @@
 
 #include "platform/window/window.h"
 #include "scenetest.h"
+#include "tests/common/testenv_os.h"
 
 using namespace scenetest;
 using platform::HWND;
@@ -26,8 +28,9 @@ int blue(DWORD p) { return static_cast<int>(p & 0xFF); }
 class PixelTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+    // (Only SDL and Mesa read these: the Direct3D device does not.)
+    if (!std::getenv("SDL_VIDEODRIVER")) testenv::os::setEnv("SDL_VIDEODRIVER", "offscreen");
+    if (!std::getenv("LIBGL_ALWAYS_SOFTWARE")) testenv::os::setEnv("LIBGL_ALWAYS_SOFTWARE", "1");
   }
 
   void TearDown() override {

@@ -22,10 +22,10 @@ using platform::RecordingDevice;
 namespace {
 
 std::string stage(int type, uint32_t value) {
-  return "SetTextureStageState(0, " + std::to_string(type) + ", " + std::to_string(value) + ")";
+  return "SetTextureStageState(0, " + platform::d3dName("D3DTSS_", type) + ", " + std::to_string(value) + ")";
 }
 std::string render(int state, uint32_t value) {
-  return "SetRenderState(" + std::to_string(state) + ", " + std::to_string(value) + ")";
+  return "SetRenderState(" + platform::d3dName("D3DRS_", state) + ", " + std::to_string(value) + ")";
 }
 std::string shader(uint32_t fvf) { return "SetVertexShader(" + std::to_string(fvf) + ")"; }
 

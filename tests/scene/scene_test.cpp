@@ -94,8 +94,19 @@ std::vector<std::string> revealedPassingOver(const std::vector<std::string>& pat
   std::vector<std::string> paths;
   for (size_t i = 0; i < pattern.size(); ++i) {
     if (pattern[i] == "x") {
-      paths.push_back(dir + "/broken" + std::to_string(i) + ".jpg");
-      testenv::writeFile(paths.back(), "this is not a picture at all, though it says .jpg");
+      // In turn: text under a JPEG's name, a PNG cut short in its pixels,
+      // a WebP whose data is damaged.
+      static const std::string kBroken[] = {
+          "this is not a picture at all, though it says .jpg",
+          std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x10\0\0\0\x10\x08\x02\0\0\0\x90\x91\x68\x36"
+                      "\0\0\0\x20IDATx\x9c\xed",
+                      44),
+          std::string("RIFF\x24\0\0\0WEBPVP8L\x18\0\0\0\x2f\x0f\xc0\x03\xff\xff\xff\xff\xff\xff\xff\xff"
+                      "\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff",
+                      44)};
+      static const char* const kNames[] = {".jpg", ".png", ".webp"};
+      paths.push_back(dir + "/broken" + std::to_string(i) + kNames[i % 3]);
+      testenv::writeFile(paths.back(), kBroken[i % 3]);
     } else {
       paths.push_back(p.paths[static_cast<size_t>(pattern[i][1] - '0')]);
     }

@@ -20,11 +20,14 @@ import subprocess
 import sys
 import time
 
-import gi
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from harness import atspi  # noqa: E402
+from harness.display import screenshot as take_screenshot  # noqa: E402
+from harness.wait import wait_until  # noqa: E402
 
-gi.require_version("Gdk", "3.0")
+import gi  # noqa: E402
+
 gi.require_version("Atspi", "2.0")
-from gi.repository import Gdk  # noqa: E402
 import pyatspi  # noqa: E402
 
 installer, target, shots = sys.argv[1:4]
@@ -42,71 +45,44 @@ def fail(what):
 
 
 def screenshot(name):
-    root = Gdk.get_default_root_window()
-    if root is None:
+    try:
+        shot = take_screenshot()
+    except (OSError, subprocess.CalledProcessError, ValueError):
         return
-    pixbuf = Gdk.pixbuf_get_from_window(root, 0, 0, root.get_width(), root.get_height())
-    if pixbuf is not None:
-        pixbuf.savev(os.path.join(shots, name + ".png"), "png", [], [])
+    shot.save_png(os.path.join(shots, name + ".png"))
 
 
 def application():
-    desktop = pyatspi.Registry.getDesktop(0)
-    for app in desktop:
-        if app is None:
-            continue
-        try:
-            if app.get_process_id() == proc.pid:
-                return app
-        except Exception:
-            pass
-    return None
+    return atspi.application_of(proc.pid)
 
 
 def find(role, name, showing=True):
-    app = application()
-    if app is None:
-        return None
-
-    def match(node):
-        try:
-            if node.getRole() != role or node.name != name:
-                return False
-            return not showing or node.getState().contains(pyatspi.STATE_SHOWING)
-        except Exception:
-            return False
-
-    return pyatspi.findDescendant(app, match, True)
+    return atspi.find(application(), name, role, showing=showing, breadth_first=True)
 
 
 def wait_for(role, name, seconds=30, showing=True):
-    until = time.time() + seconds
-    while time.time() < until:
+    def found():
         if proc.poll() is not None:
             fail("the installer ended (status %d) while waiting for %r" % (proc.returncode, name))
-        node = find(role, name, showing)
-        if node is not None:
-            return node
-        time.sleep(0.2)
-    fail("no %s %r within %d s" % (pyatspi.Role(role) if hasattr(pyatspi, "Role") else role, name, seconds))
+        return find(role, name, showing)
+
+    node = wait_until(found, seconds, 0.2)
+    if node is None:
+        fail("no %s %r within %d s" % (pyatspi.Role(role) if hasattr(pyatspi, "Role") else role, name, seconds))
+    return node
 
 
 def until(condition, seconds=10):
     """Asks again every tenth of a second until the condition holds; whether it did."""
-    end = time.time() + seconds
-    while not condition():
-        if time.time() >= end:
-            return False
-        time.sleep(0.1)
-    return True
+    return bool(wait_until(condition, seconds, 0.1))
 
 
 def sensitive(node):
-    return node.getState().contains(pyatspi.STATE_SENSITIVE)
+    return atspi.has_state(node, pyatspi.STATE_SENSITIVE)
 
 
 def press(node):
-    node.queryAction().doAction(0)
+    atspi.press(node)
 
 
 proc = subprocess.Popen([installer], env=dict(os.environ, NO_AT_BRIDGE="0"))
@@ -139,7 +115,7 @@ install = wait_for(pyatspi.ROLE_PUSH_BUTTON, "Install")
 wait_for(pyatspi.ROLE_CHECK_BOX, "Set as defaut screensaver")
 field = None
 app = application()
-for node in pyatspi.findAllDescendants(app, lambda n: n.getRole() == pyatspi.ROLE_TEXT):
+for node in atspi.find_all(app, lambda n: n.getRole() == pyatspi.ROLE_TEXT):
     try:
         if node.getState().contains(pyatspi.STATE_EDITABLE) and node.getState().contains(pyatspi.STATE_SHOWING):
             field = node
@@ -177,7 +153,7 @@ if expect_failure:
     time.sleep(0.5)
     screenshot("4-failed")
     texts = []
-    for node in pyatspi.findAllDescendants(box, lambda n: n.getRole() == pyatspi.ROLE_LABEL):
+    for node in atspi.find_all(box, lambda n: n.getRole() == pyatspi.ROLE_LABEL):
         texts.append(node.name)
     said = "\n".join(texts)
     print("drive_pages: the message box says: " + said.replace("\n", " | "), flush=True)

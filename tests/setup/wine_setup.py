@@ -19,21 +19,20 @@ programs' own output and exit status.  Without a display the test is skipped
 (77), or fails when LM_REQUIRE_DISPLAY=1 or CI=true.
 """
 import argparse
-import importlib.util
 import os
 import re
 import shutil
-import subprocess
 import sys
 import tempfile
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-_spec = importlib.util.spec_from_file_location("wine_endtoend", os.path.join(HERE, "..", "shell", "wine_endtoend.py"))
-we = importlib.util.module_from_spec(_spec)
-_spec.loader.exec_module(we)
-
-check, require, Abort, wait_until = we.check, we.require, we.Abort, we.wait_until
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from harness import checks, saver  # noqa: E402
+from harness.checks import Abort, check, require  # noqa: E402
+from harness.display import Display  # noqa: E402
+from harness.shot import hexc, looks_like  # noqa: E402
+from harness.wait import wait_until  # noqa: E402
+from harness.wine import Prefix, windows_path  # noqa: E402
 
 TITLE = "Lumenmere"
 VERSION = "0.1"
@@ -45,78 +44,6 @@ PROGRESS_BAR, PROGRESS_TEXT, FINISH = 1006, 1014, 1015
 CONFIRM_TEXT, OK = 1020, 1
 
 
-class Prefix:
-    """A wine prefix and HOME of the case's own, with its own wineserver."""
-
-    def __init__(self, root, display):
-        self.root = root
-        self.path = os.path.join(root, "prefix")
-        self.home = os.path.join(root, "home")
-        os.makedirs(self.path)
-        os.makedirs(self.home)
-        self.env = dict(os.environ)
-        self.env.update({"WINEPREFIX": self.path, "HOME": self.home, "WINEDEBUG": "-all",
-                         "WINEDLLOVERRIDES": "winemenubuilder.exe,winedbg.exe,mscoree,mshtml=d",
-                         "DISPLAY": display})
-        self.env.pop("WAYLAND_DISPLAY", None)
-        self.count = 0
-        started = time.monotonic()
-        p = self.run(["wineboot", "--init"], timeout=240, wine=False)
-        require(p.returncode == 0 and os.path.isdir(self.unix("C:\\windows\\system32")),
-                "a fresh wine prefix was made (%.0f s)" % (time.monotonic() - started))
-
-    def unix(self, path):
-        """The Linux path of a Windows path of the prefix (drive letter and
-        backslashes)."""
-        m = re.match(r"^([A-Za-z]):\\?(.*)$", path)
-        if not m:
-            raise ValueError("not a Windows path: %r" % path)
-        rest = m.group(2).replace("\\", "/")
-        return os.path.join(self.path, "dosdevices", m.group(1).lower() + ":", rest)
-
-    def run(self, command, timeout=120, wine=True):
-        """Runs a program to its end.  Its output goes through files, not
-        pipes: wine's services, started by whichever program comes first,
-        would keep a pipe open long after the program ended."""
-        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
-            p = subprocess.run((["wine"] if wine else []) + command, env=self.env, stdout=out, stderr=err,
-                               stdin=subprocess.DEVNULL, timeout=timeout)
-            out.seek(0)
-            err.seek(0)
-            return subprocess.CompletedProcess(p.args, p.returncode, out.read(), err.read())
-
-    def start(self, command, name, workdir):
-        self.count += 1
-        return we.Program(command, self.env, workdir, "%d-%s" % (self.count, name))
-
-    def reg_query(self, key, value=None):
-        """{name: (type, data)} of a key, or None when it is not there."""
-        p = self.run(["reg", "query", key] + (["/v", value] if value else []))
-        if p.returncode != 0:
-            return None
-        values = {}
-        for line in p.stdout.decode("utf-8", "replace").splitlines():
-            m = re.match(r"^\s{4}(\S.*?)\s{4}(REG_\w+)\s{4}(.*)$", line)
-            if m:
-                values[m.group(1)] = (m.group(2), m.group(3).strip())
-            else:
-                m = re.match(r"^\s{4}(\S.*?)\s{4}(REG_\w+)\s*$", line)
-                if m:
-                    values[m.group(1)] = (m.group(2), "")
-        return values
-
-    def restart(self):
-        subprocess.run(["wineserver", "-k"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        subprocess.run(["wineserver", "-w"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                       timeout=60)
-
-    def close(self):
-        subprocess.run(["wineserver", "-k"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_until(lambda: subprocess.run(["wineserver", "-k"], env=self.env, stdout=subprocess.DEVNULL,
-                                          stderr=subprocess.DEVNULL).returncode != 0, 10, 0.2)
-        shutil.rmtree(self.root, ignore_errors=True)
-
-
 class Probe:
     def __init__(self, prefix, exe):
         self.prefix = prefix
@@ -124,9 +51,9 @@ class Probe:
 
     def ask(self, *args, timeout=60):
         p = self.prefix.run([self.exe] + [str(a) for a in args], timeout=timeout)
-        out = p.stdout.decode("utf-8", "replace").replace("\r\n", "\n")
+        out = p.stdout.replace("\r\n", "\n")
         if p.returncode != 0 or "setupprobe: done" not in out:
-            return None, p.stderr.decode("utf-8", "replace").strip()
+            return None, p.stderr.strip()
         answer = {}
         for line in out.splitlines():
             key, sep, value = line.partition("=")
@@ -162,32 +89,6 @@ def rect_of(text):
     return tuple(int(v) for v in text.split(","))
 
 
-def save_crop(shot, rect, path):
-    """A part of a screenshot as a PNG."""
-    left, top, right, bottom = [max(0, v) for v in rect]
-    right, bottom = min(right, shot.width), min(bottom, shot.height)
-    import struct
-    import zlib
-    rows = []
-    r, g, b = shot.order
-    for y in range(top, bottom):
-        start = y * shot.stride + left * shot.step
-        src = shot.pixels[start:start + (right - left) * shot.step]
-        row = bytearray((right - left) * 3)
-        row[0::3] = src[r::shot.step]
-        row[1::3] = src[g::shot.step]
-        row[2::3] = src[b::shot.step]
-        rows.append(b"\0" + bytes(row))
-
-    def chunk(kind, body):
-        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
-
-    with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", right - left, bottom - top, 8, 2, 0, 0, 0))
-                + chunk(b"IDAT", zlib.compress(b"".join(rows), 6)) + chunk(b"IEND", b""))
-    print("screenshot: %s" % path)
-
-
 class Case:
     def __init__(self, args, display):
         self.args = args
@@ -202,25 +103,23 @@ class Case:
         self.places = self.probe.folders()
 
     def start(self, command, name):
-        program = self.prefix.start(command, name, self.scratch)
+        program = self.prefix.start(command, self.scratch, "%d-%s" % (len(self.programs) + 1, name))
         self.programs.append(program)
         return program
 
     def keep(self, shot, name, rect=None):
-        os.makedirs(self.args.screenshots, exist_ok=True)
-        path = os.path.join(self.args.screenshots, name + ".png")
+        """The screenshot, or the rectangle (left, top, right, bottom) of it."""
         if rect:
-            save_crop(shot, rect, path)
+            left, top, right, bottom = [max(0, v) for v in rect]
+            saver.keep(shot, self.args.screenshots, name, left, top, right - left, bottom - top)
         else:
-            shot.save_png(path)
+            saver.keep(shot, self.args.screenshots, name)
 
     def finish(self):
         for program in self.programs:
             program.stop()
-            for what, text in (("output", program.output()), ("standard error", program.errors())):
-                if text.strip():
-                    print("-- %s's %s:\n%s" % (os.path.basename(program.out_path)[:-4], what, text.strip()))
         if self.prefix:
+            self.prefix.report(self.programs)
             self.prefix.close()
         shutil.rmtree(self.scratch, ignore_errors=True)
 
@@ -341,7 +240,7 @@ class Case:
 def case_unattended(case):
     case.make_prefix()
     x = case.x
-    installer = we.windows_path(case.args.installer)
+    installer = windows_path(case.args.installer)
     default_dir = case.places["programfiles"] + "\\Tessolar\\" + TITLE
     for target, extra, name in ((["--target", "C:\\Games"], [], "C:\\Games\\" + TITLE),
                                 ([], ["--no-default"], default_dir)):
@@ -368,32 +267,23 @@ def case_unattended(case):
             # under calm water, until Escape.
             print("-- the installed %s.scr /t" % TITLE)
             w, h = x.width, x.height
-            x.set_desktop(we.desktop_rects(w, h))
+            x.set_desktop(saver.desktop_rects(w, h))
             x.move(w // 2, h // 2)
             case.prefix.env["LUMENMERE_FRAME_REPORT"] = "1"
-            saver = case.start([case.places["windows"] + "\\" + TITLE + ".scr", "/t"], "saver")
-            windows = wait_until(lambda: [v for v in x.windows() if v["class"].lower() == TITLE.lower() + ".scr" and
-                                          v["width"] > 100] or not saver.running(), 90, 0.25)
-            require(saver.running() and windows, "the installed saver shows its window: %s" % saver.errors())
+            installed = case.start([case.places["windows"] + "\\" + TITLE + ".scr", "/t"], "saver")
+            windows = wait_until(lambda: saver.windows_of_class(x, TITLE + ".scr", min_width=100) or
+                                 not installed.running(), 90, 0.25)
+            require(installed.running() and windows, "the installed saver shows its window: %s" % installed.errors())
             x.clear_desktop()
-            grid = [(w * i // 8, h * j // 8) for i in range(1, 8) for j in range(1, 8)]
-            x.paint_over_everything(we.UNDRAWN)
-            require(wait_until(lambda: all(x.screenshot().at(px, py) != we.rgb(we.UNDRAWN) for px, py in grid), 60,
-                               0.3), "the installed saver draws over its whole window")
-            points = [(w // 4, h // 4), (3 * w // 4, h // 4), (w // 4, 3 * h // 4), (3 * w // 4, 3 * h // 4)]
-            shot = [None]
-
-            def shows_desktop():
-                shot[0] = x.screenshot()
-                return all(we.looks_like(shot[0].mean_around(px, py), we.desktop_colour(px, py, w, h), 12)
-                           for px, py in points)
-
-            check(wait_until(shows_desktop, 40, 0.3), "the installed saver shows the desktop under the water")
-            case.keep(shot[0], "setup-installed-saver")
+            require(saver.drawn_over(x, 60, 0.3), "the installed saver draws over its whole window")
+            shot, shows = saver.screenshot_showing_desktop(x, saver.quarter_points(w, h), 40)
+            check(shows, "the installed saver shows the desktop under the water")
+            case.keep(shot, "setup-installed-saver")
             x.key("Escape")
-            require(saver.wait_end(30), "Escape ends the installed saver")
-            check(saver.status == 0, "the installed saver ended with 0 (%s)" % saver.status)
-            check(saver.frames_rendered() > 1, "the installed saver rendered frames (%d)" % saver.frames_rendered())
+            require(installed.wait_end(30), "Escape ends the installed saver")
+            check(installed.status == 0, "the installed saver ended with 0 (%s)" % installed.status)
+            check(installed.frames_rendered() > 1,
+                  "the installed saver rendered frames (%d)" % installed.frames_rendered())
             del case.prefix.env["LUMENMERE_FRAME_REPORT"]
 
         print("-- the uninstaller, unattended")
@@ -426,7 +316,7 @@ def case_pages(case):
     # Taken at the next start of the prefix's wineserver.
     case.prefix.restart()
 
-    installer = we.windows_path(case.args.installer)
+    installer = windows_path(case.args.installer)
     before = case.snapshot()
     program = case.start([installer], "install-pages")
 
@@ -466,7 +356,7 @@ def case_pages(case):
         i = py - view[1]
         want = (55 - 55 * i // height, 55 - 55 * i // height, 255 - 255 * i // height)
         seen = shot.at(px, py)
-        check(we.looks_like(seen, want, 3), "the background's row %d is %s (%s)" % (i, we.hexc(want), we.hexc(seen)))
+        check(looks_like(seen, want, 3), "the background's row %d is %s (%s)" % (i, hexc(want), hexc(seen)))
     # The caption: white letters in the box of a line of H/10 at (W/80, H/100).
     box = (view[0] + width // 80, view[1] + height // 100, view[0] + width // 2, view[1] + height // 100 + height // 10)
     white = sum(1 for yy in range(box[1], box[3], 2) for xx in range(box[0], box[2], 2)
@@ -509,9 +399,9 @@ def case_pages(case):
     time.sleep(0.3)
     typed = "C:\\Games\\Pages"
     for keys in (["End"], ["shift+Home"], ["BackSpace"]):
-        subprocess.run(["xdotool", "key", "--clearmodifiers"] + keys, env=dict(os.environ, DISPLAY=x.name), check=False)
+        x.xdotool("key", "--clearmodifiers", *keys)
         time.sleep(0.2)
-    subprocess.run(["xdotool", "type", "--delay", "60", typed], env=dict(os.environ, DISPLAY=x.name), check=False)
+    x.xdotool("type", "--delay", "60", typed)
     time.sleep(0.5)
     got = probe.get(TARGET_EDIT, TARGET_EDIT).get("text")
     require(got == typed, "the typed target is in the edit (%r)" % got)
@@ -587,15 +477,10 @@ def main():
     for option in ("installer", "probe", "screenshots"):
         parser.add_argument("--" + option, required=True)
     args = parser.parse_args()
-    required = os.environ.get("LM_REQUIRE_DISPLAY") == "1" or os.environ.get("CI") == "true"
-    name = os.environ.get("DISPLAY")
     try:
-        if not name:
-            raise OSError("no X display (run through scripts/test.sh --windows)")
-        display = we.Display(name)
+        display = Display.of_environment("run through scripts/test.sh --windows")
     except OSError as e:
-        print("%s: %s" % ("FAILED" if required else "skipped", e))
-        return 1 if required else 77
+        return checks.cannot_run(e)
     for tool in ("wine", "wineboot", "wineserver", "xdotool", "xwd", "xwininfo"):
         if not shutil.which(tool):
             print("FAILED: no %s" % tool)
@@ -612,13 +497,7 @@ def main():
         case.finish()
         display.clear_desktop()
         display.close()
-    if we.failures:
-        print("wine setup %s: %d FAILED" % (args.case, len(we.failures)))
-        for f in we.failures:
-            print("  FAILED: %s" % f)
-        return 1
-    print("wine setup %s: passed" % args.case)
-    return 0
+    return checks.summary("wine setup %s" % args.case)
 
 
 if __name__ == "__main__":

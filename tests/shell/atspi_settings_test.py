@@ -21,29 +21,14 @@ import sys
 import tempfile
 import time
 
-SKIP = 77
-
-
-def required():
-    return os.environ.get("LM_REQUIRE_DISPLAY", "") not in ("", "0")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from harness import atspi, checks, png  # noqa: E402
+from harness.display import screenshot  # noqa: E402
+from harness.wait import wait_for  # noqa: E402
 
 
 def give_up(why):
-    if required():
-        print("FAIL: %s (required here)" % why)
-        sys.exit(1)
-    print("SKIP: %s" % why)
-    sys.exit(SKIP)
-
-
-def wait_for(what, condition, timeout=30.0):
-    end = time.time() + timeout
-    while time.time() < end:
-        value = condition()
-        if value:
-            return value
-        time.sleep(0.1)
-    raise AssertionError("timed out waiting for %s" % what)
+    sys.exit(checks.cannot_run(why))
 
 
 class Session:
@@ -115,22 +100,22 @@ def water_values(data):
 
 
 def grab(x, y, width, height):
-    """The screen's pixels in a rectangle, as a GdkPixbuf."""
-    import gi
-    gi.require_version("Gdk", "3.0")
-    from gi.repository import Gdk
-    return Gdk.pixbuf_get_from_window(Gdk.get_default_root_window(), x, y, width, height)
+    """The screen's pixels in a rectangle: (width, height, RGB bytes)."""
+    return screenshot().rgb(x, y, width, height)
 
 
-def bright_share(pixbuf):
+def save(picture, path):
+    png.write(path, *picture)
+
+
+def bright_share(picture):
     """The share of bright pixels: a picture drawn, not the black of a window still empty."""
-    data = pixbuf.get_pixels()
-    stride, channels = pixbuf.get_rowstride(), pixbuf.get_n_channels()
+    width, height, data = picture
     bright = total = 0
-    for row in range(0, pixbuf.get_height(), 2):
-        base = row * stride
-        for col in range(0, pixbuf.get_width(), 2):
-            p = base + col * channels
+    for row in range(0, height, 2):
+        base = row * width * 3
+        for col in range(0, width, 2):
+            p = base + col * 3
             total += 1
             if data[p] > 180 and data[p + 1] > 180:
                 bright += 1
@@ -150,37 +135,17 @@ def main():
 
     if not os.environ.get("DISPLAY"):
         give_up("no X display")
-    if os.environ.get("LM_ATSPI_PRIVATE_BUS") != "1":
-        runner = shutil.which("dbus-run-session")
-        if not runner:
-            give_up("dbus-run-session is not installed (scripts/setup.sh installs it)")
-        env = dict(os.environ, LM_ATSPI_PRIVATE_BUS="1")
-        os.execvpe(runner, [runner, "--", sys.executable, os.path.abspath(__file__)] + sys.argv[1:], env)
-
-    try:
-        import pyatspi
-    except ImportError:
-        give_up("python3-pyatspi is not installed (scripts/setup.sh installs it)")
-
-    def find(root, name, role=None):
-        if root is None:
-            return None
-        return pyatspi.utils.findDescendant(
-            root, lambda a: a is not None and a.name == name and (role is None or a.getRoleName() == role))
-
-    def window(name):
-        desktop = pyatspi.Registry.getDesktop(0)
-        for app in desktop:
-            if app is None:
-                continue
-            for w in app:
-                if w is not None and w.name == name and w.getState().contains(pyatspi.STATE_VISIBLE):
-                    return w
-        return None
+    why = atspi.private_session()
+    if why:
+        give_up(why)
+    pyatspi, why = atspi.load()
+    if why:
+        give_up(why)
+    find, window = atspi.find, atspi.window
 
     def click(root, name, role="push button"):
         control = wait_for("%s %r" % (role, name), lambda: find(root, name, role))
-        control.queryAction().doAction(0)
+        atspi.press(control)
         return control
 
     def change_water(ok):
@@ -204,8 +169,7 @@ def main():
             print("PASS: %s" % name)
         except AssertionError as e:
             print("FAIL: %s: %s" % (name, e))
-            desktop = pyatspi.Registry.getDesktop(0)
-            print("  on the desktop: %s" % [(app.name, [w.name for w in app]) for app in desktop if app is not None])
+            print("  on the desktop: %s" % atspi.desktop_summary())
             failures.append(name)
 
     # The settings file must be read before the session's folder goes.
@@ -280,7 +244,7 @@ def main():
 
             first = wait_for("the preview to show the water",
                              lambda: (lambda p: p if bright_share(p) > 0.01 else None)(shot()), 30)
-            first.savev(os.path.join(shots, "water-preview-1-opened.png"), "png", [], [])
+            save(first, os.path.join(shots, "water-preview-1-opened.png"))
 
             def previews():
                 """The preview processes drawing now, with the water settings each reads."""
@@ -321,15 +285,15 @@ def main():
             specular = click(water, "Enable Speclar Light", "check box")
             wait_for("Specular Light checked", lambda: specular.getState().contains(pyatspi.STATE_CHECKED), 10)
             lit = follows("Specular Light", lambda v: v[0] & SPECULAR)
-            lit.savev(os.path.join(shots, "water-preview-2-specular.png"), "png", [], [])
+            save(lit, os.path.join(shots, "water-preview-2-specular.png"))
 
             speed = wait_for("the Animation Speed slider", lambda: find(water, "Animation Speed", "slider"))
             speed.queryValue().currentValue = 100
             fast = follows("Animation Speed", lambda v: v[0] & SPECULAR and v[2] == 100)
-            fast.savev(os.path.join(shots, "water-preview-3-fast.png"), "png", [], [])
+            save(fast, os.path.join(shots, "water-preview-3-fast.png"))
             dialog_box = water.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-            grab(dialog_box.x, dialog_box.y, dialog_box.width, dialog_box.height).savev(
-                os.path.join(shots, "water-preview-dialog.png"), "png", [], [])
+            save(grab(dialog_box.x, dialog_box.y, dialog_box.width, dialog_box.height),
+                 os.path.join(shots, "water-preview-dialog.png"))
 
             click(water, "Cancel")
             wait_for("the water dialog to close", lambda: window("Water Surface Settings") is None, 10)

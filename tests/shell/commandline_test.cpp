@@ -45,6 +45,19 @@ TEST(CommandLine, SwitchesAndHandles) {
       {"", "", RunMode::test, {}},
       // A number far too long for a handle gives none.
       {"aquaveil /p 99999999999999999999", "/bin/aquaveil", RunMode::preview, {}},
+      // A handle's 32 significant bits, however a 32- or 64-bit control
+      // panel printed it: unsigned, signed, or sign-extended to 64 bits.
+      {"aquaveil /p 4294967295", "/bin/aquaveil", RunMode::preview, handleOf<HWND>(0xFFFFFFFFu)},
+      {"aquaveil /p -1", "/bin/aquaveil", RunMode::preview, handleOf<HWND>(0xFFFFFFFFu)},
+      {"aquaveil /p -2147478988", "/bin/aquaveil", RunMode::preview, handleOf<HWND>(0x80001234u)},
+      {"aquaveil /p:-2147478988", "/bin/aquaveil", RunMode::preview, handleOf<HWND>(0x80001234u)},
+      {"aquaveil /p 18446744071562072628", "/bin/aquaveil", RunMode::preview, handleOf<HWND>(0x80001234u)},
+      {"aquaveil /p 18446744073709551615", "/bin/aquaveil", RunMode::preview, handleOf<HWND>(0xFFFFFFFFu)},
+      {"aquaveil /p 4294971956", "/bin/aquaveil", RunMode::preview, handleOf<HWND>(0x1234u)},
+      {"aquaveil /p -9223372036854775808", "/bin/aquaveil", RunMode::preview, {}},
+      // Beyond what 64 bits print.
+      {"aquaveil /p 18446744073709551616", "/bin/aquaveil", RunMode::preview, {}},
+      {"aquaveil /p -9223372036854775809", "/bin/aquaveil", RunMode::preview, {}},
   };
   for (const Case& c : cases) {
     HWND parent = handleOf<HWND>(12345);
@@ -109,6 +122,8 @@ TEST(CommandLine, HexadecimalIdsHelpAndInvalidIds) {
       {"aquaveil /p 0x", RunMode::preview, {}, "0x", false, false},  // a plain 0 before the x
       {"aquaveil /p abc", RunMode::preview, {}, "abc", true, false},
       {"aquaveil /p 0x1ffffffff", RunMode::preview, {}, "0x1ffffffff", true, false},
+      {"aquaveil /p -1234", RunMode::preview, handleOf<HWND>(0xFFFFFB2Eu), "-1234", false, false},
+      {"aquaveil /p 18446744073709551616", RunMode::preview, {}, "18446744073709551616", true, false},
       {"aquaveil /p", RunMode::preview, {}, "", false, false},
       {"aquaveil --help", RunMode::configure, {}, "", false, true},
       {"aquaveil -h", RunMode::configure, {}, "", false, true},

@@ -13,6 +13,7 @@
 #include "source/settingsdialogs.h"
 #include "tests/common/testenv.h"
 #include "tests/common/testenv_os.h"
+#include "tests/shell/displayrig.h"
 
 using namespace shelltest;
 using namespace platform;
@@ -23,14 +24,6 @@ std::string settingsOf(const AdapterInfo& a) {
   return std::to_string(a.leaveBlack) + " " + std::to_string(a.disableHardware) + " " + std::to_string(a.modeWidth) +
          "x" + std::to_string(a.modeHeight) + "/" + std::to_string(a.modeFormat);
 }
-
-class DisplayDialogTest : public ::testing::Test {
- protected:
-  void TearDown() override { EXPECT_TRUE(host.problems.empty()) << host.problems.front(); }
-  Rig rig;
-  ScriptedDialogHost host;
-  ScopedDialogHost guard{host};
-};
 
 struct HelpCase {
   bool hal, compatibleHal, sw, compatibleSw, off;
@@ -183,47 +176,6 @@ TEST_F(DisplayDialogTest, CancelPutsBackEveryTabExactly) {
   EXPECT_NE(settingsOf(*app->adapters[0]), before0);
   EXPECT_EQ(app->adapters[1]->leaveBlack, 1u);
 }
-
-#ifndef _WIN32
-// The registry file's own failures: Windows keeps the settings in its registry, which has no file to put a folder in
-// the way of.
-TEST_F(DisplayDialogTest, OkSaysWhenTheRegistryCannotKeepTheSettings) {
-  rig.addAdapter(0);
-  auto app = rig.makeApp("/c");
-  app->create({});
-  const std::string saved = registryFilePath();
-  const struct {
-    const char* name;
-    bool folderInTheWay;
-  } cases[] = {{"a registry file that can be written", false}, {"a folder where the registry file goes", true}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string dir = testenv::freshDir("registry");
-    const std::string path = dir + "/registry.reg";
-    if (c.folderInTheWay) {
-      ASSERT_TRUE(platform::makeDirectories(path));
-    }
-    testenv::os::setEnv("LUMENMERE_REGISTRY", path);
-    host.messageBoxes.clear();
-    host.onDialog(kDisplaySettingsSingle, [](ScriptedDialog& d) {
-      d.click(2005);
-      d.click(IDOK);
-    });
-    EXPECT_EQ(showDisplaySettingsDialog({}), 1);
-    if (!c.folderInTheWay) {
-      EXPECT_TRUE(host.messageBoxes.empty());
-      continue;
-    }
-    ASSERT_EQ(host.messageBoxes.size(), 1u);
-    const std::string& text = host.messageBoxes[0].text;
-    EXPECT_NE(text.find("can't be saved"), std::string::npos) << text;
-    EXPECT_NE(text.find(path), std::string::npos) << text;
-    EXPECT_NE(text.find("not a regular file"), std::string::npos) << text;
-    EXPECT_EQ(host.messageBoxes[0].type & 0xF0, MB_ICONWARNING);
-  }
-  testenv::os::setEnv("LUMENMERE_REGISTRY", saved);
-}
-#endif
 
 TEST_F(DisplayDialogTest, NothingWithoutAnApplication) { EXPECT_EQ(showDisplaySettingsDialog({}), 0); }
 

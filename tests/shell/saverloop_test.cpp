@@ -211,7 +211,10 @@ TEST(SaverWindows, NoWindowEndsAtOnceWithTheErrorOnStandardError) {
       {"/p 999", false, "aquaveil: no window 999\n"},
       {"/p 0x3E7", false, "aquaveil: no window 0x3E7\n"},
       {"/p abc", false, "aquaveil: invalid window id 'abc'\n"},
-      {"/p 99999999999", false, "aquaveil: invalid window id '99999999999'\n"},
+      // Above 32 bits: a handle's significant bits, as a 64-bit panel prints
+      // it; beyond what 64 bits print: no handle.
+      {"/p 99999999999", false, "aquaveil: no window 99999999999\n"},
+      {"/p 99999999999999999999", false, "aquaveil: invalid window id '99999999999999999999'\n"},
       {"/p 0x77", true,
        "could not be created in window 0x77: There was an unspecified problem with this screen saver."},
       {"/s", true, "could not be created: There was an unspecified problem with this screen saver."},
@@ -451,39 +454,6 @@ TEST(LostDevice, FailedResetShowsTheErrorBox) {
   EXPECT_EQ(app->unitCount, 0u);  // released at the first idle moment
   EXPECT_EQ(rig.d3d.devices[0]->refCount(), 0u);
 }
-
-#ifndef _WIN32
-// SIGTERM and SIGINT end a run while the box of a failed reset waits for
-// an answer nobody gives (a screen locker ending its hack, kill): the box
-// runs its own loop, so the process must not wait for it to return.
-TEST(EndingRules, SignalEndsTheRunWhileAMessageBoxIsShown) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  for (int signal : {SIGTERM, SIGINT}) {
-    SCOPED_TRACE(signal);
-    EXPECT_EXIT(
-        {
-          Rig rig;
-          rig.addAdapter(0);
-          auto app = rig.makeApp("/t");
-          app->create({});
-          installTerminationHandler();
-          rig.ws.whileMessageBoxShown = [signal] {
-            std::raise(signal);
-            // Nobody answers for three seconds.
-            std::this_thread::sleep_for(std::chrono::seconds(3));
-          };
-          app->onRender = [&](RecordingApp& a, uint64_t n) {
-            if (n != 2) return;
-            rig.d3d.devices[0]->failNext("Reset", E_FAIL);
-            a.resetWindowedDevice();
-          };
-          app->run();
-          std::exit(0);
-        },
-        ::testing::KilledBySignal(signal), "");
-  }
-}
-#endif  // signals: how a POSIX screen locker ends its hack
 
 TEST(FramePacing, SleepsOverTheFirstRenders) {
   struct Case {

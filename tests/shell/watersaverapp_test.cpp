@@ -75,8 +75,8 @@ class WaterApplication : public ::testing::Test {
 };
 
 std::string stageText(int stage, int type, int value) {
-  return "SetTextureStageState(" + std::to_string(stage) + ", " + std::to_string(type) + ", " + std::to_string(value) +
-         ")";
+  return "SetTextureStageState(" + std::to_string(stage) + ", " + platform::d3dName("D3DTSS_", type) + ", " +
+         std::to_string(value) + ")";
 }
 
 // A surface made as the scene makes its own, for comparing the water.
@@ -116,9 +116,14 @@ TEST_F(WaterApplication, RestoreSetsTheBaseStatesInOrderThenRestoresTheScene) {
   EXPECT_EQ(device().calls[at - 3].name, "SetLight");
   EXPECT_EQ(device().calls[at - 2].name, "LightEnable");
   EXPECT_EQ(device().calls[at - 1].name, "SetMaterial");
-  std::vector<std::string> expected{"SetVertexShader(2)",    "SetRenderState(137, 0)", "SetRenderState(29, 1)",
-                                    "SetRenderState(23, 4)", "SetRenderState(22, 2)",  "SetRenderState(9, 2)",
-                                    "SetRenderState(19, 2)", "SetRenderState(20, 2)"};
+  std::vector<std::string> expected{"SetVertexShader(2)",
+                                    "SetRenderState(D3DRS_LIGHTING, 0)",
+                                    "SetRenderState(D3DRS_SPECULARENABLE, 1)",
+                                    "SetRenderState(D3DRS_ZFUNC, 4)",
+                                    "SetRenderState(D3DRS_CULLMODE, 2)",
+                                    "SetRenderState(D3DRS_SHADEMODE, 2)",
+                                    "SetRenderState(D3DRS_SRCBLEND, 2)",
+                                    "SetRenderState(D3DRS_DESTBLEND, 2)"};
   for (int stage = 0; stage < 2; ++stage)
     for (auto [type, value] : std::vector<std::pair<int, int>>{
              {1, 1}, {2, 2}, {3, 1}, {4, 1}, {5, 2}, {6, 1}, {17, 2}, {16, 2}, {18, stage == 0 ? 2 : 1}, {11, 0}})
@@ -259,6 +264,28 @@ TEST_F(WaterApplication, WindowedResetAndItsMessages) {
       app->saverProc(app->mainWindow, WM_EXITSIZEMOVE, 0, 0);
       EXPECT_EQ(d.callsNamed("Reset").size(), 1u);
     }
+  }
+}
+
+// The error box of a failed reset runs a message loop of its own, in which
+// the saver may end (its window closed): the reset is then not tried again
+// on the device that went.
+TEST_F(WaterApplication, AFailedResetWhoseBoxEndsTheSaverTouchesNoDevice) {
+  for (HRESULT result : {D3DERR_INVALIDCALL, E_FAIL}) {
+    SCOPED_TRACE(result);
+    Rig local;
+    local.addAdapter(0);
+    auto app = makeApp("/t");
+    app->create({});
+    app->startDevices();
+    RecordingDevice& d = *local.d3d.devices.at(0);
+    d.failNext("Reset", result);
+    local.ws.whileMessageBoxShown = [&] { app->saverProc(app->mainWindow, WM_DESTROY, 0, 0); };
+    app->saverProc(app->mainWindow, WM_EXITSIZEMOVE, 0, 0);
+    local.ws.whileMessageBoxShown = nullptr;
+    EXPECT_EQ(local.ws.messageBoxes.size(), 1u);
+    EXPECT_EQ(app->units[0].device, nullptr);
+    EXPECT_EQ(app->currentDevice, nullptr);
   }
 }
 

@@ -5,7 +5,7 @@ would: XTest for the pointer and keys, screenshots of the root window
 (xwd) for what shows, the window tree (xwininfo) for what is there.
 
     wine_endtoend.py CASE --saver SCR --aqsettings EXE --preview-host EXE
-                     --song MP3 --tone-check PY --screenshots DIR
+                     --song MP3 --screenshots DIR
 
 CASE is TestMode, FullMode, Preview, Settings or PasswordChange.  Every
 verdict comes from what the test sees itself (pixels, windows, the
@@ -14,328 +14,34 @@ nothing.  Without a display the test is skipped (77), or fails when
 LM_REQUIRE_DISPLAY=1 or CI=true.
 """
 import argparse
-import ctypes
-import importlib.util
 import os
 import re
 import shutil
-import signal
-import struct
-import subprocess
 import sys
 import tempfile
 import time
-import zlib
 
-# ---- reporting ------------------------------------------------------------
-
-failures = []
-
-
-def check(ok, what):
-    print("%s: %s" % ("ok" if ok else "FAILED", what))
-    sys.stdout.flush()
-    if not ok:
-        failures.append(what)
-    return ok
-
-
-class Abort(Exception):
-    """A failure after which the rest of the case cannot run."""
-
-
-def require(ok, what):
-    if not check(ok, what):
-        raise Abort(what)
-
-
-def wait_until(predicate, seconds, step=0.2):
-    deadline = time.monotonic() + seconds
-    while True:
-        result = predicate()
-        if result or time.monotonic() >= deadline:
-            return result
-        time.sleep(step)
-
-
-# ---- the X display --------------------------------------------------------
-
-
-class Display:
-    """The few Xlib and XTest calls the test needs, through ctypes."""
-
-    def __init__(self, name):
-        self.x = ctypes.CDLL("libX11.so.6")
-        self.xtst = ctypes.CDLL("libXtst.so.6")
-        x = self.x
-        x.XOpenDisplay.restype = ctypes.c_void_p
-        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        for f in ("XDefaultRootWindow", "XCreatePixmap", "XStringToKeysym"):
-            getattr(x, f).restype = ctypes.c_ulong
-        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-        x.XCreatePixmap.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_uint, ctypes.c_uint, ctypes.c_uint]
-        x.XCreateGC.restype = ctypes.c_void_p
-        x.XCreateGC.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_void_p]
-        x.XSetForeground.argtypes = [ctypes.c_void_p, ctypes.c_void_p, ctypes.c_ulong]
-        x.XSetSubwindowMode.argtypes = [ctypes.c_void_p, ctypes.c_void_p, ctypes.c_int]
-        x.XFillRectangle.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
-                                     ctypes.c_uint, ctypes.c_uint]
-        x.XFreeGC.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
-        x.XFreePixmap.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-        x.XSetWindowBackgroundPixmap.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong]
-        x.XSetWindowBackground.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong]
-        x.XClearWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-        x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-        x.XKeysymToKeycode.restype = ctypes.c_ubyte
-        x.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-        x.XStringToKeysym.argtypes = [ctypes.c_char_p]
-        for f in ("XDefaultScreen",):
-            getattr(x, f).argtypes = [ctypes.c_void_p]
-        for f in ("XDisplayWidth", "XDisplayHeight", "XDefaultDepth"):
-            getattr(x, f).argtypes = [ctypes.c_void_p, ctypes.c_int]
-        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
-        self.xtst.XTestQueryExtension.argtypes = [ctypes.c_void_p] + [ctypes.POINTER(ctypes.c_int)] * 4
-        self.xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int,
-                                                   ctypes.c_ulong]
-        self.xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
-        self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
-        self.name = name
-        self.d = x.XOpenDisplay(name.encode())
-        if not self.d:
-            raise OSError("the display %s cannot be opened" % name)
-        screen = x.XDefaultScreen(self.d)
-        self.root = x.XDefaultRootWindow(self.d)
-        self.width = x.XDisplayWidth(self.d, screen)
-        self.height = x.XDisplayHeight(self.d, screen)
-        self.depth = x.XDefaultDepth(self.d, screen)
-        n = [ctypes.c_int() for _ in range(4)]
-        if not self.xtst.XTestQueryExtension(self.d, *[ctypes.byref(v) for v in n]):
-            raise OSError("the display %s has no XTest" % name)
-
-    def close(self):
-        self.x.XCloseDisplay(self.d)
-
-    def _fill(self, drawable, rects, include_inferiors=False):
-        gc = self.x.XCreateGC(self.d, drawable, 0, None)
-        if include_inferiors:
-            self.x.XSetSubwindowMode(self.d, gc, 1)  # IncludeInferiors: over every window
-        for colour, (rx, ry, rw, rh) in rects:
-            self.x.XSetForeground(self.d, gc, colour)
-            self.x.XFillRectangle(self.d, drawable, gc, rx, ry, rw, rh)
-        self.x.XFreeGC(self.d, gc)
-
-    def set_desktop(self, rects):
-        """Makes the root window's own background show the rectangles: the
-        desktop a screen DC sees, under every window (nothing covers it)."""
-        pixmap = self.x.XCreatePixmap(self.d, self.root, self.width, self.height, self.depth)
-        self._fill(pixmap, [(0, (0, 0, self.width, self.height))] + rects)
-        self.x.XSetWindowBackgroundPixmap(self.d, self.root, pixmap)
-        self.x.XFreePixmap(self.d, pixmap)
-        self.x.XClearWindow(self.d, self.root)
-        self.x.XSync(self.d, 0)
-
-    def clear_desktop(self):
-        self.x.XSetWindowBackground(self.d, self.root, 0)
-        self.x.XClearWindow(self.d, self.root)
-        self.x.XSync(self.d, 0)
-
-    def paint_over_everything(self, colour):
-        self._fill(self.root, [(colour, (0, 0, self.width, self.height))], include_inferiors=True)
-        self.x.XSync(self.d, 0)
-
-    def move(self, px, py):
-        self.xtst.XTestFakeMotionEvent(self.d, -1, px, py, 0)
-        self.x.XSync(self.d, 0)
-
-    def click(self, px, py):
-        self.move(px, py)
-        time.sleep(0.1)
-        self.xtst.XTestFakeButtonEvent(self.d, 1, 1, 0)
-        self.x.XSync(self.d, 0)
-        time.sleep(0.05)
-        self.xtst.XTestFakeButtonEvent(self.d, 1, 0, 0)
-        self.x.XSync(self.d, 0)
-
-    def key(self, name):
-        code = self.x.XKeysymToKeycode(self.d, self.x.XStringToKeysym(name.encode()))
-        self.xtst.XTestFakeKeyEvent(self.d, code, 1, 0)
-        self.x.XSync(self.d, 0)
-        time.sleep(0.05)
-        self.xtst.XTestFakeKeyEvent(self.d, code, 0, 0)
-        self.x.XSync(self.d, 0)
-
-    def screenshot(self):
-        return Shot(subprocess.run(["xwd", "-root", "-silent", "-display", self.name], check=True,
-                                   stdout=subprocess.PIPE).stdout)
-
-    def windows(self):
-        """The mapped children of the root: dicts of id, name, class, x, y,
-        width, height."""
-        text = subprocess.run(["xwininfo", "-root", "-children", "-display", self.name], stdout=subprocess.PIPE,
-                              stderr=subprocess.DEVNULL, universal_newlines=True).stdout
-        found = []
-        for line in text.splitlines():
-            m = re.match(r'\s+(0x[0-9a-f]+) (?:"(.*)"|\(has no name\)): \((?:"([^"]*)" "([^"]*)")?\)\s+'
-                         r'(\d+)x(\d+)\+(-?\d+)\+(-?\d+)', line)
-            if not m:
-                continue
-            info = subprocess.run(["xwininfo", "-id", m.group(1), "-display", self.name], stdout=subprocess.PIPE,
-                                  stderr=subprocess.DEVNULL, universal_newlines=True).stdout
-            if "IsViewable" not in info:
-                continue
-            # The position from the full report: the tree line's is relative.
-            ax = re.search(r"Absolute upper-left X:\s+(-?\d+)", info)
-            ay = re.search(r"Absolute upper-left Y:\s+(-?\d+)", info)
-            found.append({"id": m.group(1), "name": m.group(2) or "", "class": m.group(4) or "",
-                          "width": int(m.group(5)), "height": int(m.group(6)),
-                          "x": int(ax.group(1)) if ax else int(m.group(7)),
-                          "y": int(ay.group(1)) if ay else int(m.group(8))})
-        return found
-
-
-class Shot:
-    """A screenshot read from xwd's output (ZPixmap, 24 or 32 bits a pixel)."""
-
-    def __init__(self, data):
-        h = struct.unpack(">25I", data[:100])
-        header, self.width, self.height = h[0], h[4], h[5]
-        byte_order, bits, self.stride, ncolours = h[7], h[11], h[12], h[19]
-        if bits not in (24, 32):
-            raise ValueError("xwd: %d bits a pixel (%s)" % (bits, h))
-        self.step = bits // 8
-        self.pixels = data[header + ncolours * 12:]
-        # Which bytes of a pixel hold red, green and blue.
-        self.order = (2, 1, 0) if byte_order == 0 else (self.step - 3, self.step - 2, self.step - 1)
-
-    def at(self, px, py):
-        i = py * self.stride + px * self.step
-        r, g, b = self.order
-        return (self.pixels[i + r], self.pixels[i + g], self.pixels[i + b])
-
-    def mean_around(self, px, py, radius=6):
-        total = [0, 0, 0]
-        n = 0
-        for j in range(py - radius, py + radius + 1):
-            for i in range(px - radius, px + radius + 1):
-                p = self.at(i, j)
-                for c in range(3):
-                    total[c] += p[c]
-                n += 1
-        return tuple(t // n for t in total)
-
-    def save_png(self, path):
-        rows = []
-        r, g, b = self.order
-        for y in range(self.height):
-            src = self.pixels[y * self.stride:y * self.stride + self.width * self.step]
-            row = bytearray(self.width * 3)
-            row[0::3] = src[r::self.step]
-            row[1::3] = src[g::self.step]
-            row[2::3] = src[b::self.step]
-            rows.append(b"\0" + bytes(row))
-
-        def chunk(kind, body):
-            return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
-
-        png = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0)) +
-               chunk(b"IDAT", zlib.compress(b"".join(rows), 6)) + chunk(b"IEND", b""))
-        with open(path, "wb") as f:
-            f.write(png)
-        print("screenshot: %s" % path)
-
-
-def rgb(colour):
-    return ((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF)
-
-
-def looks_like(a, b, tolerance):
-    return all(abs(x - y) <= tolerance for x, y in zip(a, b))
-
-
-def hexc(c):
-    return "#%02X%02X%02X" % tuple(c)
-
-
-# The stand-in desktop: four coloured quarters.
-QUARTERS = (0xC83C3C, 0x3CA0DC, 0xF0C83C, 0x50B45A)
-
-
-def desktop_rects(w, h):
-    return [(QUARTERS[0], (0, 0, w // 2, h // 2)), (QUARTERS[1], (w // 2, 0, w - w // 2, h // 2)),
-            (QUARTERS[2], (0, h // 2, w // 2, h - h // 2)), (QUARTERS[3], (w // 2, h // 2, w - w // 2, h - h // 2))]
-
-
-def desktop_colour(px, py, w, h):
-    return rgb(QUARTERS[(1 if px >= w // 2 else 0) + (2 if py >= h // 2 else 0)])
-
-
-# A colour no frame of water shows flat over the whole screen.
-UNDRAWN = 0x00FF01
-
-
-# ---- the saver ------------------------------------------------------------
-
-
-def windows_path(path):
-    return "Z:" + os.path.abspath(path).replace("/", "\\")
-
-
-class Program:
-    """One run of a Windows program under wine, its output in files."""
-
-    def __init__(self, command, env, workdir, name):
-        self.out_path = os.path.join(workdir, name + ".out")
-        self.err_path = os.path.join(workdir, name + ".err")
-        with open(self.out_path, "wb") as out, open(self.err_path, "wb") as err:
-            self.process = subprocess.Popen(["wine"] + command, env=env, stdout=out, stderr=err,
-                                            stdin=subprocess.DEVNULL, start_new_session=True)
-        self.status = None
-
-    def running(self):
-        if self.status is None:
-            self.status = self.process.poll()
-        return self.status is None
-
-    def wait_end(self, seconds):
-        return wait_until(lambda: not self.running(), seconds, 0.1)
-
-    def gone(self):
-        """No process of its group is left (wine's own children included)."""
-        try:
-            os.killpg(self.process.pid, 0)
-            return False
-        except ProcessLookupError:
-            return True
-
-    def stop(self):
-        if self.running():
-            try:
-                os.killpg(self.process.pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
-            self.process.wait()
-
-    def errors(self):
-        with open(self.err_path, "rb") as f:
-            return f.read().decode("utf-8", "replace").replace("\r\n", "\n")
-
-    def output(self):
-        with open(self.out_path, "rb") as f:
-            return f.read().decode("utf-8", "replace").replace("\r\n", "\n")
-
-    def frames_rendered(self):
-        m = re.search(r"(\d+) frames rendered", self.errors())
-        return int(m.group(1)) if m else -1
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from harness import checks, saver, sound  # noqa: E402
+from harness.checks import Abort, check, require  # noqa: E402
+from harness.display import Display  # noqa: E402
+from harness.saver import desktop_colour, magenta_bitmap  # noqa: E402
+from harness.shot import hexc, looks_like  # noqa: E402
+from harness.wait import wait_until  # noqa: E402
+from harness.wine import Wine, windows_path  # noqa: E402
 
 
 class Run:
-    def __init__(self, args, display, workdir):
+    """One case: the saver started under wine on the display, the programs
+    it started, and the screenshots it keeps."""
+
+    def __init__(self, args, display, workdir, launcher):
         self.args = args
         self.x = display
         self.workdir = workdir
-        self.env = dict(os.environ)
+        self.launcher = launcher
+        self.env = dict(launcher.env)
         self.env["LUMENMERE_FRAME_REPORT"] = "1"
-        self.env.setdefault("WINEDEBUG", "-all")
         self.programs = []
 
     def settings(self, name, *pairs):
@@ -344,21 +50,21 @@ class Run:
         path = os.path.join(self.workdir, name + ".ini")
         # (Written through a path with forward slashes: the Windows build's
         # atomic writer finds no folder in a path with backslashes.)
-        p = subprocess.run(["wine", self.args.aqsettings, "set", windows_path(path).replace("\\", "/")] + list(pairs),
-                           env=self.env,
-                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, universal_newlines=True)
+        p = self.launcher.run([self.args.aqsettings, "set", windows_path(path).replace("\\", "/")] + list(pairs),
+                              env=self.env)
         require(os.path.isfile(path), "aqsettings wrote the settings %s" % " ".join(pairs) + ("" if os.path.isfile(
-            path) else ": " + p.stdout))
+            path) else ": " + p.stdout + p.stderr))
         self.env["LUMENMERE_SETTINGS_FILE"] = windows_path(path)
 
-    def start(self, name, *switches, env=None):
+    def start(self, name, *switches, env=None, program=None):
         name = "%d-%s" % (len(self.programs) + 1, name)
-        program = Program([self.args.saver] + list(switches), env or self.env, self.workdir, name)
-        self.programs.append(program)
-        return program
+        started = self.launcher.start([program or self.args.saver] + list(switches), self.workdir, name,
+                                      env=env or self.env)
+        self.programs.append(started)
+        return started
 
     def saver_windows(self):
-        return [w for w in self.x.windows() if w["class"].lower() == "aquaveil.scr" and w["width"] > 1]
+        return saver.windows_of_class(self.x, "aquaveil.scr")
 
     def wait_saver_window(self, program, seconds=60):
         found = wait_until(lambda: self.saver_windows() or not program.running(), seconds, 0.25)
@@ -367,41 +73,16 @@ class Run:
     def wait_frames(self, frames=2):
         """Paints the whole screen in UNDRAWN and waits for the saver to draw
         over a grid of points across it, `frames` times."""
-        w, h = self.x.width, self.x.height
-        grid = [(w * i // 8, h * j // 8) for i in range(1, 8) for j in range(1, 8)]
-        for _ in range(frames):
-            self.x.paint_over_everything(UNDRAWN)
-
-            def drawn():
-                shot = self.x.screenshot()
-                return all(shot.at(px, py) != rgb(UNDRAWN) for px, py in grid)
-
-            if not wait_until(drawn, 30, 0.2):
-                return False
-        return True
+        return all(saver.drawn_over(self.x) for _ in range(frames))
 
     def screenshot_showing_desktop(self, points, seconds=30):
-        w, h = self.x.width, self.x.height
-        shot = [None]
-
-        def shows():
-            shot[0] = self.x.screenshot()
-            return all(looks_like(shot[0].mean_around(px, py), desktop_colour(px, py, w, h), 12) for px, py in points)
-
-        wait_until(shows, seconds, 0.3)
-        return shot[0]
+        return saver.screenshot_showing_desktop(self.x, points, seconds)[0]
 
     def keep(self, shot, name):
-        os.makedirs(self.args.screenshots, exist_ok=True)
-        shot.save_png(os.path.join(self.args.screenshots, name + ".png"))
+        saver.keep(shot, self.args.screenshots, name)
 
     def check_desktop(self, shot, points, where):
-        w, h = self.x.width, self.x.height
-        for px, py in points:
-            seen = shot.mean_around(px, py)
-            want = desktop_colour(px, py, w, h)
-            check(looks_like(seen, want, 12), "%s: %d,%d shows the desktop's %s (%s)" % (where, px, py, hexc(want),
-                                                                                        hexc(seen)))
+        saver.check_desktop(shot, points, self.x.width, self.x.height, where)
 
     def check_ended(self, program, what, code=0, seconds=30):
         require(program.wait_end(seconds), "%s: the saver ended" % what)
@@ -411,20 +92,6 @@ class Run:
     def stop_all(self):
         for program in self.programs:
             program.stop()
-
-
-def magenta_bitmap(path, w, h):
-    """The picture of the image list: magenta with dark stripes (24-bit BMP)."""
-    row = bytearray()
-    for px in range(w):
-        stripe = (px // 40) % 4 == 0
-        row += bytes((110, 20, 120) if stripe else (200, 40, 220))  # blue, green, red
-    row += b"\0" * ((4 - len(row) % 4) % 4)
-    pixels = bytes(row) * h
-    header = struct.pack("<2sIHHI", b"BM", 54 + len(pixels), 0, 0, 54)
-    info = struct.pack("<IiiHHIIiiII", 40, w, h, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
-    with open(path, "wb") as f:
-        f.write(header + info + pixels)
 
 
 # ---- the cases ------------------------------------------------------------
@@ -439,7 +106,7 @@ def case_test_mode(run):
     magenta_bitmap(picture, w, h)
     run.settings("test", "images.clear=1", "images.file=" + windows_path(picture), "images.playMode=1",
                  "images.randomizeOrder=0", "mp3.listEnabled=0")
-    x.set_desktop(desktop_rects(w, h))
+    x.set_desktop(saver.desktop_rects(w, h))
     x.move(w // 2, h // 2)
     program = run.start("test", "/t")
     windows = run.wait_saver_window(program)
@@ -464,24 +131,10 @@ def case_test_mode(run):
 
     cx, cy = w // 4 + 20, h // 4
     x.click(cx, cy)
-    counts = [0, 0]
-
-    def revealed():
-        s = x.screenshot()
-        magenta = checked = 0
-        for dy in range(-12, 13, 4):
-            for dx in range(-12, 13, 4):
-                p = s.at(cx + dx, cy + dy)
-                checked += 1
-                if looks_like(p, rgb(0xDC28C8), 40) or looks_like(p, rgb(0x781462), 40):
-                    magenta += 1
-        counts[0], counts[1] = magenta, checked
-        return s if magenta >= checked * 3 // 4 else None
-
-    shot = wait_until(revealed, 40, 0.25) or x.screenshot()
+    shot, magenta, looked = saver.revealed_around(x, cx, cy)
     run.keep(shot, "test-mode-after-click")
-    check(counts[0] >= counts[1] * 3 // 4,
-          "the click revealed the picture around it: %d of %d points magenta" % (counts[0], counts[1]))
+    check(magenta >= looked * 3 // 4,
+          "the click revealed the picture around it: %d of %d points magenta" % (magenta, looked))
     far = shot.mean_around(3 * w // 4, 3 * h // 4)
     check(looks_like(far, desktop_colour(3 * w // 4, 3 * h // 4, w, h), 12),
           "far from the click the desktop is still there (%s)" % hexc(far))
@@ -504,11 +157,10 @@ def case_full_mode(run):
     configured picture."""
     x = run.x
     w, h = x.width, x.height
-    tone = load_tone_check(run.args.tone_check)
-    monitor = os.environ.get("LM_SOUND_MONITOR")
-    require(monitor and os.environ.get("PULSE_SERVER"),
-            "a private sound server (run through scripts/test.sh --windows)")
-    points = [(w // 4, h // 4), (3 * w // 4, h // 4), (w // 4, 3 * h // 4), (3 * w // 4, 3 * h // 4)]
+    rate = sound.RATE
+    monitor = sound.server()
+    require(monitor, "a private sound server (run through scripts/test.sh --windows)")
+    points = saver.quarter_points(w, h)
     picture = os.path.join(run.workdir, "magenta.bmp")
     magenta_bitmap(picture, w, h)
     music = ["mp3.clear=1", "mp3.file=" + windows_path(run.args.song), "mp3.playMode=1", "mp3.randomizeOrder=0",
@@ -535,9 +187,7 @@ def case_full_mode(run):
 
     def magenta_share(shot):
         grid = [(w * (i + 0.5) // 32, h * (j + 0.5) // 24) for i in range(32) for j in range(24)]
-        hits = sum(1 for px, py in grid
-                   if looks_like(shot.at(int(px), int(py)), rgb(0xDC28C8), 40) or
-                   looks_like(shot.at(int(px), int(py)), rgb(0x781462), 40))
+        hits = sum(1 for px, py in grid if saver.is_magenta(shot.at(int(px), int(py))))
         return hits / len(grid)
 
     no_server = "unix:/nonexistent/lumenmere-no-sound-server"
@@ -553,15 +203,12 @@ def case_full_mode(run):
         env = dict(run.env)
         if server:
             env["PULSE_SERVER"] = server
-        x.set_desktop(desktop_rects(w, h))
+        x.set_desktop(saver.desktop_rects(w, h))
         x.move(w // 2, h // 2)
-        heard_path = os.path.join(run.workdir, "heard-%s.raw" % name)
-        heard = open(heard_path, "wb")
-        rec = subprocess.Popen(["parec", "--device=" + monitor, "--format=s16le", "--rate=%d" % tone.RATE,
-                                "--channels=1", "--raw", "--latency-msec=20"], stdout=heard)
+        heard = sound.Recording(monitor, os.path.join(run.workdir, "heard-%s.raw" % name))
         try:
             # The recording runs before the first sound.
-            wait_until(lambda: os.path.getsize(heard_path) >= tone.RATE // 5 or rec.poll() is not None, 10, 0.05)
+            heard.start()
             program = run.start("full-" + name, "/s", env=env)
             windows = run.wait_saver_window(program)
             require(len(windows) == 1, "one saver window (%s)\n%s" % (windows, program.errors()))
@@ -591,85 +238,34 @@ def case_full_mode(run):
             check(program.running(), "the saver runs until told to end")
             end(program)
             run.check_ended(program, "ended " + end.__name__.replace("_", " the "))
-            ended_at = os.path.getsize(heard_path)
+            ended_at = heard.size()
             frames = program.frames_rendered()
             check(frames > 1, "frames rendered: %d" % frames)
             # What the sink plays once the saver is gone (after its last
             # buffer and the recording's latency).
-            wait_until(lambda: os.path.getsize(heard_path) > ended_at + tone.RATE * 2 * 3 // 2, 10, 0.05)
+            wait_until(lambda: heard.size() > ended_at + rate * 2 * 3 // 2, 10, 0.05)
         finally:
-            rec.terminate()
-            rec.wait()
-            heard.close()
-        with open(heard_path, "rb") as f:
-            data = f.read()
-        samples = list(struct.unpack("<%dh" % (len(data) // 2), data[:len(data) // 2 * 2]))
+            heard.stop()
+        samples = heard.samples()
         during = samples[:ended_at // 2]
-        after = samples[ended_at // 2 + tone.RATE // 2:]
+        after = samples[ended_at // 2 + rate // 2:]
         if song:
-            verdict, ok = song_heard(tone, during, 1000.0, 1.0)
+            verdict, ok = sound.tone_in_stretches(during, 1000.0, 1.0)
             check(ok, "the song was heard: " + verdict)
         else:
             loud = sum(1 for v in during if abs(v) > 500)
-            check(len(during) > tone.RATE and loud == 0,
+            check(len(during) > rate and loud == 0,
                   "nothing heard from a saver without a sound server: %d loud samples in %.2f s" %
-                  (loud, len(during) / tone.RATE))
+                  (loud, len(during) / rate))
         loud = sum(1 for v in after if abs(v) > 500)
-        check(len(after) >= tone.RATE and loud == 0,
-              "silence from half a second after the end: %d loud samples in %.2f s" % (loud, len(after) / tone.RATE))
-
-
-def song_heard(tone, samples, hz, min_seconds):
-    """Whether the recording holds min_seconds of the tone.  The pitch is
-    measured over the stretches where it sounds (1 ms pieces that reach a
-    fifth of full scale), so gaps in the playback (a machine too busy to
-    keep the sound buffer filled) do not bend it; the gaps are counted and
-    told."""
-    piece = tone.RATE // 1000
-    sounding = [max(abs(v) for v in samples[i:i + piece]) > 6500 for i in range(0, len(samples) - piece + 1, piece)]
-    runs = []
-    start = None
-    for i, on in enumerate(sounding + [False]):
-        if on and start is None:
-            start = i
-        elif not on and start is not None:
-            runs.append((start, i))
-            start = None
-    crossings = seconds = 0.0
-    for a, b in runs:
-        if b - a < 20:
-            continue
-        stretch = samples[a * piece:b * piece]
-        crossings += sum(1 for i in range(1, len(stretch)) if (stretch[i - 1] < 0) != (stretch[i] < 0))
-        seconds += (len(stretch) - 1) / tone.RATE
-    heard = sum(sounding) / 1000.0
-    gaps = max(0, len(runs) - 1)
-    if heard < min_seconds or seconds == 0:
-        return "%.2f s sounding, %.2f s needed" % (heard, min_seconds), False
-    measured = crossings / 2 / seconds
-    # The tone's power against its neighbours, in the longest stretch.
-    a, b = max(runs, key=lambda r: r[1] - r[0])
-    probe = samples[a * piece:a * piece + min(b - a, 50) * piece]
-    on = tone.goertzel(probe, hz)
-    off = max(tone.goertzel(probe, hz / 2), tone.goertzel(probe, hz * 1.5), tone.goertzel(probe, hz * 0.75))
-    ratio = on / max(off, 1e-9)
-    ok = abs(measured - hz) <= hz * 0.03 and ratio > 100
-    return ("%.2f s sounding in %d stretches (%d gaps), zero crossings give %.1f Hz (%.0f Hz expected), "
-            "tone/neighbour power %.0f" % (heard, len(runs), gaps, measured, hz, ratio)), ok
-
-
-def load_tone_check(path):
-    spec = importlib.util.spec_from_file_location("tone_check", path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+        check(len(after) >= rate and loud == 0,
+              "silence from half a second after the end: %d loud samples in %.2f s" % (loud, len(after) / rate))
 
 
 def case_preview(run):
     """/p HWND: the preview's child window inside another program's window,
     its device drawing; a closed or wrong handle is named."""
-    host = Program([run.args.preview_host, "4000", "60000"], run.env, run.workdir, "host")
-    run.programs.append(host)
+    host = run.start("host", "4000", "60000", program=run.args.preview_host)
     said = wait_until(lambda: re.search(r"^host (\d+)$", host.output(), re.M) or not host.running(), 60, 0.1)
     require(said and host.running(), "the preview host made its window: " + host.output())
     handle = said.group(1)
@@ -750,23 +346,19 @@ CASES = {"TestMode": case_test_mode, "FullMode": case_full_mode, "Preview": case
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("case", choices=sorted(CASES))
-    for option in ("saver", "aqsettings", "preview-host", "song", "tone-check", "screenshots"):
+    for option in ("saver", "aqsettings", "preview-host", "song", "screenshots"):
         parser.add_argument("--" + option, required=True)
     args = parser.parse_args()
-    required = os.environ.get("LM_REQUIRE_DISPLAY") == "1" or os.environ.get("CI") == "true"
-    name = os.environ.get("DISPLAY")
     try:
-        if not name:
-            raise OSError("no X display (run through scripts/test.sh --windows)")
-        display = Display(name)
+        display = Display.of_environment("run through scripts/test.sh --windows")
     except OSError as e:
-        print("%s: %s" % ("FAILED" if required else "skipped", e))
-        return 1 if required else 77
+        return checks.cannot_run(e)
     if not shutil.which("wine"):
         print("FAILED: no wine")
         return 1
     workdir = tempfile.mkdtemp(prefix="aquaveil-wine-")
-    run = Run(args, display, workdir)
+    wine = Wine.of_run()
+    run = Run(args, display, workdir, wine)
     try:
         CASES[args.case](run)
     except Abort:
@@ -774,17 +366,10 @@ def main():
     finally:
         run.stop_all()
         display.clear_desktop()
-        for program in run.programs:
-            err = program.errors().strip()
-            if err:
-                print("-- %s's standard error:\n%s" % (os.path.basename(program.err_path), err))
+        wine.report(run.programs)
         display.close()
         shutil.rmtree(workdir, ignore_errors=True)
-    if failures:
-        print("wine end-to-end %s: %d FAILED" % (args.case, len(failures)))
-        return 1
-    print("wine end-to-end %s: passed" % args.case)
-    return 0
+    return checks.summary("wine end-to-end %s" % args.case)
 
 
 if __name__ == "__main__":

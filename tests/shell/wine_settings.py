@@ -21,14 +21,16 @@ import argparse
 import os
 import re
 import shutil
-import subprocess
 import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import wine_endtoend as e2e  # noqa: E402
-from wine_endtoend import Abort, check, require, wait_until, windows_path  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from harness import checks, saver  # noqa: E402
+from harness.checks import Abort, check, fail, require  # noqa: E402
+from harness.display import Display  # noqa: E402
+from harness.wait import wait_until  # noqa: E402
+from harness.wine import Wine, windows_path  # noqa: E402
 
 PRODUCT_KEY = r"HKCU\Software\Tessolar\Lumenmere"
 MENU = "Lumenmere Settings"
@@ -101,12 +103,12 @@ def row_path(row):
 class Settings:
     """One case's run of the settings program in a folder of its own."""
 
-    def __init__(self, args, display, workdir):
+    def __init__(self, args, display, workdir, launcher):
         self.args = args
         self.x = display
         self.workdir = workdir
-        self.env = dict(os.environ)
-        self.env.setdefault("WINEDEBUG", "-all")
+        self.launcher = launcher
+        self.env = dict(launcher.env)
         self.env.pop("LUMENMERE_SETTINGS_FILE", None)
         self.programs = []
         self.folder = os.path.join(workdir, "program")
@@ -125,24 +127,12 @@ class Settings:
         require(not left, "no windows are left on the display from before: %s" % left)
 
     def wine(self, command, timeout=180):
-        """Runs a Windows program to its end; its output.  The output goes
-        through files, not pipes: a wine service the program starts (the
-        desktop's explorer.exe) inherits them and outlives it."""
-        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
-            p = subprocess.Popen(["wine"] + command, env=self.env, stdout=out, stderr=err, stdin=subprocess.DEVNULL)
-            try:
-                p.wait(timeout)
-            except subprocess.TimeoutExpired:
-                p.kill()
-                p.wait()
-            out.seek(0)
-            err.seek(0)
-            return subprocess.CompletedProcess(p.args, p.returncode, out.read().decode("utf-8", "replace"),
-                                               err.read().decode("utf-8", "replace"))
+        """Runs a Windows program to its end; its output."""
+        return self.launcher.run(command, timeout, env=self.env)
 
-    def start(self, name, *switches, program=None):
+    def start(self, name, *switches, program=None, env=None):
         name = "%d-%s" % (len(self.programs) + 1, name)
-        p = e2e.Program([program or self.saver] + list(switches), self.env, self.workdir, name)
+        p = self.launcher.start([program or self.saver] + list(switches), self.workdir, name, env=env or self.env)
         self.programs.append(p)
         return p
 
@@ -153,7 +143,7 @@ class Settings:
         lines = p.stdout.replace("\r\n", "\n").splitlines()
         done = bool(lines) and lines[-1] == "dialogdriver: %d commands done" % len(commands)
         if not (done and p.returncode == 0):
-            raise_failure("the driver did %s:\n%s\n%s" % (" ".join(commands), "\n".join(lines), p.stderr[-2000:]))
+            fail("the driver did %s:\n%s\n%s" % (" ".join(commands), "\n".join(lines), p.stderr[-2000:]))
         return lines
 
     def read(self, caption):
@@ -182,9 +172,7 @@ class Settings:
         wait_until(painted, 10 if must_paint else 3, 0.3)
         time.sleep(0.8)  # the last paint of a control that just changed
         shot = self.x.screenshot()
-        os.makedirs(self.args.screenshots, exist_ok=True)
-        path = os.path.join(self.args.screenshots, "settings-wine-%s.png" % name)
-        save_png_area(shot, path, x, y, w, h)
+        saver.keep(shot, self.args.screenshots, "settings-wine-%s" % name, x, y, w, h)
         colours = len({shot.at(px, py) for px, py in grid})
         if not must_paint:
             print("noticed: %s shows %d colours on a grid" % (dialog.caption, colours))
@@ -205,7 +193,7 @@ class Settings:
             else:
                 values[key] = value
         if "water.waterFlags" not in values:
-            raise_failure("aqsettings read %s: %s %s" % (self.ini, p.stdout, p.stderr))
+            fail("aqsettings read %s: %s %s" % (self.ini, p.stdout, p.stderr))
         return values
 
     def registry(self):
@@ -237,34 +225,6 @@ class Settings:
     def stop_all(self):
         for program in self.programs:
             program.stop()
-
-
-def save_png_area(shot, path, x, y, w, h):
-    """Part of a screenshot as a PNG file."""
-    import struct
-    import zlib
-    r, g, b = shot.order
-    rows = []
-    for j in range(y, y + h):
-        start = j * shot.stride + x * shot.step
-        src = shot.pixels[start:start + w * shot.step]
-        row = bytearray(w * 3)
-        row[0::3] = src[r::shot.step]
-        row[1::3] = src[g::shot.step]
-        row[2::3] = src[b::shot.step]
-        rows.append(b"\0" + bytes(row))
-
-    def chunk(kind, body):
-        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
-
-    with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0)) +
-                chunk(b"IDAT", zlib.compress(b"".join(rows), 6)) + chunk(b"IEND", b""))
-    print("screenshot: %s" % path)
-
-
-def raise_failure(what):
-    require(False, what)
 
 
 def read_bytes(path):
@@ -380,7 +340,7 @@ def case_list_edits(s):
     os.makedirs(pictures)
     names = ["first.bmp", "second.bmp", "third.bmp"]
     for name in names:
-        e2e.magenta_bitmap(os.path.join(pictures, name), 32, 24)
+        saver.magenta_bitmap(os.path.join(pictures, name), 32, 24)
     paths = [windows_path(os.path.join(pictures, n)) for n in names]
     program = s.start_settings()
     d = s.open_from_menu(MENU_IMAGES, IMAGES)
@@ -420,8 +380,8 @@ def case_list_edits(s):
     s.drive("dialog=" + IMAGES, "check=%d=1" % LIST_EDIT_DIRS, "click=%d" % LIST_ADD_DIR, "dialog=%s=30" % BROWSE,
             "tree=%d=%s" % (FOLDER_TREE, folder))
     # Under wine 8 the folder chooser opened from the settings program stays
-    # black (its controls work; a plain program's chooser paints): kept, told,
-    # not judged here.
+    # black (its controls work; a plain program's chooser paints), with OLE
+    # started on the settings' thread too: kept, told, not judged here.
     s.screenshot(s.read(BROWSE), "browse-folder", must_paint=False)
     s.drive("dialog=" + BROWSE, "click=%d" % IDOK, "gone=%s=30" % BROWSE)
     dirs = s.read(IMAGES).lists[LIST_DIRS]["rows"]
@@ -488,7 +448,7 @@ def case_standalone(s):
     x = s.x
     w, h = x.width, x.height
     picture = os.path.join(s.workdir, "chosen.bmp")
-    e2e.magenta_bitmap(picture, w, h)
+    saver.magenta_bitmap(picture, w, h)
     # The picture is chosen through the image list, as a user does.
     program = s.start_settings("build")
     s.open_from_menu(MENU_IMAGES, IMAGES)
@@ -530,49 +490,28 @@ def case_standalone(s):
 
     # /t: the picture is revealed where the click falls.
     print("-- the copy's /t")
-    x.set_desktop(e2e.desktop_rects(w, h))
+    x.set_desktop(saver.desktop_rects(w, h))
     x.move(w // 2, h // 2)
     env = dict(s.env)
     env["LUMENMERE_FRAME_REPORT"] = "1"
-    name = "%d-copy-test" % (len(s.programs) + 1)
-    saver = e2e.Program([copy, "/t"], env, s.workdir, name)
-    s.programs.append(saver)
-    found = wait_until(lambda: [win for win in x.windows() if win["class"].lower() == "lagoon.scr" and
-                                win["width"] > 1] or not saver.running(), 60, 0.25)
-    require(found and saver.running(), "the copy shows its window over the screen: %s\n%s" % (
-        [(win["name"], win["width"], win["height"]) for win in found or []], saver.errors()))
+    copied = s.start("copy-test", "/t", program=copy, env=env)
+    found = wait_until(lambda: saver.windows_of_class(x, "lagoon.scr") or not copied.running(), 60, 0.25)
+    require(found and copied.running(), "the copy shows its window over the screen: %s\n%s" % (
+        [(win["name"], win["width"], win["height"]) for win in found or []], copied.errors()))
     x.clear_desktop()
     # Its water is drawn before the click: the whole screen painted over,
     # then the copy's frames cover it again.
-    grid = [(w * i // 8, h * j // 8) for i in range(1, 8) for j in range(1, 8)]
-    x.paint_over_everything(e2e.UNDRAWN)
-    require(wait_until(lambda: all(p != e2e.rgb(e2e.UNDRAWN) for p in [x.screenshot().at(px, py) for px, py in grid]),
-                       30, 0.2), "the copy draws its frames over the screen\n" + saver.errors())
+    require(saver.drawn_over(x), "the copy draws its frames over the screen\n" + copied.errors())
     cx, cy = w // 4 + 20, h // 4
     x.click(cx, cy)
-    counts = [0, 0]
-
-    def revealed():
-        shot = x.screenshot()
-        magenta = checked = 0
-        for dy in range(-12, 13, 4):
-            for dx in range(-12, 13, 4):
-                p = shot.at(cx + dx, cy + dy)
-                checked += 1
-                if e2e.looks_like(p, e2e.rgb(0xDC28C8), 40) or e2e.looks_like(p, e2e.rgb(0x781462), 40):
-                    magenta += 1
-        counts[0], counts[1] = magenta, checked
-        return shot if magenta >= checked * 3 // 4 else None
-
-    shot = wait_until(revealed, 40, 0.25) or x.screenshot()
-    os.makedirs(s.args.screenshots, exist_ok=True)
-    shot.save_png(os.path.join(s.args.screenshots, "settings-wine-standalone-copy-test-mode.png"))
-    check(counts[0] >= counts[1] * 3 // 4,
-          "the copy's click revealed its picture: %d of %d points magenta" % (counts[0], counts[1]))
+    shot, magenta, looked = saver.revealed_around(x, cx, cy)
+    saver.keep(shot, s.args.screenshots, "settings-wine-standalone-copy-test-mode")
+    check(magenta >= looked * 3 // 4,
+          "the copy's click revealed its picture: %d of %d points magenta" % (magenta, looked))
     x.key("Escape")
-    require(saver.wait_end(30), "Escape ends the copy")
-    check(saver.status == 0, "the copy's exit status: %s" % saver.status)
-    frames = saver.frames_rendered()
+    require(copied.wait_end(30), "Escape ends the copy")
+    check(copied.status == 0, "the copy's exit status: %s" % copied.status)
+    frames = copied.frames_rendered()
     check(frames > 1, "the copy rendered frames: %d" % frames)
 
 
@@ -589,15 +528,10 @@ def main():
     # on its way down (the folder chooser opens every one on the path).
     parser.add_argument("--scratch", default=None)
     args = parser.parse_args()
-    required = os.environ.get("LM_REQUIRE_DISPLAY") == "1" or os.environ.get("CI") == "true"
-    name = os.environ.get("DISPLAY")
     try:
-        if not name:
-            raise OSError("no X display (run through scripts/test.sh --windows)")
-        display = e2e.Display(name)
+        display = Display.of_environment("run through scripts/test.sh --windows")
     except OSError as error:
-        print("%s: %s" % ("FAILED" if required else "skipped", error))
-        return 1 if required else 77
+        return checks.cannot_run(error)
     if not shutil.which("wine"):
         print("FAILED: no wine")
         return 1
@@ -605,8 +539,9 @@ def main():
         os.makedirs(args.scratch, exist_ok=True)
     workdir = tempfile.mkdtemp(prefix="aquaveil-settings-", dir=args.scratch)
     s = None
+    wine = Wine.of_run()
     try:
-        s = Settings(args, display, workdir)
+        s = Settings(args, display, workdir, wine)
         CASES[args.case](s)
     except Abort:
         pass
@@ -615,18 +550,11 @@ def main():
             s.stop_all()
             # The prefix is the run's: what the case stored is no other test's.
             s.wine(["reg", "delete", PRODUCT_KEY, "/f"])
-            for program in s.programs:
-                err = program.errors().strip()
-                if err:
-                    print("-- %s's standard error:\n%s" % (os.path.basename(program.err_path), err[-3000:]))
+            wine.report(s.programs, tail=3000)
         display.clear_desktop()
         display.close()
         shutil.rmtree(workdir, ignore_errors=True)
-    if e2e.failures:
-        print("wine settings %s: %d FAILED" % (args.case, len(e2e.failures)))
-        return 1
-    print("wine settings %s: passed" % args.case)
-    return 0
+    return checks.summary("wine settings %s" % args.case)
 
 
 if __name__ == "__main__":

@@ -2,6 +2,7 @@
 // drawing of the lists.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,34 @@ TEST_F(StandaloneTest, BuildsACopyWhoseSettingsAndMembersAgree) {
   EXPECT_EQ(standaloneBuilderName(pack), "Ada");
   resetEngineFileOps();
   Config::resetDirectories();
+}
+
+// The copy takes every picture format the loader reads, from the folders
+// below a directory of the list too, as it takes JPEG files.
+TEST_F(StandaloneTest, NewFormatsAndSubfoldersGoAlong) {
+  ASSERT_TRUE(platform::makeDirectories(pictures_ + "/2025/Summer"));
+  const std::vector<std::string> added = {pictures_ + "/2025/Summer/beach.png", pictures_ + "/2025/boat.WEBP",
+                                          pictures_ + "/wave.gif", pictures_ + "/phone.jpeg"};
+  for (const std::string& f : added) testenv::writeFile(f, "picture " + f);
+  testenv::writeFile(pictures_ + "/2025/notes.txt", "no picture");
+  config_.images.maxFiles = 99;
+  ASSERT_TRUE(config_.images.includeSubfolders) << "on for a new list";
+  StandaloneSettings s = serializeStandaloneSettings(config_);
+  const std::vector<std::string> drawn = s.images.paths();
+  EXPECT_EQ(drawn.size(), 6u + added.size());
+  for (const std::string& f : added) EXPECT_NE(std::find(drawn.begin(), drawn.end(), f), drawn.end()) << f;
+
+  const std::string program = dir_ + "/aquaveil";
+  testenv::writeFile(program, std::string(100, 'P'));
+  const std::string output = dir_ + "/copy.exe";
+  ASSERT_GT(buildStandaloneCopy(output, s, "Ada", program), 100u);
+  Pack pack;
+  ASSERT_GT(pack.open(output), 0);
+  for (const std::string& f : added) {
+    std::string bytes;
+    EXPECT_EQ(pack.load(f, bytes), kPackLoadFromPack) << f;
+    EXPECT_EQ(bytes, "picture " + f);
+  }
 }
 
 }  // namespace

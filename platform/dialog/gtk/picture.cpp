@@ -1,11 +1,20 @@
 // A window as a picture: what GTK draws of it, under a bar with its caption
 // as a window manager's title bar would show it.  setup keeps its pages so
-// on request; the tests keep the dialogs they open.
+// on request (keepDialogPictures); the tests keep the dialogs they open.
 #include <cairo.h>
 
 #include "platform/dialog/gtk/hostparts.h"
 
 namespace platform {
+
+bool keepDialogPictures(const std::string& prefix) {
+  GtkDialogHost* host = gtkDialogHost();
+  if (!host) return false;
+  host->onShown = [host, prefix](HWND dialog, const DialogTemplate& t) {
+    host->screenshot(dialog, prefix + std::to_string(t.id) + ".png");
+  };
+  return true;
+}
 
 bool GtkDialogHost::screenshot(HWND dialog, const std::string& path) const {
   Dialog* d = find(dialog);

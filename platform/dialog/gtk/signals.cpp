@@ -64,7 +64,7 @@ void onScaleMoved(GtkRange* range, gpointer data) {
   coreOf(b).scrolled(b->dialog, b->id, static_cast<int>(std::lround(gtk_range_get_value(range))));
 }
 
-// WM_DRAWITEM paints the button's area through FillSolidRect on this cairo context.
+// WM_DRAWITEM paints the button's area through fillSolidRect on this cairo context.
 gboolean onDrawColour(GtkWidget* area, cairo_t* cr, gpointer data) {
   auto* b = static_cast<Binding*>(data);
   const RECT rect{0, 0, gtk_widget_get_allocated_width(area), gtk_widget_get_allocated_height(area)};

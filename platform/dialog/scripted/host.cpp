@@ -685,13 +685,16 @@ BOOL ScriptedDialogHost::chooseColor(CHOOSECOLORA* choice) {
     problem("a colour chooser opened without an answer");
     return FALSE;
   }
-  ColorAnswer answer = colorAnswers.front();
-  colorAnswers.pop_front();
+  // Used in place, then dropped: a copy of it makes GCC 12 at -O3 warn
+  // falsely that the optional list may be used uninitialised.
+  const ColorAnswer& answer = colorAnswers.front();
   if (answer.customColors && choice->lpCustColors)
     for (size_t i = 0; i < 16 && i < answer.customColors->size(); ++i)
       choice->lpCustColors[i] = (*answer.customColors)[i];
-  if (!answer.colour) return FALSE;
-  choice->rgbResult = *answer.colour;
+  const std::optional<COLORREF> colour = answer.colour;
+  colorAnswers.pop_front();
+  if (!colour) return FALSE;
+  choice->rgbResult = *colour;
   return TRUE;
 }
 

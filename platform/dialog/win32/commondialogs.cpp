@@ -119,8 +119,10 @@ int CALLBACK startIn(::HWND window, ::UINT message, ::LPARAM, ::LPARAM data) {
 }  // namespace
 
 std::optional<std::string> browseForFolder(::HWND owner, const std::string& title, const std::string& startFolder) {
-  // The folder chooser is a shell object: COM must be started on this thread.
-  const ::HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  // The folder chooser is a shell object that fills and draws its tree
+  // through OLE: OLE, not only COM, must be started on this thread (with COM
+  // alone its window stays black under wine).
+  const ::HRESULT ole = ::OleInitialize(nullptr);
   const std::wstring heading = wide(title);
   const std::wstring start = wide(startFolder);
   ::BROWSEINFOW info{};
@@ -135,7 +137,7 @@ std::optional<std::string> browseForFolder(::HWND owner, const std::string& titl
     if (::SHGetPathFromIDListW(item, path)) chosen = narrow(path);
     ::CoTaskMemFree(item);
   }
-  if (SUCCEEDED(com)) ::CoUninitialize();
+  if (SUCCEEDED(ole)) ::OleUninitialize();
   return chosen;
 }
 

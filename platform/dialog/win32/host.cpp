@@ -18,6 +18,7 @@
 // The platform's vocabulary before the system's headers.
 #include "platform/base/windows/win32.h"
 
+#include "platform/base/windows/callbackbarrier.h"
 #include "platform/base/windows/utf16.h"
 #include "platform/dialog/win32/commondialogs.h"
 
@@ -148,7 +149,7 @@ bool passesCommand(ControlKind kind, WORD notification) {
   }
 }
 
-::INT_PTR CALLBACK dialogThunk(::HWND window, ::UINT message, ::WPARAM wParam, ::LPARAM lParam) {
+::INT_PTR dialogProcedure(::HWND window, ::UINT message, ::WPARAM wParam, ::LPARAM lParam) {
   if (message == WM_INITDIALOG) {
     auto* d = reinterpret_cast<OpenDialog*>(lParam);
     d->window = window;
@@ -237,6 +238,22 @@ bool passesCommand(ControlKind kind, WORD notification) {
   }
 }
 
+// The barrier of callbackbarrier.h: a procedure's exception is kept and its
+// dialog ended; dialogBox throws it again once the dialog's loop returned.
+::INT_PTR CALLBACK dialogThunk(::HWND window, ::UINT message, ::WPARAM wParam, ::LPARAM lParam) {
+  try {
+    return dialogProcedure(window, message, wParam, lParam);
+  } catch (...) {
+    win::keepCallbackException(std::current_exception());
+    OpenDialog* d = message == WM_INITDIALOG ? reinterpret_cast<OpenDialog*>(lParam) : recordOf(window);
+    if (d && !d->ended) {
+      d->ended = true;
+      ::EndDialog(window, -1);
+    }
+    return FALSE;
+  }
+}
+
 // A drop-down shows its longest item whole, as GTK sizes one to its items
 // (the items come after the layout): it widens into the room to its right,
 // up to the next control beside it or the margin of its frame or dialog.
@@ -306,6 +323,7 @@ class Win32DialogHost final : public DialogHost {
     const ::INT_PTR result =
         ::DialogBoxIndirectParamW(::GetModuleHandleW(nullptr), reinterpret_cast<const ::DLGTEMPLATE*>(bytes.data()),
                                   ownerWindow(owner), dialogThunk, reinterpret_cast<::LPARAM>(&d));
+    win::rethrowCallbackException();
     return result;
   }
 
@@ -325,10 +343,21 @@ class Win32DialogHost final : public DialogHost {
     OpenDialog* d = recordOf(sys(dialog));
     if (!d) return FALSE;
     if (iconName(icon).empty()) return TRUE;
-    // The program's own icon where it has one, else the system's.
-    ::HICON big = ::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1));
+    // The icon group of that number in the program's resources, at the
+    // sizes of the display's scaling (the title bar's small one too, which
+    // Windows would otherwise shrink from the big one); the system's when
+    // the program has none.
+    const int id = static_cast<int>(icon);
+    auto load = [id](int widthMetric, int heightMetric) {
+      return static_cast<::HICON>(::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id), IMAGE_ICON,
+                                               ::GetSystemMetrics(widthMetric), ::GetSystemMetrics(heightMetric),
+                                               LR_SHARED));
+    };
+    ::HICON big = load(SM_CXICON, SM_CYICON);
+    ::HICON little = load(SM_CXSMICON, SM_CYSMICON);
     if (!big) big = ::LoadIconW(nullptr, MAKEINTRESOURCEW(32512) /* IDI_APPLICATION */);
     ::SendMessageW(d->window, WM_SETICON, ICON_BIG, reinterpret_cast<::LPARAM>(big));
+    if (little) ::SendMessageW(d->window, WM_SETICON, ICON_SMALL, reinterpret_cast<::LPARAM>(little));
     return TRUE;
   }
 
@@ -733,5 +762,8 @@ DialogHost* ensureDialogHost() {
   setDialogHost(&host);
   return &host;
 }
+
+// Pictures of the dialogs are the system's tools' to take here.
+bool keepDialogPictures(const std::string&) { return false; }
 
 }  // namespace platform

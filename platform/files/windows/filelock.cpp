@@ -7,6 +7,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include "platform/base/product.h"
 #include "platform/base/windows/utf16.h"
 #include "platform/files/windows/filehandle.h"
 
@@ -43,22 +44,46 @@ void removeIfUnlocked(const std::string& path, bool writable) {
   CloseHandle(h);
 }
 
-Result<File> waitForFileLock(const std::string& path, bool exclusive) {
+Result<File> waitForFileLock(const std::string& path, bool exclusive, bool* created) {
+  if (created) *created = false;
   const HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_READ | GENERIC_WRITE,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return lastSystemError();
+  // OPEN_ALWAYS says whether the file was there.  A file removed while
+  // open stays until its last handle goes and can't be opened meanwhile:
+  // the one the path names is always the one locked.
+  const bool made = created && GetLastError() != ERROR_ALREADY_EXISTS;
   OVERLAPPED o{};
-  LockFileEx(h, exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0, 0, MAXDWORD, MAXDWORD, &o);
-  return fileOfHandle(h, _O_RDWR);
+  LockFileEx(h, exclusive || made ? LOCKFILE_EXCLUSIVE_LOCK : 0, 0, MAXDWORD, MAXDWORD, &o);
+  Result<File> file = fileOfHandle(h, _O_RDWR);
+  if (file && created) *created = made;
+  return file;
 }
 
-void releaseFileLock(File file) {
+void releaseFileLock(File file, const std::string& removing) {
+  if (!removing.empty()) DeleteFileW(wide(removing).c_str());
   const intptr_t h = file.isOpen() ? _get_osfhandle(file.descriptor()) : -1;
   if (h != -1) {
     OVERLAPPED o{};
     UnlockFileEx(reinterpret_cast<HANDLE>(h), 0, MAXDWORD, MAXDWORD, &o);
   }
+}
+
+InstallerLock::InstallerLock() {
+  const std::string name = std::string("Local\\") + product::kMaker + "-setup";
+  const HANDLE h = CreateMutexW(nullptr, FALSE, wide(name).c_str());
+  if (!h) return;
+  if (GetLastError() == ERROR_ALREADY_EXISTS) {
+    busy_ = true;
+    CloseHandle(h);
+    return;
+  }
+  handle_ = reinterpret_cast<intptr_t>(h);
+}
+
+InstallerLock::~InstallerLock() {
+  if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));
 }
 
 // The file was created without sharing deletion: no one can have removed

@@ -13,9 +13,18 @@ namespace platform {
 
 namespace {
 
+// The user's home, "" when HOME names none (unset, empty or relative): the
+// places below it are then not guessed.
 std::string homeDirectory() {
   const char* home = std::getenv("HOME");
-  return home && *home ? home : "/";
+  return home && *home == '/' ? home : "";
+}
+
+std::string noHomeProblem() {
+  const char* home = std::getenv("HOME");
+  if (!home) return "no home folder is known: HOME is not set";
+  if (!*home) return "no home folder is known: HOME is empty";
+  return std::string("no home folder is known: HOME is not an absolute path (") + home + ")";
 }
 
 // One line of user-dirs.dirs: XDG_DESKTOP_DIR="$HOME/Desktop".  Only the
@@ -57,7 +66,18 @@ KnownFolders knownFolders() {
   }
   const char* rootEnv = std::getenv("LUMENMERE_SYSTEM_ROOT");
   const std::string root = rootEnv && *rootEnv == '/' ? rootEnv : "";
+  const char* tmp = std::getenv("TMPDIR");
+  f.temporaryBases.emplace_back(tmp && *tmp == '/' ? tmp : "/tmp");
+  // The first may be mounted so that nothing there can be run.
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime && *runtime == '/') f.temporaryBases.emplace_back(runtime);
   const std::string home = homeDirectory();
+  if (home.empty()) {
+    // Nothing under "/" or the shared temporary folder: the caller says
+    // why there is nowhere to go.
+    f.problem = noHomeProblem();
+    return f;
+  }
   if (f.systemWide) {
     f.programs = root + "/opt";
     f.screensavers = root + "/usr/local/lib/screensavers";
@@ -68,11 +88,6 @@ KnownFolders knownFolders() {
     f.startMenuPrograms = joinPath(userDataDirectory(), "applications");
   }
   f.desktop = desktopDirectory();
-  const char* tmp = std::getenv("TMPDIR");
-  f.temporaryBases.emplace_back(tmp && *tmp == '/' ? tmp : "/tmp");
-  // The first may be mounted so that nothing there can be run.
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime && *runtime == '/') f.temporaryBases.emplace_back(runtime);
   f.lockerConfiguration = joinPath(home, ".xscreensaver");
   return f;
 }

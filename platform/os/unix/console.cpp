@@ -25,6 +25,9 @@ void restoreTerminal() {
 
 bool stdoutIsTerminal() { return isatty(STDOUT_FILENO) != 0; }
 
+// A program started from a terminal writes to it already.
+void useParentConsoleForOutput() {}
+
 ConsoleKeys::ConsoleKeys() {
   if (terminalSaved || !isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &savedTerminal) != 0) return;
   terminalSaved = true;

@@ -91,21 +91,30 @@ std::string childPath(const std::string& base, const char* subKey) {
 // parsed copy of it; the lock file keeps processes apart.
 CheckedMutex fileMutex;
 
-// Holds the registry's lock file for one operation, with fileMutex.
+// Holds the registry's lock file for one operation, with fileMutex.  A
+// lock file the operation had to make goes with it, and only a change
+// makes the registry's folder: what merely reads leaves nothing behind.
 class LM_SCOPED_CAPABILITY FileLock {
  public:
   FileLock(const std::string& path, bool exclusive) LM_ACQUIRE(fileMutex) : guard_(fileMutex) {
-    size_t slash = path.find_last_of('/');
-    if (slash != std::string::npos && slash > 0) makeDirectories(path.substr(0, slash));
-    if (Result<File> file = waitForFileLock(path + ".lock", exclusive)) file_ = std::move(file).value();
+    const size_t slash = path.find_last_of('/');
+    const std::string dir = slash != std::string::npos && slash > 0 ? path.substr(0, slash) : std::string();
+    // Without its folder there is no file to read, nor anyone to keep out.
+    if (!exclusive && !dir.empty() && pathKind(dir) == NameKind::missing) return;
+    if (!dir.empty()) makeDirectories(dir);
+    lockPath_ = path + ".lock";
+    bool created = false;
+    if (Result<File> file = waitForFileLock(lockPath_, exclusive, &created)) file_ = std::move(file).value();
+    if (!created) lockPath_.clear();
   }
-  ~FileLock() LM_RELEASE() { releaseFileLock(std::move(file_)); }
+  ~FileLock() LM_RELEASE() { releaseFileLock(std::move(file_), lockPath_); }
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
 
  private:
   CheckedLock guard_;
   File file_;
+  std::string lockPath_;  // made by this lock, removed with it
 };
 
 enum class FileState { missing, readable, unreadable };

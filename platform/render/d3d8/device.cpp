@@ -174,10 +174,6 @@ class Device final : public platform::Direct3DDevice8 {
     if (SUCCEEDED(hr)) maskCaps(caps);
     return hr;
   }
-  platform::HRESULT GetDisplayMode(platform::D3DDISPLAYMODE* mode) override {
-    if (!mode) return D3DERR_INVALIDCALL;
-    return real_->GetDisplayMode(same<::D3DDISPLAYMODE>(mode));
-  }
   platform::HRESULT Reset(platform::D3DPRESENT_PARAMETERS* params) override {
     // A default-pool texture still alive is refused before anything
     // changes (Direct3D itself would lose the device).
@@ -211,14 +207,6 @@ class Device final : public platform::Direct3DDevice8 {
   platform::HRESULT GetTransform(platform::D3DTRANSFORMSTATETYPE state, platform::D3DMATRIX* matrix) override {
     if (!matrix) return D3DERR_INVALIDCALL;
     return real_->GetTransform(static_cast<::D3DTRANSFORMSTATETYPE>(state), same<::D3DMATRIX>(matrix));
-  }
-  platform::HRESULT SetViewport(const platform::D3DVIEWPORT8* viewport) override {
-    if (!viewport) return D3DERR_INVALIDCALL;
-    return real_->SetViewport(same<::D3DVIEWPORT8>(viewport));
-  }
-  platform::HRESULT GetViewport(platform::D3DVIEWPORT8* viewport) override {
-    if (!viewport) return D3DERR_INVALIDCALL;
-    return real_->GetViewport(same<::D3DVIEWPORT8>(viewport));
   }
   platform::HRESULT SetMaterial(const platform::D3DMATERIAL8* material) override {
     if (!material) return D3DERR_INVALIDCALL;
@@ -280,10 +268,6 @@ class Device final : public platform::Direct3DDevice8 {
     return real_->SetTexture(stage, t ? t->real() : nullptr);
   }
   platform::HRESULT SetVertexShader(platform::DWORD handle) override { return real_->SetVertexShader(handle); }
-  platform::HRESULT GetVertexShader(platform::DWORD* handle) override {
-    if (!handle) return D3DERR_INVALIDCALL;
-    return real_->GetVertexShader(reinterpret_cast<::DWORD*>(handle));
-  }
 
   platform::HRESULT CreateTexture(UINT width, UINT height, UINT levels, platform::DWORD usage,
                                   platform::D3DFORMAT format, platform::D3DPOOL pool,
@@ -312,11 +296,6 @@ class Device final : public platform::Direct3DDevice8 {
     return real_->UpdateTexture(src->real(), dst->real());
   }
 
-  platform::HRESULT DrawPrimitiveUP(platform::D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertexData,
-                                    UINT vertexStride) override {
-    if (!vertexData || primitiveIndexCount(type, primitiveCount) == 0 || vertexStride == 0) return D3DERR_INVALIDCALL;
-    return real_->DrawPrimitiveUP(static_cast<::D3DPRIMITIVETYPE>(type), primitiveCount, vertexData, vertexStride);
-  }
   platform::HRESULT DrawIndexedPrimitiveUP(platform::D3DPRIMITIVETYPE type, UINT minVertexIndex, UINT numVertices,
                                            UINT primitiveCount, const void* indexData, platform::D3DFORMAT indexFormat,
                                            const void* vertexData, UINT vertexStride) override {
@@ -469,13 +448,6 @@ class Direct3D final : public platform::Direct3D8 {
     if (type == platform::D3DDEVTYPE_SW) return D3DERR_NOTAVAILABLE;
     return real_->CheckDeviceType(adapter, static_cast<::D3DDEVTYPE>(type), static_cast<::D3DFORMAT>(displayFormat),
                                   static_cast<::D3DFORMAT>(backBufferFormat), windowed);
-  }
-  platform::HRESULT CheckDeviceFormat(UINT adapter, platform::D3DDEVTYPE type, platform::D3DFORMAT adapterFormat,
-                                      platform::DWORD usage, platform::D3DRESOURCETYPE resourceType,
-                                      platform::D3DFORMAT checkFormat) override {
-    return real_->CheckDeviceFormat(adapter, static_cast<::D3DDEVTYPE>(type), static_cast<::D3DFORMAT>(adapterFormat),
-                                    usage, static_cast<::D3DRESOURCETYPE>(resourceType),
-                                    static_cast<::D3DFORMAT>(checkFormat));
   }
   platform::HRESULT GetDeviceCaps(UINT adapter, platform::D3DDEVTYPE type, platform::D3DCAPS8* caps) override {
     if (!caps) return D3DERR_INVALIDCALL;

@@ -132,16 +132,6 @@ class GLDirect3D8 : public Direct3D8 {
     return listed && (back == display || isAlphaForm(display, back)) ? D3D_OK : D3DERR_NOTAVAILABLE;
   }
 
-  HRESULT CheckDeviceFormat(UINT adapter, D3DDEVTYPE type, D3DFORMAT, DWORD usage, D3DRESOURCETYPE resourceType,
-                            D3DFORMAT checkFormat) override {
-    if (adapter >= GetAdapterCount()) return D3DERR_INVALIDCALL;
-    GLFormat gf;
-    if (type != D3DDEVTYPE_HAL || resourceType != D3DRTYPE_TEXTURE || !glFormatOf(checkFormat, &gf) ||
-        (usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL)))
-      return D3DERR_NOTAVAILABLE;
-    return D3D_OK;
-  }
-
   HRESULT GetDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS8* caps) override {
     if (!caps || adapter >= GetAdapterCount()) return D3DERR_INVALIDCALL;
     if (type != D3DDEVTYPE_HAL) return D3DERR_NOTAVAILABLE;

@@ -219,15 +219,6 @@ class GLDevice : public Direct3DDevice8, public TextureHost {
     return D3D_OK;
   }
 
-  HRESULT GetDisplayMode(D3DDISPLAYMODE* mode) override {
-    SDL_DisplayMode m;
-    int display = SDL_GetWindowDisplayIndex(window_);
-    if (!mode || SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &m) != 0) return D3DERR_INVALIDCALL;
-    *mode = D3DDISPLAYMODE{static_cast<UINT>(m.w), static_cast<UINT>(m.h), static_cast<UINT>(m.refresh_rate),
-                           formatOfSdl(m.format)};
-    return D3D_OK;
-  }
-
   HRESULT Reset(D3DPRESENT_PARAMETERS* params) override {
     if (!params) return D3DERR_INVALIDCALL;
     for (GLTexture* t : textures_)
@@ -328,20 +319,6 @@ class GLDevice : public Direct3DDevice8, public TextureHost {
     return D3D_OK;
   }
 
-  HRESULT SetViewport(const D3DVIEWPORT8* viewport) override {
-    if (!viewport || viewport->Width == 0 || viewport->Height == 0 || viewport->X + viewport->Width > width_ ||
-        viewport->Y + viewport->Height > height_)
-      return D3DERR_INVALIDCALL;
-    viewport_ = *viewport;
-    return D3D_OK;
-  }
-
-  HRESULT GetViewport(D3DVIEWPORT8* viewport) override {
-    if (!viewport) return D3DERR_INVALIDCALL;
-    *viewport = viewport_;
-    return D3D_OK;
-  }
-
   HRESULT SetMaterial(const D3DMATERIAL8* material) override {
     if (!material) return D3DERR_INVALIDCALL;
     material_ = *material;
@@ -431,12 +408,6 @@ class GLDevice : public Direct3DDevice8, public TextureHost {
     return D3D_OK;
   }
 
-  HRESULT GetVertexShader(DWORD* handle) override {
-    if (!handle) return D3DERR_INVALIDCALL;
-    *handle = fvf_;
-    return D3D_OK;
-  }
-
   HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                         Direct3DTexture8** texture) override {
     if (texture) *texture = nullptr;
@@ -467,16 +438,6 @@ class GLDevice : public Direct3DDevice8, public TextureHost {
       return D3DERR_INVALIDCALL;
     for (UINT i = 0; i < dst->GetLevelCount(); ++i) dst->bytes(i) = src->bytes(i);
     if (makeCurrent()) dst->uploadAll();
-    return D3D_OK;
-  }
-
-  HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertexData,
-                          UINT vertexStride) override {
-    UINT count = primitiveIndexCount(type, primitiveCount);
-    if (!inScene_ || !vertexData || count == 0 || vertexStride == 0) return D3DERR_INVALIDCALL;
-    if (!makeCurrent()) return D3DERR_DEVICELOST;
-    if (!prepare(vertexData, count, vertexStride)) return D3DERR_INVALIDCALL;
-    glDrawArrays(primitiveMode(type), 0, static_cast<GLsizei>(count));
     return D3D_OK;
   }
 

@@ -10,15 +10,56 @@ namespace {
 
 uint64_t ptr(const void* p) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)); }
 
+struct NamedValue {
+  const char* name;
+  uint64_t value;
+};
+
+// The Direct3D part of the list the Windows build checks against the
+// system's headers, so a test's message names what the system would.
+constexpr NamedValue kD3DNames[] = {
+#define LM_WIN32_CONSTANT(name)
+#define LM_D3D_CONSTANT(name) {#name, static_cast<uint32_t>(name)},
+#define LM_D3D_ENUMERATOR(name) {#name, static_cast<uint32_t>(name)},
+#define LM_D3D_PUBLISHED(name, value) {#name, static_cast<uint32_t>(name)},
+#define LM_RECORD(type)
+#include "platform/base/vocabulary.def"
+#undef LM_WIN32_CONSTANT
+#undef LM_D3D_CONSTANT
+#undef LM_D3D_ENUMERATOR
+#undef LM_D3D_PUBLISHED
+#undef LM_RECORD
+};
+
+// Which argument of a call is a state, and the names it takes.
+struct NamedArgument {
+  const char* method;
+  size_t index;
+  const char* prefix;
+};
+constexpr NamedArgument kNamedArguments[] = {
+    {"SetRenderState", 0, "D3DRS_"},        {"GetRenderState", 0, "D3DRS_"}, {"SetTextureStageState", 1, "D3DTSS_"},
+    {"GetTextureStageState", 1, "D3DTSS_"}, {"SetTransform", 0, "D3DTS_"},   {"GetTransform", 0, "D3DTS_"},
+};
+
 }  // namespace
 
-// ---- MemoryTexture -------------------------------------------------------------
+std::string d3dName(const std::string& prefix, uint64_t value) {
+  for (const NamedValue& n : kD3DNames)
+    if (n.value == value && std::strncmp(n.name, prefix.c_str(), prefix.size()) == 0) return n.name;
+  return std::to_string(value);
+}
+
+// ---- D3DCall -------------------------------------------------------------------
 
 std::string D3DCall::text() const {
   std::string s = name + "(";
   for (size_t i = 0; i < args.size(); ++i) {
     if (i) s += ", ";
-    s += std::to_string(args[i]);
+    const char* prefix = nullptr;
+    for (const NamedArgument& a : kNamedArguments)
+      if (a.index == i && name == a.method) prefix = a.prefix;
+    s += prefix ? d3dName(prefix, args[i]) : std::to_string(args[i]);
   }
   return s + ")";
 }
@@ -29,7 +70,6 @@ RecordingDevice::RecordingDevice() : RecordingDevice(D3DPRESENT_PARAMETERS{}) {}
 
 RecordingDevice::RecordingDevice(const D3DPRESENT_PARAMETERS& params) : params_(params) {
   caps = ScriptedDirect3D8::standardHalCaps();
-  displayMode = ScriptedDirect3D8::mode(1024, 768, D3DFMT_X8R8G8B8);
   if (params_.BackBufferWidth == 0) params_.BackBufferWidth = 1024;
   if (params_.BackBufferHeight == 0) params_.BackBufferHeight = 768;
   resetStates();
@@ -45,7 +85,6 @@ void RecordingDevice::resetStates() {
   lightEnabled_.clear();
   boundTextures_.clear();
   material_ = D3DMATERIAL8{};
-  viewport_ = D3DVIEWPORT8{0, 0, params_.BackBufferWidth, params_.BackBufferHeight, 0.0f, 1.0f};
   vertexShader_ = 0;
 }
 
@@ -156,13 +195,6 @@ HRESULT RecordingDevice::GetDeviceCaps(D3DCAPS8* c) {
   return D3D_OK;
 }
 
-HRESULT RecordingDevice::GetDisplayMode(D3DDISPLAYMODE* mode) {
-  record("GetDisplayMode", {});
-  if (!mode) return D3DERR_INVALIDCALL;
-  *mode = displayMode;
-  return D3D_OK;
-}
-
 HRESULT RecordingDevice::Reset(D3DPRESENT_PARAMETERS* params) {
   D3DCall& call = record("Reset", {});
   if (params) call.params = *params;
@@ -221,21 +253,6 @@ HRESULT RecordingDevice::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* ma
   record("GetTransform", {state});
   if (!matrix) return D3DERR_INVALIDCALL;
   *matrix = transform(state);
-  return D3D_OK;
-}
-
-HRESULT RecordingDevice::SetViewport(const D3DVIEWPORT8* viewport) {
-  D3DCall& call = record("SetViewport", {});
-  if (!viewport) return D3DERR_INVALIDCALL;
-  call.viewport = *viewport;
-  viewport_ = *viewport;
-  return D3D_OK;
-}
-
-HRESULT RecordingDevice::GetViewport(D3DVIEWPORT8* viewport) {
-  record("GetViewport", {});
-  if (!viewport) return D3DERR_INVALIDCALL;
-  *viewport = viewport_;
   return D3D_OK;
 }
 
@@ -326,13 +343,6 @@ HRESULT RecordingDevice::SetVertexShader(DWORD handle) {
   return D3D_OK;
 }
 
-HRESULT RecordingDevice::GetVertexShader(DWORD* handle) {
-  record("GetVertexShader", {});
-  if (!handle) return D3DERR_INVALIDCALL;
-  *handle = vertexShader_;
-  return D3D_OK;
-}
-
 HRESULT RecordingDevice::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
                                        D3DPOOL pool, Direct3DTexture8** texture) {
   record("CreateTexture", {width, height, levels, usage, format, pool});
@@ -356,19 +366,6 @@ HRESULT RecordingDevice::UpdateTexture(Direct3DTexture8* source, Direct3DTexture
   if (!src || !dst || src->pool() != D3DPOOL_SYSTEMMEM || dst->pool() != D3DPOOL_DEFAULT || src->locked())
     return D3DERR_INVALIDCALL;
   return dst->copyFrom(*src);
-}
-
-HRESULT RecordingDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertexData,
-                                         UINT vertexStride) {
-  D3DCall& call = record("DrawPrimitiveUP", {type, primitiveCount, ptr(vertexData), vertexStride});
-  call.vertexShader = vertexShader_;
-  UINT count = primitiveIndexCount(type, primitiveCount);
-  if (vertexData && count)
-    call.vertices.assign(static_cast<const uint8_t*>(vertexData),
-                         static_cast<const uint8_t*>(vertexData) + static_cast<size_t>(count) * vertexStride);
-  if (HRESULT hr = scripted("DrawPrimitiveUP"); FAILED(hr)) return hr;
-  if (!inScene_ || !vertexData || count == 0) return D3DERR_INVALIDCALL;
-  return D3D_OK;
 }
 
 HRESULT RecordingDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVertexIndex, UINT numVertices,
@@ -495,18 +492,6 @@ HRESULT ScriptedDirect3D8::CheckDeviceType(UINT adapter, D3DDEVTYPE type, D3DFOR
   return D3D_OK;
 }
 
-HRESULT ScriptedDirect3D8::CheckDeviceFormat(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat, DWORD usage,
-                                             D3DRESOURCETYPE resourceType, D3DFORMAT checkFormat) {
-  log.push_back("CheckDeviceFormat(" + std::to_string(adapter) + ", " + std::to_string(type) + ", " +
-                std::to_string(adapterFormat) + ", " + std::to_string(usage) + ", " + std::to_string(resourceType) +
-                ", " + std::to_string(checkFormat) + ")");
-  if (adapter >= adapters.size()) return D3DERR_INVALIDCALL;
-  const ScriptedAdapter& a = adapters[adapter];
-  bool available = (type == D3DDEVTYPE_HAL && a.halCaps) || (type == D3DDEVTYPE_SW && a.swCaps);
-  if (!available || bytesPerTexel(checkFormat) == 0) return D3DERR_NOTAVAILABLE;
-  return D3D_OK;
-}
-
 HRESULT ScriptedDirect3D8::GetDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS8* caps) {
   log.push_back("GetDeviceCaps(" + std::to_string(adapter) + ", " + std::to_string(type) + ")");
   if (adapter >= adapters.size() || !caps) return D3DERR_INVALIDCALL;
@@ -546,7 +531,6 @@ HRESULT ScriptedDirect3D8::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focu
     const ScriptedAdapter& a = adapters[adapter];
     if (type == D3DDEVTYPE_HAL && a.halCaps) d->caps = *a.halCaps;
     if (type == D3DDEVTYPE_SW && a.swCaps) d->caps = *a.swCaps;
-    d->displayMode = a.desktopMode;
     if (params->Windowed && (params->BackBufferWidth == 0 || params->BackBufferHeight == 0)) {
       // Windowed with size 0: the device window's client size, which this
       // double does not know; the desktop's size stands in.
@@ -557,7 +541,6 @@ HRESULT ScriptedDirect3D8::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focu
       devices.back() = std::make_unique<RecordingDevice>(p);
       d = devices.back().get();
       d->caps = caps;
-      d->displayMode = a.desktopMode;
     }
     *device = d;
     call.device = d;

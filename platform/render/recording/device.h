@@ -35,16 +35,21 @@ struct D3DCall {
   D3DMATRIX matrix;                      // SetTransform
   D3DLIGHT8 light;                       // SetLight
   D3DMATERIAL8 material;                 // SetMaterial
-  D3DVIEWPORT8 viewport;                 // SetViewport
   D3DPRESENT_PARAMETERS params;          // Reset
   Direct3DTexture8* texture = nullptr;   // SetTexture; UpdateTexture's source
   Direct3DTexture8* texture2 = nullptr;  // UpdateTexture's destination
   std::vector<uint8_t> vertices;         // draw calls: the vertices the call reads (from vertex 0)
   std::vector<uint32_t> indices;         // indexed draws: the indices, widened
   DWORD vertexShader = 0;                // draw calls: the vertex format in force
-  // "SetRenderState(137, 0)": the name and the integer arguments.
+  // "SetRenderState(D3DRS_LIGHTING, 0)": the name and the integer
+  // arguments, the state a state call sets or reads by Direct3D's name.
   std::string text() const;
 };
+
+// Direct3D's name for `value` among the names that begin with `prefix`
+// ("D3DRS_", "D3DTSS_", "D3DTS_" ...), from the platform's vocabulary; the
+// number itself when none has that value.
+std::string d3dName(const std::string& prefix, uint64_t value);
 
 class RecordingDevice : public Direct3DDevice8 {
  public:
@@ -57,7 +62,6 @@ class RecordingDevice : public Direct3DDevice8 {
   HRESULT TestCooperativeLevel() override;
   UINT GetAvailableTextureMem() override;
   HRESULT GetDeviceCaps(D3DCAPS8* caps) override;
-  HRESULT GetDisplayMode(D3DDISPLAYMODE* mode) override;
   HRESULT Reset(D3DPRESENT_PARAMETERS* params) override;
   HRESULT Present(const RECT* source, const RECT* dest, HWND overrideWindow, const void* dirtyRegion) override;
   HRESULT BeginScene() override;
@@ -65,8 +69,6 @@ class RecordingDevice : public Direct3DDevice8 {
   HRESULT Clear(DWORD count, const RECT* rects, DWORD flags, D3DCOLOR colour, float z, DWORD stencil) override;
   HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) override;
   HRESULT GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) override;
-  HRESULT SetViewport(const D3DVIEWPORT8* viewport) override;
-  HRESULT GetViewport(D3DVIEWPORT8* viewport) override;
   HRESULT SetMaterial(const D3DMATERIAL8* material) override;
   HRESULT GetMaterial(D3DMATERIAL8* material) override;
   HRESULT SetLight(DWORD index, const D3DLIGHT8* light) override;
@@ -79,12 +81,9 @@ class RecordingDevice : public Direct3DDevice8 {
   HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) override;
   HRESULT SetTexture(DWORD stage, Direct3DTexture8* texture) override;
   HRESULT SetVertexShader(DWORD handle) override;
-  HRESULT GetVertexShader(DWORD* handle) override;
   HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                         Direct3DTexture8** texture) override;
   HRESULT UpdateTexture(Direct3DTexture8* source, Direct3DTexture8* destination) override;
-  HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertexData,
-                          UINT vertexStride) override;
   HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVertexIndex, UINT numVertices, UINT primitiveCount,
                                  const void* indexData, D3DFORMAT indexFormat, const void* vertexData,
                                  UINT vertexStride) override;
@@ -97,7 +96,6 @@ class RecordingDevice : public Direct3DDevice8 {
   std::vector<const D3DCall*> callsNamed(const std::string& name) const;
   void clearCalls() { calls.clear(); }
   ULONG refCount() const { return refs_; }
-  bool inScene() const { return inScene_; }
   // Textures made by this device whose count has not reached 0, in all or
   // one pool.
   int liveTextures() const;
@@ -122,7 +120,7 @@ class RecordingDevice : public Direct3DDevice8 {
   // The next calls of a method answer these results, one each, before the
   // method acts (a failing call changes nothing).  Methods: "Reset",
   // "Present", "BeginScene", "EndScene", "CreateTexture", "UpdateTexture",
-  // "DrawIndexedPrimitiveUP", "DrawPrimitiveUP", "SetTexture", "Clear".
+  // "DrawIndexedPrimitiveUP", "SetTexture", "Clear".
   void failNext(const std::string& method, HRESULT result, int times = 1);
   UINT availableTextureMem = 512u * 1024u * 1024u;
   // How many more CreateTexture calls succeed (negative: no limit); later ones
@@ -132,7 +130,6 @@ class RecordingDevice : public Direct3DDevice8 {
   // (Direct3D's rule); off lets a test reach other paths.
   bool checkResetResources = true;
   D3DCAPS8 caps;
-  D3DDISPLAYMODE displayMode;
   DWORD backBufferColour = 0xFF000000;
 
  private:
@@ -151,7 +148,6 @@ class RecordingDevice : public Direct3DDevice8 {
   std::map<DWORD, bool> lightEnabled_;
   std::map<DWORD, Direct3DTexture8*> boundTextures_;
   D3DMATERIAL8 material_;
-  D3DVIEWPORT8 viewport_;
   DWORD vertexShader_ = 0;
   std::vector<std::unique_ptr<MemoryTexture>> textures_;
 };
@@ -187,8 +183,6 @@ class ScriptedDirect3D8 : public Direct3D8 {
   HRESULT GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* displayMode) override;
   HRESULT CheckDeviceType(UINT adapter, D3DDEVTYPE type, D3DFORMAT displayFormat, D3DFORMAT backBufferFormat,
                           BOOL windowed) override;
-  HRESULT CheckDeviceFormat(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat, DWORD usage,
-                            D3DRESOURCETYPE resourceType, D3DFORMAT checkFormat) override;
   HRESULT GetDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS8* caps) override;
   HMONITOR GetAdapterMonitor(UINT adapter) override;
   HRESULT CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD behaviourFlags,

@@ -13,17 +13,26 @@
 #include <vector>
 
 #include "platform/base/windows/win32.h"
+#include "platform/sound/directsound/soundfeeder.h"
+#include "platform/sound/directsound/soundwindow.h"
 #include "platform/sound/sound_internal.h"
 
 namespace platform::soundimpl {
 
 namespace {
 
-// How much sound one Lock/Unlock hands the device, and how many of those the
-// ring holds: 20 ms steps in a 160 ms ring keep the latency low and leave the
-// feeder (which wakes every few milliseconds) plenty of room.
+// How much sound one Lock/Unlock hands the device, how far ahead of the play
+// cursor the feeder keeps the mix (the latency: 120 ms, plenty for a feeder
+// that wakes every few milliseconds), and the ring: one second, so that a
+// feeder that wakes late finds the device still in silence it can see
+// rather than a lap further on, replaying old sound.
 constexpr DWORD kStepMs = 20;
-constexpr DWORD kRingSteps = 8;
+constexpr DWORD kLeadSteps = 6;
+constexpr DWORD kRingSteps = 50;
+
+// A stall of the feeder asked for by a test (see soundfeeder.h), in
+// milliseconds; taken once by the next feeder that looks.
+std::atomic<unsigned> g_stallRequest{0};
 
 ::GUID systemGuid(const platform::GUID& g) {
   ::GUID out;
@@ -77,14 +86,6 @@ bool parseGuidText(const std::string& s, platform::GUID* g) {
   return w;
 }
 
-// The window DirectSound ties its cooperative level to.  The platform's
-// objects accept any window; the real one wants a valid handle, and with a
-// global-focus buffer it only matters for who may set the primary format.
-::HWND levelWindow() {
-  ::HWND w = GetForegroundWindow();
-  return w ? w : GetDesktopWindow();
-}
-
 class DirectSoundOutput final : public Output {
  public:
   DirectSoundOutput(Core* core, const char* name) : core_(core) {
@@ -100,8 +101,11 @@ class DirectSoundOutput final : public Output {
     if (FAILED(::DirectSoundCreate(hasGuid_ ? &g : nullptr, &ds, nullptr)) || !ds) return false;
     // Priority lets the primary buffer take our format, so the device does
     // no second conversion; a refusal only costs that.
-    if (FAILED(ds->SetCooperativeLevel(levelWindow(), DSSCL_PRIORITY)))
-      ds->SetCooperativeLevel(levelWindow(), DSSCL_NORMAL);
+    // The level belongs to the window the caller named (see
+    // soundwindow.h); with a global-focus buffer it only decides who may
+    // set the primary format.
+    const ::HWND window = win::soundLevelWindow(reinterpret_cast<::HWND>(handleValue(core_->levelWindow.load())));
+    if (FAILED(ds->SetCooperativeLevel(window, DSSCL_PRIORITY))) ds->SetCooperativeLevel(window, DSSCL_NORMAL);
     ::WAVEFORMATEX wf = systemFormat(primary);
     {
       ::DSBUFFERDESC pd{};
@@ -136,6 +140,7 @@ class DirectSoundOutput final : public Output {
     stepBytes_ = stepBytes;
     silence(0, ringBytes_, primary.wBitsPerSample == 8 ? 0x80 : 0);
     written_ = 0;
+    lateWakes_ = 0;
     lost_ = false;
     if (FAILED(sb->Play(0, 0, DSBPLAY_LOOPING))) {
       release();
@@ -188,18 +193,36 @@ class DirectSoundOutput final : public Output {
     buffer_->Unlock(p1, n1, p2, n2);
   }
 
-  // The feeder: keeps the ring filled up to the play cursor, one step at a
-  // time, with what the core mixes.  `written_` is where the next step goes;
-  // it is never allowed to catch up with the play cursor from behind.
+  // The feeder: keeps the mix kLeadSteps ahead of the play cursor, one step
+  // at a time, and everything else in the ring silent: what the device has
+  // played is silenced at the next look, so that when the feeder wakes late
+  // (a busy machine) the device runs out of mix into silence, never into
+  // sound it played before.  `written_` is where the next step goes.
   void feed() {
+    // As urgent as the engine's output, whose sound it carries.
+    ::SetThreadPriority(::GetCurrentThread(), THREAD_PRIORITY_HIGHEST);
     const platform::WAVEFORMATEX f = format();
     const DWORD stepFrames = stepBytes_ / f.nBlockAlign;
+    const DWORD leadBytes = stepBytes_ * kLeadSteps;
+    const int fill = f.wBitsPerSample == 8 ? 0x80 : 0;
     std::vector<int32_t> acc(static_cast<size_t>(stepFrames) * f.nChannels);
     std::vector<uint8_t> out(stepBytes_);
-    // The ring starts silent, one step ahead of the cursor.
-    written_ = stepBytes_;
+    auto distance = [this](DWORD from, DWORD to) { return (to + ringBytes_ - from) % ringBytes_; };
+    ::DWORD play = 0, write = 0;
+    if (FAILED(buffer_->GetCurrentPosition(&play, &write))) {
+      lost_ = true;
+      return;
+    }
+    // The ring starts silent; the mix starts at the write cursor.
+    written_ = write - write % f.nBlockAlign;
+    DWORD lastPlay = play;
+    auto lastLook = std::chrono::steady_clock::now();
+    // A lap of the ring less the lead: a wake later than that may find the
+    // cursor anywhere, whatever the positions say.
+    const auto lapLimit = std::chrono::milliseconds(kStepMs * (kRingSteps - kLeadSteps));
     while (!stop_.load()) {
-      ::DWORD play = 0, write = 0;
+      if (const unsigned stall = g_stallRequest.exchange(0))
+        std::this_thread::sleep_for(std::chrono::milliseconds(stall));
       HRESULT hr = buffer_->GetCurrentPosition(&play, &write);
       if (FAILED(hr)) {
         // Lost, or the device failed: the next DirectSound object opens it
@@ -207,26 +230,40 @@ class DirectSoundOutput final : public Output {
         lost_ = true;
         break;
       }
-      // Free room: from written_ forward to the play cursor, less one step
-      // kept between them so a late wake never overwrites what is playing.
-      const DWORD ahead = (written_ + ringBytes_ - play) % ringBytes_;
-      const DWORD room = ringBytes_ - ahead;
-      if (room > stepBytes_ * 2) {
+      const auto now = std::chrono::steady_clock::now();
+      // Late: the cursor went past the end of the mix since the last look.
+      const bool late = distance(lastPlay, play) > distance(lastPlay, written_) || now - lastLook >= lapLimit;
+      if (late) {
+        // It has been playing silence: all of the ring is made silent again
+        // (what was ahead has been heard), and the mix goes on from the
+        // write cursor, the first place the device has not taken yet.
+        silence(0, ringBytes_, fill);
+        written_ = write - write % f.nBlockAlign;
+        ++lateWakes_;
+      } else if (play != lastPlay) {
+        silence(lastPlay, distance(lastPlay, play), fill);
+      }
+      lastPlay = play;
+      lastLook = now;
+      bool failed = false;
+      while (distance(play, written_) + stepBytes_ <= leadBytes) {
         std::fill(acc.begin(), acc.end(), 0);
         core_->mixInto(acc.data(), stepFrames, f);
         storeMix(acc.data(), stepFrames, f, out.data());
         void *p1 = nullptr, *p2 = nullptr;
         ::DWORD n1 = 0, n2 = 0;
-        hr = buffer_->Lock(written_, stepBytes_, &p1, &n1, &p2, &n2, 0);
-        if (FAILED(hr)) {
-          lost_ = true;
+        if (FAILED(buffer_->Lock(written_, stepBytes_, &p1, &n1, &p2, &n2, 0))) {
+          failed = true;
           break;
         }
         if (p1) std::memcpy(p1, out.data(), n1);
         if (p2) std::memcpy(p2, out.data() + n1, n2);
         buffer_->Unlock(p1, n1, p2, n2);
         written_ = (written_ + stepBytes_) % ringBytes_;
-        continue;
+      }
+      if (failed) {
+        lost_ = true;
+        break;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(4));
     }
@@ -245,6 +282,7 @@ class DirectSoundOutput final : public Output {
   DWORD ringBytes_ = 0;
   DWORD stepBytes_ = 0;
   DWORD written_ = 0;
+  unsigned lateWakes_ = 0;  // for a debugger: how often the device ran dry
   std::thread feeder_;
   std::atomic<bool> open_{false};
   std::atomic<bool> stop_{false};
@@ -304,6 +342,8 @@ class DirectSoundService final : public SoundService {
 };
 
 }  // namespace
+
+void stallSoundFeeders(unsigned milliseconds) { g_stallRequest.store(milliseconds); }
 
 SoundService& openSoundService() {
   static DirectSoundService service;

@@ -9,7 +9,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <utility>
 
 namespace platform {
 
@@ -26,6 +29,20 @@ std::string rectText(const RECT& r) {
 constexpr uintptr_t kStockBase = 0x7F000000;
 constexpr uintptr_t kSysBase = 0x7E000000;
 constexpr uintptr_t kSolidBase = 0x01000000;
+
+// The fonts CreateFontA made, by handle.
+struct FontSpec {
+  std::string face;
+  int height = 0;
+  int weight = 400;
+  bool italic = false;
+};
+std::mutex fontsMutex;
+std::map<uintptr_t, FontSpec>& fonts() {
+  static std::map<uintptr_t, FontSpec> all;
+  return all;
+}
+uintptr_t nextFont = 0x7B000010;
 
 }  // namespace
 
@@ -129,6 +146,95 @@ class TextLayout {
 };
 
 }  // namespace
+
+namespace {
+
+// A font of CreateFontA as Pango knows it.  GDI's height counts the cell
+// (ascent + descent) when positive and the character when negative; Pango
+// sizes the em, which is the character: a cell height is reached by scaling
+// the em by what the face's cell is to its em.
+PangoFontDescription* newFont(const FontSpec& spec, PangoContext* context) {
+  PangoFontDescription* d = pango_font_description_new();
+  pango_font_description_set_family(d, spec.face.empty() ? "Sans" : spec.face.c_str());
+  pango_font_description_set_weight(
+      d, static_cast<PangoWeight>(std::clamp(spec.weight == 0 ? 400 : spec.weight, 100, 1000)));
+  pango_font_description_set_style(d, spec.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+  if (spec.height < 0) {
+    pango_font_description_set_absolute_size(d, -spec.height * static_cast<double>(PANGO_SCALE));
+  } else if (spec.height > 0) {
+    pango_font_description_set_absolute_size(d, spec.height * static_cast<double>(PANGO_SCALE));
+    if (PangoFontMetrics* m = pango_context_get_metrics(context, d, nullptr)) {
+      const int cell = pango_font_metrics_get_ascent(m) + pango_font_metrics_get_descent(m);
+      pango_font_metrics_unref(m);
+      if (cell > 0)
+        pango_font_description_set_absolute_size(
+            d, static_cast<double>(spec.height) * spec.height * PANGO_SCALE * PANGO_SCALE / cell);
+    }
+  } else {
+    PangoFontDescription* fallback = newTextFont();
+    pango_font_description_set_size(d, pango_font_description_get_size(fallback));
+    pango_font_description_free(fallback);
+  }
+  return d;
+}
+
+}  // namespace
+
+void Painter::textOut(int x, int y, const std::string& text) {
+  if (keepLog) log_.push_back("TextOut " + std::to_string(x) + " " + std::to_string(y) + " " + text);
+  FontSpec spec;
+  bool chosen = false;
+  {
+    std::lock_guard<std::mutex> lock(fontsMutex);
+    auto it = fonts().find(handleValue(font));
+    if (it != fonts().end()) {
+      spec = it->second;
+      chosen = true;
+    }
+  }
+  if (!chosen) {
+    RECT box{x, y, x, y};
+    drawText(text, box, DT_SINGLELINE | DT_NOCLIP | DT_NOPREFIX);
+    return;
+  }
+  std::string shown = text;
+  if (!g_utf8_validate(shown.data(), static_cast<gssize>(shown.size()), nullptr)) {
+    gchar* valid = g_utf8_make_valid(shown.data(), static_cast<gssize>(shown.size()));
+    shown = valid;
+    g_free(valid);
+  }
+  std::unique_ptr<cairo_surface_t, CairoDeleter> probe(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));
+  std::unique_ptr<cairo_t, CairoDeleter> probeCr(cairo_create(probe.get()));
+  std::unique_ptr<PangoLayout, GObjectDeleter> layout(pango_cairo_create_layout(probeCr.get()));
+  PangoFontDescription* d = newFont(spec, pango_layout_get_context(layout.get()));
+  pango_layout_set_font_description(layout.get(), d);
+  pango_font_description_free(d);
+  pango_layout_set_text(layout.get(), shown.data(), static_cast<int>(shown.size()));
+
+  // Its ink and cell within the canvas, drawn as DrawText draws: coverage
+  // in a mask, laid on in the text colour.
+  PangoRectangle ink, logical;
+  pango_layout_get_pixel_extents(layout.get(), &ink, &logical);
+  if (backMode == OPAQUE)
+    for (int py = std::max(y, 0); py < std::min(y + logical.height, height_); ++py)
+      for (int px = std::max(x, 0); px < std::min(x + logical.width, width_); ++px) plot(px, py, backColour);
+  RECT area{x + std::min(ink.x, logical.x), y + std::min(ink.y, logical.y),
+            x + std::max(ink.x + ink.width, logical.x + logical.width),
+            y + std::max(ink.y + ink.height, logical.y + logical.height)};
+  area.left = std::max<LONG>(area.left, 0);
+  area.top = std::max<LONG>(area.top, 0);
+  area.right = std::min<LONG>(area.right, width_);
+  area.bottom = std::min<LONG>(area.bottom, height_);
+  if (area.left >= area.right || area.top >= area.bottom) return;
+  const int w = area.right - area.left, h = area.bottom - area.top;
+  std::unique_ptr<cairo_surface_t, CairoDeleter> mask(cairo_image_surface_create(CAIRO_FORMAT_A8, w, h));
+  std::unique_ptr<cairo_t, CairoDeleter> cr(cairo_create(mask.get()));
+  cairo_move_to(cr.get(), x - area.left, y - area.top);
+  pango_cairo_show_layout(cr.get(), layout.get());
+  cairo_surface_flush(mask.get());
+  if (cairo_surface_status(mask.get()) == CAIRO_STATUS_SUCCESS)
+    blendText(area, cairo_image_surface_get_data(mask.get()), cairo_image_surface_get_stride(mask.get()));
+}
 
 std::vector<std::string> Painter::wrapText(const std::string& text, int width, UINT format) {
   return TextLayout(text, width, format).lines();
@@ -245,7 +351,7 @@ bool brushColour(HBRUSH handle, COLORREF* colour) {
 }
 
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
-  Painter* p = windowSystem().painter(dc);
+  Painter* p = painterOf(dc);
   COLORREF c;
   if (!p || !rect || !brushColour(brush, &c)) return 0;
   p->fill(*rect, c);
@@ -253,7 +359,7 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
 }
 
 int FrameRect(HDC dc, const RECT* rect, HBRUSH brush) {
-  Painter* p = windowSystem().painter(dc);
+  Painter* p = painterOf(dc);
   COLORREF c;
   if (!p || !rect || !brushColour(brush, &c)) return 0;
   p->frame(*rect, c);
@@ -261,20 +367,47 @@ int FrameRect(HDC dc, const RECT* rect, HBRUSH brush) {
 }
 
 int DrawTextA(HDC dc, const char* text, int count, RECT* rect, UINT format) {
-  Painter* p = windowSystem().painter(dc);
+  Painter* p = painterOf(dc);
   if (!p || !text || !rect) return 0;
   std::string s = count < 0 ? std::string(text) : std::string(text, static_cast<size_t>(count));
   return p->drawText(s, *rect, format);
 }
 
 int ExcludeClipRect(HDC dc, int left, int top, int right, int bottom) {
-  Painter* p = windowSystem().painter(dc);
+  Painter* p = painterOf(dc);
   if (!p) return ERROR_REGION;
   return p->excludeClip(RECT{left, top, right, bottom});
 }
 
+HFONT CreateFontA(int height, int, int, int, int weight, DWORD italic, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD,
+                  const char* face) {
+  std::lock_guard<std::mutex> lock(fontsMutex);
+  const uintptr_t handle = nextFont;
+  nextFont += 0x10;
+  fonts()[handle] = FontSpec{face ? face : "", height, weight, italic != 0};
+  return handleOf<HFONT>(handle);
+}
+
+HFONT SelectObject(HDC dc, HFONT font) {
+  Painter* p = painterOf(dc);
+  if (!p) return HFONT{};
+  return std::exchange(p->font, font);
+}
+
+BOOL DeleteObject(HFONT font) {
+  std::lock_guard<std::mutex> lock(fontsMutex);
+  return fonts().erase(handleValue(font)) ? TRUE : FALSE;
+}
+
+BOOL TextOutA(HDC dc, int x, int y, const char* text, int count) {
+  Painter* p = painterOf(dc);
+  if (!p || !text) return FALSE;
+  p->textOut(x, y, count < 0 ? std::string(text) : std::string(text, static_cast<size_t>(count)));
+  return TRUE;
+}
+
 COLORREF SetTextColor(HDC dc, COLORREF colour) {
-  Painter* p = windowSystem().painter(dc);
+  Painter* p = painterOf(dc);
   if (!p) return 0xFFFFFFFF;
   COLORREF old = p->textColour;
   p->textColour = colour;
@@ -282,7 +415,7 @@ COLORREF SetTextColor(HDC dc, COLORREF colour) {
 }
 
 COLORREF SetBkColor(HDC dc, COLORREF colour) {
-  Painter* p = windowSystem().painter(dc);
+  Painter* p = painterOf(dc);
   if (!p) return 0xFFFFFFFF;
   COLORREF old = p->backColour;
   p->backColour = colour;
@@ -290,7 +423,7 @@ COLORREF SetBkColor(HDC dc, COLORREF colour) {
 }
 
 int SetBkMode(HDC dc, int mode) {
-  Painter* p = windowSystem().painter(dc);
+  Painter* p = painterOf(dc);
   if (!p) return 0;
   int old = p->backMode;
   p->backMode = mode;

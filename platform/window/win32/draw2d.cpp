@@ -1,15 +1,15 @@
-// The GDI calls of the error box on Windows.  The Win32 window system's
-// device contexts are the system's own, and the calls forward to GDI; a
-// window system that keeps canvases (the test doubles) gets its drawing on
-// the canvas, its text laid out by GDI.  Text comes as UTF-8 and is drawn
-// through the wide calls.
+// The GDI calls of the error box and the installer's background on
+// Windows.  The Win32 window system's device contexts are the system's own,
+// and the calls forward to GDI; a canvas (the test doubles' windows, a
+// CanvasDC's) gets the drawing itself, its text laid out by GDI.  Text
+// comes as UTF-8 and is drawn through the wide calls.
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <utility>
 #include <vector>
 
-// The platform's vocabulary before the system's headers (win32.h brings
-// them in).
+// The platform's vocabulary before the system's headers.
 #include "platform/window/draw2d.h"
 
 #include "platform/base/windows/win32.h"
@@ -26,13 +26,14 @@ H ours(const void* handle) {
   return handleOf<H>(reinterpret_cast<std::uintptr_t>(handle));
 }
 
-Painter* canvasOf(platform::HDC dc) { return windowSystem().painter(dc); }
+Painter* canvasOf(platform::HDC dc) { return painterOf(dc); }
 
-// A memory device context with the font the error box uses on Windows.
+// A memory device context with the font the error box uses on Windows (or
+// the one given).
 class TextContext {
  public:
-  TextContext() : dc_(::CreateCompatibleDC(nullptr)) {
-    if (dc_) previousFont_ = ::SelectObject(dc_, ::GetStockObject(DEFAULT_GUI_FONT));
+  explicit TextContext(::HFONT font = nullptr) : dc_(::CreateCompatibleDC(nullptr)) {
+    if (dc_) previousFont_ = ::SelectObject(dc_, font ? font : ::GetStockObject(DEFAULT_GUI_FONT));
   }
   ~TextContext() {
     if (!dc_) return;
@@ -167,6 +168,39 @@ int Painter::drawText(const std::string& text, platform::RECT& rect, UINT format
   return height;
 }
 
+void Painter::textOut(int x, int y, const std::string& text) {
+  if (keepLog) log_.push_back("TextOut " + std::to_string(x) + " " + std::to_string(y) + " " + text);
+  TextContext context(reinterpret_cast<::HFONT>(handleValue(font)));
+  if (!context.dc()) return;
+  const std::wstring wide = win::wide(text);
+  ::SIZE size{};
+  ::GetTextExtentPoint32W(context.dc(), wide.c_str(), static_cast<int>(wide.size()), &size);
+  // An italic's overhang reaches past the advance: the area is given room.
+  ::TEXTMETRICW metrics{};
+  ::GetTextMetricsW(context.dc(), &metrics);
+  const int slack = metrics.tmHeight / 2 + metrics.tmOverhang;
+  platform::RECT area{x, y, x + size.cx + slack, y + std::max<int>(size.cy, metrics.tmHeight)};
+  area.left = std::max<LONG>(area.left, 0);
+  area.top = std::max<LONG>(area.top, 0);
+  area.right = std::min<LONG>(area.right, width_);
+  area.bottom = std::min<LONG>(area.bottom, height_);
+  if (area.left >= area.right || area.top >= area.bottom) return;
+  const int w = area.right - area.left, h = area.bottom - area.top;
+  const uint8_t* bits = context.surface(w, h);
+  if (!bits) return;
+  if (backMode == OPAQUE)
+    for (int py = area.top; py < area.bottom && py < y + size.cy; ++py)
+      for (int px = area.left; px < area.right && px < x + size.cx; ++px) plot(px, py, backColour);
+  // GDI draws white text on black; its brightness is the glyphs' coverage.
+  ::SetTextColor(context.dc(), RGB(255, 255, 255));
+  ::SetBkMode(context.dc(), TRANSPARENT);
+  ::TextOutW(context.dc(), x - area.left, y - area.top, wide.c_str(), static_cast<int>(wide.size()));
+  ::GdiFlush();
+  std::vector<uint8_t> coverage(static_cast<size_t>(w) * static_cast<size_t>(h));
+  for (size_t i = 0; i < coverage.size(); ++i) coverage[i] = bits[i * 4 + 1];
+  blendText(area, coverage.data(), w);
+}
+
 // ---- the GDI calls --------------------------------------------------------------
 
 platform::HGDIOBJ GetStockObject(int object) { return ours<platform::HGDIOBJ>(::GetStockObject(object)); }
@@ -220,6 +254,29 @@ int DrawTextA(platform::HDC dc, const char* text, int count, platform::RECT* rec
 int ExcludeClipRect(platform::HDC dc, int left, int top, int right, int bottom) {
   if (Painter* p = canvasOf(dc)) return p->excludeClip(platform::RECT{left, top, right, bottom});
   return ::ExcludeClipRect(sys(dc), left, top, right, bottom);
+}
+platform::HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic,
+                            DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision,
+                            DWORD quality, DWORD pitchAndFamily, const char* face) {
+  const std::wstring wideFace = win::wide(face ? face : "");
+  return ours<platform::HFONT>(::CreateFontW(height, width, escapement, orientation, weight, italic, underline,
+                                             strikeOut, charSet, outPrecision, clipPrecision, quality, pitchAndFamily,
+                                             wideFace.c_str()));
+}
+platform::HFONT SelectObject(platform::HDC dc, platform::HFONT font) {
+  if (Painter* p = canvasOf(dc)) return std::exchange(p->font, font);
+  return ours<platform::HFONT>(::SelectObject(sys(dc), reinterpret_cast<::HGDIOBJ>(handleValue(font))));
+}
+BOOL DeleteObject(platform::HFONT font) { return ::DeleteObject(reinterpret_cast<::HGDIOBJ>(handleValue(font))); }
+BOOL TextOutA(platform::HDC dc, int x, int y, const char* text, int count) {
+  if (!text) return FALSE;
+  const std::string s = count < 0 ? std::string(text) : std::string(text, static_cast<size_t>(count));
+  if (Painter* p = canvasOf(dc)) {
+    p->textOut(x, y, s);
+    return TRUE;
+  }
+  const std::wstring wide = win::wide(s);
+  return ::TextOutW(sys(dc), x, y, wide.c_str(), static_cast<int>(wide.size()));
 }
 platform::COLORREF SetTextColor(platform::HDC dc, platform::COLORREF colour) {
   if (Painter* p = canvasOf(dc)) return std::exchange(p->textColour, colour);

@@ -12,6 +12,7 @@
 // The platform's vocabulary before the system's headers.
 #include "platform/base/windows/win32.h"
 
+#include "platform/base/windows/callbackbarrier.h"
 #include "platform/base/windows/utf16.h"
 
 namespace platform {
@@ -43,7 +44,7 @@ platform::WNDPROC procOf(::HWND window) {
   return it == procs().end() ? nullptr : it->second;
 }
 
-::LRESULT CALLBACK windowThunk(::HWND window, ::UINT message, ::WPARAM wParam, ::LPARAM lParam) {
+::LRESULT windowProcedure(::HWND window, ::UINT message, ::WPARAM wParam, ::LPARAM lParam) {
   platform::WNDPROC proc = procOf(window);
   if (!proc) return ::DefWindowProcA(window, message, wParam, lParam);
   if (message == WM_NCCREATE || message == WM_CREATE) {
@@ -68,6 +69,24 @@ platform::WNDPROC procOf(::HWND window) {
   return proc(ours<platform::HWND>(window), message, wParam, lParam);
 }
 
+// The barrier of callbackbarrier.h: the procedure's exception is kept for
+// the program's side of the call that led here.
+::LRESULT CALLBACK windowThunk(::HWND window, ::UINT message, ::WPARAM wParam, ::LPARAM lParam) {
+  try {
+    return windowProcedure(window, message, wParam, lParam);
+  } catch (...) {
+    win::keepCallbackException(std::current_exception());
+    return 0;
+  }
+}
+
+// Returns `result` after throwing what a procedure threw during the call.
+template <typename T>
+T checked(T result) {
+  win::rethrowCallbackException();
+  return result;
+}
+
 // The multi-monitor functions, looked up at run time: user32 of Windows 95
 // and NT 4 has none of them.
 struct MultiMonitor {
@@ -76,7 +95,7 @@ struct MultiMonitor {
   using MonitorFromPointFn = ::HMONITOR(WINAPI*)(::POINT, ::DWORD);
   using GetMonitorInfoFn = ::BOOL(WINAPI*)(::HMONITOR, ::MONITORINFO*);
   using EnumDisplayMonitorsFn = ::BOOL(WINAPI*)(::HDC, const ::RECT*, ::MONITORENUMPROC, ::LPARAM);
-  using EnumDisplayDevicesFn = ::BOOL(WINAPI*)(const char*, ::DWORD, ::DISPLAY_DEVICEA*, ::DWORD);
+  using EnumDisplayDevicesFn = ::BOOL(WINAPI*)(const wchar_t*, ::DWORD, ::DISPLAY_DEVICEW*, ::DWORD);
   MonitorFromWindowFn fromWindow = nullptr;
   MonitorFromRectFn fromRect = nullptr;
   MonitorFromPointFn fromPoint = nullptr;
@@ -97,7 +116,9 @@ struct MultiMonitor {
     find(user32, "MonitorFromPoint", fromPoint);
     find(user32, "GetMonitorInfoA", info);
     find(user32, "EnumDisplayMonitors", enumerate);
-    find(user32, "EnumDisplayDevicesA", devices);
+    // The wide call: the "A" one answers in the system's code page, which
+    // the platform's UTF-8 text would show garbled.
+    find(user32, "EnumDisplayDevicesW", devices);
   }
   bool complete() const { return fromWindow && fromRect && fromPoint && info && enumerate; }
 };
@@ -135,12 +156,12 @@ class Win32WindowSystem final : public WindowSystem {
                               void* param) override {
     ::HWND w = ::CreateWindowExA(exStyle, className, title ? title : "", style, x, y, width, height, sys(parent),
                                  reinterpret_cast<::HMENU>(handleValue(menu)), module(), param);
-    return ours<platform::HWND>(w);
+    return checked(ours<platform::HWND>(w));
   }
-  BOOL destroyWindow(platform::HWND window) override { return ::DestroyWindow(sys(window)); }
-  BOOL showWindow(platform::HWND window, int command) override { return ::ShowWindow(sys(window), command); }
+  BOOL destroyWindow(platform::HWND window) override { return checked(::DestroyWindow(sys(window))); }
+  BOOL showWindow(platform::HWND window, int command) override { return checked(::ShowWindow(sys(window), command)); }
   BOOL setWindowPos(platform::HWND window, platform::HWND after, int x, int y, int cx, int cy, UINT flags) override {
-    return ::SetWindowPos(sys(window), sys(after), x, y, cx, cy, flags);
+    return checked(::SetWindowPos(sys(window), sys(after), x, y, cx, cy, flags));
   }
   BOOL getClientRect(platform::HWND window, platform::RECT* rect) override {
     return ::GetClientRect(sys(window), reinterpret_cast<::RECT*>(rect));
@@ -157,16 +178,16 @@ class Win32WindowSystem final : public WindowSystem {
   }
   // MSG has the system's layout (checked at compile time).
   BOOL peekMessage(platform::MSG* msg, platform::HWND window, UINT first, UINT last, UINT remove) override {
-    return ::PeekMessageA(reinterpret_cast<::MSG*>(msg), sys(window), first, last, remove);
+    return checked(::PeekMessageA(reinterpret_cast<::MSG*>(msg), sys(window), first, last, remove));
   }
   BOOL getMessage(platform::MSG* msg, platform::HWND window, UINT first, UINT last) override {
-    return ::GetMessageA(reinterpret_cast<::MSG*>(msg), sys(window), first, last);
+    return checked(::GetMessageA(reinterpret_cast<::MSG*>(msg), sys(window), first, last));
   }
   BOOL translateMessage(const platform::MSG* msg) override {
     return ::TranslateMessage(reinterpret_cast<const ::MSG*>(msg));
   }
   platform::LRESULT dispatchMessage(const platform::MSG* msg) override {
-    return ::DispatchMessageA(reinterpret_cast<const ::MSG*>(msg));
+    return checked(::DispatchMessageA(reinterpret_cast<const ::MSG*>(msg)));
   }
   void postQuitMessage(int exitCode) override { ::PostQuitMessage(exitCode); }
   platform::LRESULT defWindowProc(platform::HWND window, UINT message, platform::WPARAM wParam,
@@ -182,7 +203,7 @@ class Win32WindowSystem final : public WindowSystem {
   BOOL invalidateRect(platform::HWND window, const platform::RECT* rect, BOOL erase) override {
     return ::InvalidateRect(sys(window), reinterpret_cast<const ::RECT*>(rect), erase);
   }
-  BOOL updateWindow(platform::HWND window) override { return ::UpdateWindow(sys(window)); }
+  BOOL updateWindow(platform::HWND window) override { return checked(::UpdateWindow(sys(window))); }
   platform::HDC beginPaint(platform::HWND window, platform::PAINTSTRUCT* paint) override {
     if (!paint) return {};
     ::PAINTSTRUCT system{};
@@ -224,8 +245,8 @@ class Win32WindowSystem final : public WindowSystem {
   }
 
   int messageBox(platform::HWND owner, const char* text, const char* caption, UINT type) override {
-    return ::MessageBoxW(sys(owner), win::wide(text ? text : "").c_str(), win::wide(caption ? caption : "").c_str(),
-                         type);
+    return checked(::MessageBoxW(sys(owner), win::wide(text ? text : "").c_str(),
+                                 win::wide(caption ? caption : "").c_str(), type));
   }
 
   int getSystemMetrics(int index) override { return ::GetSystemMetrics(index); }
@@ -251,7 +272,16 @@ class Win32WindowSystem final : public WindowSystem {
   }
   BOOL enumDisplayDevices(const char* device, DWORD index, platform::DISPLAY_DEVICEA* info, DWORD flags) override {
     if (!multiMonitor().devices || !info) return FALSE;
-    return multiMonitor().devices(device, index, reinterpret_cast<::DISPLAY_DEVICEA*>(info), flags);
+    const std::wstring name = device ? win::wide(device) : std::wstring();
+    ::DISPLAY_DEVICEW found{};
+    found.cb = sizeof found;
+    if (!multiMonitor().devices(device ? name.c_str() : nullptr, index, &found, flags)) return FALSE;
+    win::copyUtf8(info->DeviceName, sizeof info->DeviceName, found.DeviceName);
+    win::copyUtf8(info->DeviceString, sizeof info->DeviceString, found.DeviceString);
+    info->StateFlags = found.StateFlags;
+    win::copyUtf8(info->DeviceID, sizeof info->DeviceID, found.DeviceID);
+    win::copyUtf8(info->DeviceKey, sizeof info->DeviceKey, found.DeviceKey);
+    return TRUE;
   }
   BOOL enumDisplaySettings(const char* device, DWORD mode, platform::DEVMODEA* info) override {
     if (!info) return FALSE;

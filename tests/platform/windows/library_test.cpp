@@ -8,8 +8,8 @@
 #include <array>
 #include <cstring>
 
+#include "../programs/winapi_fixture.h"
 #include "platform/os/library.h"
-#include "winapi_fixture.h"
 
 using namespace platform;
 

@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "platform/dialog/scripted/host.h"
 #include "platform/dialog/win32/layout.h"
 #include "tests/common/testenv.h"
+#include "tools/aqrender/storedpng.h"
 
 // The platform's vocabulary before the system's headers; after them a bare
 // name is the system's (this file is built as the platform's own code).
@@ -97,7 +99,7 @@ platform::INT_PTR scriptProc(platform::HWND dialog, UINT message, platform::WPAR
   switch (message) {
     case WM_INITDIALOG:
       if (script->init) script->init(dialog);
-      platform::SetDialogTimer(dialog, kStepTimer, 60);
+      platform::setDialogTimer(dialog, kStepTimer, 60);
       return TRUE;
     case WM_TIMER:
       if (wParam != kStepTimer) return TRUE;
@@ -225,14 +227,14 @@ TEST_F(Win32Dialogs, OkSavesAndCancelKeepsWhicheverWayTheUserEnds) {
     });
     s.steps.push_back([](platform::HWND d) {
       EXPECT_EQ(platform::IsDlgButtonChecked(d, kCheck), BST_CHECKED);
-      EXPECT_EQ(platform::GetDlgItemString(d, kEdit), "n\xc3\xa9w");
+      EXPECT_EQ(platform::dialogItemText(d, kEdit), "n\xc3\xa9w");
       // Enter presses the default button whatever has the focus but a button.
       focus(d, kEdit);
     });
     s.steps.push_back(c.end);
     s.save = [&](platform::HWND d) {
       enabled = platform::IsDlgButtonChecked(d, kCheck) == BST_CHECKED;
-      name = platform::GetDlgItemString(d, kEdit);
+      name = platform::dialogItemText(d, kEdit);
     };
     EXPECT_EQ(run(t, s), c.result);
     EXPECT_EQ(enabled, c.saved);
@@ -287,7 +289,7 @@ TEST_F(Win32Dialogs, AListBoxsSelectionMovesWithItsRows) {
     EXPECT_EQ(rows(d), (std::vector<std::string>{"top", "b", "c", "d"}));
     EXPECT_EQ(platform::ListBox_GetSelItems(d, kList, 10), (std::vector<int>{1, 3}));
     // A row's text changed in place keeps its selection and the others'.
-    EXPECT_TRUE(platform::ListBox_SetItemText(d, kList, 1, "B \xe2\x86\x92"));
+    EXPECT_TRUE(platform::setListItemText(d, kList, 1, "B \xe2\x86\x92"));
     EXPECT_EQ(platform::ListBox_GetText(d, kList, 1), "B \xe2\x86\x92");
     EXPECT_EQ(platform::ListBox_GetSelItems(d, kList, 10), (std::vector<int>{1, 3}));
     EXPECT_EQ(platform::ListBox_GetSelItems(d, kList, 1), (std::vector<int>{1}));
@@ -310,28 +312,28 @@ TEST_F(Win32Dialogs, AListBoxsSelectionMovesWithItsRows) {
 TEST_F(Win32Dialogs, ATrackbarKeepsItsRangeAndTellsTheProcedureWhereTheUserMovedIt) {
   Script s;
   s.init = [](platform::HWND d) {
-    platform::Trackbar_SetRange(d, kTrack, TRUE, 60, 160);
-    platform::Trackbar_SetPos(d, kTrack, 120);
-    platform::Trackbar_SetPageSize(d, kTrack, 10);
-    platform::Trackbar_SetLineSize(d, kTrack, 1);
-    platform::Trackbar_SetTicFreq(d, kTrack, 10);
+    platform::setTrackbarRange(d, kTrack, TRUE, 60, 160);
+    platform::setTrackbarPosition(d, kTrack, 120);
+    platform::setTrackbarPageSize(d, kTrack, 10);
+    platform::setTrackbarLineSize(d, kTrack, 1);
+    platform::setTrackbarTickFrequency(d, kTrack, 10);
   };
   s.steps.push_back([](platform::HWND d) {
-    EXPECT_EQ(platform::Trackbar_GetPos(d, kTrack), 120);
+    EXPECT_EQ(platform::trackbarPosition(d, kTrack), 120);
     EXPECT_EQ(::SendMessageW(item(d, kTrack), TBM_GETRANGEMIN, 0, 0), 60);
     EXPECT_EQ(::SendMessageW(item(d, kTrack), TBM_GETRANGEMAX, 0, 0), 160);
     focus(d, kTrack);
     pressKey(d, VK_RIGHT);  // one line
   });
   s.steps.push_back([](platform::HWND d) {
-    EXPECT_EQ(platform::Trackbar_GetPos(d, kTrack), 121);
+    EXPECT_EQ(platform::trackbarPosition(d, kTrack), 121);
     pressKey(d, VK_NEXT);  // one page
   });
   s.steps.push_back([](platform::HWND d) {
-    EXPECT_EQ(platform::Trackbar_GetPos(d, kTrack), 131);
+    EXPECT_EQ(platform::trackbarPosition(d, kTrack), 131);
     // Past the end: the position stays in the range.
-    platform::Trackbar_SetPos(d, kTrack, 500);
-    EXPECT_EQ(platform::Trackbar_GetPos(d, kTrack), 160);
+    platform::setTrackbarPosition(d, kTrack, 500);
+    EXPECT_EQ(platform::trackbarPosition(d, kTrack), 160);
     platform::EndDialog(d, 1);
   });
   ASSERT_EQ(run(controlsTemplate(), s), 1);
@@ -435,24 +437,24 @@ TEST_F(Win32Dialogs, ATabSwitchTellsTheProcedureWhichShowsThatTabsControls) {
     EXPECT_EQ(platform::TabCtrl_InsertItem(d, kTab, 0, "One"), 0);
     EXPECT_EQ(platform::TabCtrl_InsertItem(d, kTab, 1, "Two"), 1);
     platform::TabCtrl_SetCurSel(d, kTab, 0);
-    platform::ShowDlgItem(d, kPageTwo, FALSE);
+    platform::showDialogItem(d, kPageTwo, FALSE);
   };
   s.heard = [](platform::HWND d, const Seen& seen) {
     if (seen.message != WM_NOTIFY || seen.notifyCode != TCN_SELCHANGE) return;
     const int page = platform::TabCtrl_GetCurSel(d, kTab);
-    platform::ShowDlgItem(d, kPageOne, page == 0);
-    platform::ShowDlgItem(d, kPageTwo, page == 1);
+    platform::showDialogItem(d, kPageOne, page == 0);
+    platform::showDialogItem(d, kPageTwo, page == 1);
   };
   s.steps.push_back([](platform::HWND d) {
-    EXPECT_TRUE(platform::IsDlgItemVisible(d, kPageOne));
-    EXPECT_FALSE(platform::IsDlgItemVisible(d, kPageTwo));
+    EXPECT_TRUE(platform::isDialogItemVisible(d, kPageOne));
+    EXPECT_FALSE(platform::isDialogItemVisible(d, kPageTwo));
     focus(d, kTab);
     pressKey(d, VK_RIGHT);
   });
   s.steps.push_back([](platform::HWND d) {
     EXPECT_EQ(platform::TabCtrl_GetCurSel(d, kTab), 1);
-    EXPECT_FALSE(platform::IsDlgItemVisible(d, kPageOne));
-    EXPECT_TRUE(platform::IsDlgItemVisible(d, kPageTwo));
+    EXPECT_FALSE(platform::isDialogItemVisible(d, kPageOne));
+    EXPECT_TRUE(platform::isDialogItemVisible(d, kPageTwo));
     EXPECT_TRUE(::IsWindowVisible(item(d, kPageTwo)));
     // The page's control lies on the tab's page, below its row of tabs.
     ::RECT tab{}, control{}, header{};
@@ -495,27 +497,27 @@ TEST_F(Win32Dialogs, PostsFromAnotherThreadTimersAndUserDataReachTheProcedure) {
     }
     if (seen.message == WM_TIMER && seen.wParam == 5) {
       if (++ticks == 2) {
-        EXPECT_TRUE(platform::KillDialogTimer(d, 5));
+        EXPECT_TRUE(platform::killDialogTimer(d, 5));
       }
     }
   };
   s.init = [](platform::HWND d) {
-    EXPECT_EQ(platform::SetDialogUserData(d, 1234), 0);
-    EXPECT_EQ(platform::GetDialogUserData(d), 1234);
-    EXPECT_EQ(platform::SetDialogTimer(d, 5, 20), 5u);
+    EXPECT_EQ(platform::setDialogUserData(d, 1234), 0);
+    EXPECT_EQ(platform::dialogUserData(d), 1234);
+    EXPECT_EQ(platform::setDialogTimer(d, 5, 20), 5u);
   };
   s.steps.push_back([](platform::HWND) {});
   s.steps.push_back([](platform::HWND) {});
   s.steps.push_back([](platform::HWND) {});
   s.steps.push_back([&](platform::HWND d) {
     EXPECT_EQ(ticks, 2);  // killed: no more ticks
-    EXPECT_EQ(platform::GetDialogUserData(d), 1234);
-    worker = std::thread([d] { platform::PostDialogMessageA(d, WM_APP + 5, 7, 9); });
+    EXPECT_EQ(platform::dialogUserData(d), 1234);
+    worker = std::thread([d] { platform::postDialogMessage(d, WM_APP + 5, 7, 9); });
   });
   EXPECT_EQ(run(t, s), 3);
   worker.join();
   EXPECT_EQ(heardOn, dialogThread);
-  EXPECT_FALSE(platform::KillDialogTimer(platform::HWND{}, 5));
+  EXPECT_FALSE(platform::killDialogTimer(platform::HWND{}, 5));
 }
 
 // The screen's pixels in the rectangle (screen coordinates), 0x00RRGGBB.
@@ -576,7 +578,7 @@ TEST_F(Win32Dialogs, AnOwnerDrawnButtonIsPaintedThroughTheLayersFill) {
     EXPECT_EQ(drawn->CtlID, static_cast<UINT>(kColour));
     EXPECT_EQ(drawn->hwndItem, d);
     EXPECT_GT(drawn->rcItem.right, drawn->rcItem.left);
-    EXPECT_TRUE(platform::FillSolidRect(drawn->hDC, &drawn->rcItem, RGB(200, 40, 30)));
+    EXPECT_TRUE(platform::fillSolidRect(drawn->hDC, &drawn->rcItem, RGB(200, 40, 30)));
     ++draws;
   };
   std::vector<uint32_t> pixels;
@@ -595,67 +597,6 @@ TEST_F(Win32Dialogs, AnOwnerDrawnButtonIsPaintedThroughTheLayersFill) {
 }
 
 // ---- the product's dialogs: layout and screenshots -------------------------------------------
-
-// A PNG of 0x00RRGGBB pixels, its image data in stored (uncompressed) deflate
-// blocks: no library needed on Windows.
-uint32_t crc(const uint8_t* data, size_t n, uint32_t c = 0xFFFFFFFFu) {
-  for (size_t i = 0; i < n; ++i) {
-    c ^= data[i];
-    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
-  }
-  return c;
-}
-void put32(std::vector<uint8_t>& out, uint32_t v) {
-  for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<uint8_t>(v >> s));
-}
-void chunk(std::vector<uint8_t>& file, const char* type, const std::vector<uint8_t>& data) {
-  put32(file, static_cast<uint32_t>(data.size()));
-  std::vector<uint8_t> body(type, type + 4);
-  body.insert(body.end(), data.begin(), data.end());
-  file.insert(file.end(), body.begin(), body.end());
-  put32(file, crc(body.data(), body.size()) ^ 0xFFFFFFFFu);
-}
-bool writePng(const std::string& path, const std::vector<uint32_t>& pixels, int w, int h) {
-  std::vector<uint8_t> raw;
-  for (int y = 0; y < h; ++y) {
-    raw.push_back(0);
-    for (int x = 0; x < w; ++x) {
-      const uint32_t p = pixels[static_cast<size_t>(y) * w + x];
-      raw.push_back(static_cast<uint8_t>(p >> 16));
-      raw.push_back(static_cast<uint8_t>(p >> 8));
-      raw.push_back(static_cast<uint8_t>(p));
-    }
-  }
-  std::vector<uint8_t> z{0x78, 0x01};
-  for (size_t at = 0; at < raw.size() || at == 0; at += 65535) {
-    const size_t n = std::min<size_t>(65535, raw.size() - at);
-    z.push_back(at + n >= raw.size() ? 1 : 0);
-    z.push_back(static_cast<uint8_t>(n));
-    z.push_back(static_cast<uint8_t>(n >> 8));
-    z.push_back(static_cast<uint8_t>(~n));
-    z.push_back(static_cast<uint8_t>(~n >> 8));
-    z.insert(z.end(), raw.begin() + static_cast<ptrdiff_t>(at), raw.begin() + static_cast<ptrdiff_t>(at + n));
-    if (n == 0) break;
-  }
-  uint32_t a = 1, b = 0;
-  for (uint8_t v : raw) {
-    a = (a + v) % 65521;
-    b = (b + a) % 65521;
-  }
-  put32(z, (b << 16) | a);
-  std::vector<uint8_t> file{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  std::vector<uint8_t> header;
-  put32(header, static_cast<uint32_t>(w));
-  put32(header, static_cast<uint32_t>(h));
-  header.insert(header.end(), {8, 2, 0, 0, 0});
-  chunk(file, "IHDR", header);
-  chunk(file, "IDAT", z);
-  chunk(file, "IEND", {});
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = std::fwrite(file.data(), 1, file.size(), f) == file.size();
-  return std::fclose(f) == 0 && ok;
-}
 
 struct Placed {
   const DialogControl* def;
@@ -779,7 +720,7 @@ void screenshot(platform::HWND d, const std::string& name) {
   const ::RECT r = clientOnScreen(sys(d));
   const std::vector<uint32_t> pixels = capture(r);
   ASSERT_FALSE(pixels.empty());
-  EXPECT_TRUE(writePng(screenshotPath(name), pixels, r.right - r.left, r.bottom - r.top));
+  EXPECT_TRUE(writeStoredPng(screenshotPath(name), pixels, r.right - r.left, r.bottom - r.top));
   // Something was drawn: not one colour all over.
   const size_t same = std::count(pixels.begin(), pixels.end(), pixels.front());
   EXPECT_LT(same, pixels.size()) << name;
@@ -792,9 +733,9 @@ void fillLikeTheProduct(platform::HWND d, const DialogTemplate& t) {
   for (const DialogControl& c : t.controls) {
     switch (c.kind) {
       case ControlKind::trackbar:
-        platform::Trackbar_SetRange(d, c.id, TRUE, 1, 100);
-        platform::Trackbar_SetTicFreq(d, c.id, 10);
-        platform::Trackbar_SetPos(d, c.id, 26 + 30 * track++);
+        platform::setTrackbarRange(d, c.id, TRUE, 1, 100);
+        platform::setTrackbarTickFrequency(d, c.id, 10);
+        platform::setTrackbarPosition(d, c.id, 26 + 30 * track++);
         break;
       case ControlKind::listBox:
         for (int i = 1; i <= 12; ++i) {
@@ -814,8 +755,8 @@ void fillLikeTheProduct(platform::HWND d, const DialogTemplate& t) {
         platform::TabCtrl_InsertItem(d, c.id, 1, "Monitor 2");
         break;
       case ControlKind::progress:
-        platform::Progress_SetRange(d, c.id, 0, 100);
-        platform::Progress_SetPos(d, c.id, 40);
+        platform::setProgressRange(d, c.id, 0, 100);
+        platform::setProgressPosition(d, c.id, 40);
         break;
       case ControlKind::edit:
         if (c.style & CS::kDigitsOnly) platform::SetDlgItemTextA(d, c.id, "20");
@@ -845,7 +786,7 @@ TEST_P(ProductDialogs, AreLaidOutTidilyAndShownInTheirFont) {
   s.heard = [&](platform::HWND, const Seen& seen) {
     if (seen.message != WM_DRAWITEM) return;
     const auto* drawn = reinterpret_cast<const platform::DRAWITEMSTRUCT*>(seen.lParam);
-    platform::FillSolidRect(drawn->hDC, &drawn->rcItem, drawn->CtlID % 2 ? RGB(40, 90, 200) : RGB(250, 250, 250));
+    platform::fillSolidRect(drawn->hDC, &drawn->rcItem, drawn->CtlID % 2 ? RGB(40, 90, 200) : RGB(250, 250, 250));
     ++colourDraws;
   };
   s.steps.push_back([](platform::HWND d) { paintNow(d); });
@@ -883,6 +824,51 @@ INSTANTIATE_TEST_SUITE_P(Win32, ProductDialogs,
                            n.erase(std::remove(n.begin(), n.end(), '-'), n.end());
                            return n;
                          });
+
+// The settings menu's big icon is the product's (icon 3011 of the saver's
+// resources, which this test program carries too), not the system's: drawn
+// as the title bar draws it, it shows the water's blue.  The drawing is kept
+// beside the screenshots.
+TEST_F(Win32Dialogs, TheSettingsMenuShowsTheProductsIcon) {
+  registerSettingsDialogs();
+  const DialogTemplate* t = platform::findDialogTemplate(kSettingsMenu);
+  ASSERT_NE(t, nullptr);
+  Script s;
+  s.steps.push_back([&](platform::HWND d) {
+    EXPECT_TRUE(platform::setDialogIcon(d, platform::LoadIconA({}, 3011)));
+    const auto big = reinterpret_cast<::HICON>(::SendMessageW(sys(d), WM_GETICON, ICON_BIG, 0));
+    const auto little = reinterpret_cast<::HICON>(::SendMessageW(sys(d), WM_GETICON, ICON_SMALL, 0));
+    ASSERT_NE(big, nullptr);
+    EXPECT_NE(big, ::LoadIconW(nullptr, MAKEINTRESOURCEW(32512) /* IDI_APPLICATION */)) << "the system's icon";
+    EXPECT_NE(little, nullptr) << "no small icon for the title bar";
+    constexpr int kSize = 32;
+    ::BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = kSize;
+    info.bmiHeader.biHeight = -kSize;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    ::HDC dc = ::CreateCompatibleDC(nullptr);
+    void* bits = nullptr;
+    ::HBITMAP bitmap = ::CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(bitmap, nullptr);
+    ::HGDIOBJ old = ::SelectObject(dc, bitmap);
+    std::fill_n(static_cast<uint32_t*>(bits), kSize * kSize, 0x808080u);
+    EXPECT_TRUE(::DrawIconEx(dc, 0, 0, big, kSize, kSize, 0, nullptr, DI_NORMAL));
+    ::GdiFlush();
+    const std::vector<uint32_t> pixels(static_cast<uint32_t*>(bits), static_cast<uint32_t*>(bits) + kSize * kSize);
+    ::SelectObject(dc, old);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(dc);
+    EXPECT_TRUE(writeStoredPng(screenshotPath("settings-menu-icon"), pixels, kSize, kSize));
+    const auto blue = std::count_if(pixels.begin(), pixels.end(), [](uint32_t p) {
+      return static_cast<int>(p & 0xFF) > static_cast<int>(p >> 16 & 0xFF) + 60;
+    });
+    EXPECT_GT(blue, 200) << "the icon drawn shows little of the water's blue";
+    platform::EndDialog(d, 1);
+  });
+  ASSERT_EQ(run(*t, s), 1);
+}
 
 // A dialog held to its template's height with nothing that grows (the
 // settings menu: 210 units for two frames of buttons) spaces its rows over
@@ -1036,7 +1022,7 @@ TEST_F(Win32Dialogs, AMessageBoxIsOwnedByTheDialogAndAnswersWithTheButtonChosen)
   s.steps.push_back([&](platform::HWND d) {
     dialogWindow = sys(d);
     Answer user(sys(d), [](::HWND box) { press(box, IDNO); });
-    answer = platform::DialogMessageBoxA(d, "Replace the file?", "Question", MB_YESNO | MB_ICONQUESTION);
+    answer = platform::showMessageBox(d, "Replace the file?", "Question", MB_YESNO | MB_ICONQUESTION);
     // Found among the windows the dialog owns.
     if (user.found()) owner = sys(d);
     platform::EndDialog(d, 1);
@@ -1195,7 +1181,7 @@ TEST_F(Win32Dialogs, TheFolderChooserStartsInTheFolderGiven) {
       for (int i = 0; i < 2400 && selectedInTree(box) != last; ++i) ::Sleep(50);
       press(box, IDOK);
     });
-    chosen = platform::BrowseForFolderA(d, "select directory", folder);
+    chosen = platform::chooseFolder(d, "select directory", folder);
     EXPECT_TRUE(user.found());
     platform::EndDialog(d, 1);
   });
@@ -1205,6 +1191,25 @@ TEST_F(Win32Dialogs, TheFolderChooserStartsInTheFolderGiven) {
 }
 
 // ---- the host itself ----------------------------------------------------------------------
+
+// An exception a procedure throws never crosses user32's frames (which
+// cannot unwind it): its dialog ends, and the call that opened the dialog
+// throws it; the next dialog opens as usual.
+TEST_F(Win32Dialogs, AProceduresExceptionEndsItsDialogAndReachesTheCaller) {
+  const DialogTemplate t = settingsTemplate();
+  auto opening = [](platform::HWND, UINT message, platform::WPARAM, platform::LPARAM) -> platform::INT_PTR {
+    if (message == WM_INITDIALOG) throw std::runtime_error("cannot open");
+    return FALSE;
+  };
+  EXPECT_THROW(platform::DialogBoxIndirectParamA({}, t, {}, opening, 0), std::runtime_error);
+  Script later;
+  later.steps.push_back([](platform::HWND) { throw std::runtime_error("a step failed"); });
+  EXPECT_THROW(run(t, later), std::runtime_error);
+  script = nullptr;
+  Script plain;
+  plain.steps.push_back([](platform::HWND d) { platform::EndDialog(d, 7); });
+  EXPECT_EQ(run(t, plain), 7);
+}
 
 TEST_F(Win32Dialogs, CallsOnNoOpenDialogFindNone) {
   platform::DialogHost* host = platform::dialogHost();
