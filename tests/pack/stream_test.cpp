@@ -330,7 +330,9 @@ TEST(Aqpack, ExtractionFailsWhenAnythingIsNotExtracted) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(testenv::readFile(dir + "/out/root/good"), "b");
   const std::string& said = run.out;
-  EXPECT_NE(said.find(platform::resolvedPath(dir + "/out") + "/root/..: unsafe file name refused"), std::string::npos)
+  EXPECT_NE(
+      said.find(platform::joinPath(platform::resolvedPath(dir + "/out"), "root/..") + ": unsafe file name refused"),
+      std::string::npos)
       << said;
   // The walk stops on an inconsistent directory.
   good.next = 7;
