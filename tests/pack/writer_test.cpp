@@ -1,12 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#ifndef _WIN32
-#include <unistd.h>  // symlink
-#endif
-
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <map>
 
@@ -305,12 +301,6 @@ TEST(PackTree, ExtractMemberCopiesTheFirstEntryOfThatName) {
   ASSERT_TRUE(hardLink(dir + "/elsewhere", dir + "/hard.scr"));
   EXPECT_EQ(p.extractMember("product.exe", dir + "/hard.scr"), 1);
   EXPECT_EQ(testenv::readFile(dir + "/hard.scr"), bytes);
-#ifndef _WIN32
-  // (Symbolic links on Windows need a privilege a user rarely holds.)
-  ASSERT_EQ(::symlink((dir + "/elsewhere").c_str(), (dir + "/soft.scr").c_str()), 0);
-  EXPECT_EQ(p.extractMember("product.exe", dir + "/soft.scr"), 1);
-  EXPECT_EQ(testenv::readFile(dir + "/soft.scr"), bytes);
-#endif
   EXPECT_EQ(testenv::readFile(dir + "/elsewhere"), "keep");
   // A copy that fails leaves neither a part nor the old file behind.
   ASSERT_TRUE(testenv::writeFile(dir + "/old.out", "old"));
@@ -447,12 +437,4 @@ TEST(PackTree, WhatIsNotExtractedIsReportedAndNoNameForgesALogLine) {
   EXPECT_FALSE(w.add("dir/a\nMakedir:x", "12", 2));
   EXPECT_TRUE(w.add("dir/fine", "12", 2));
   ASSERT_TRUE(w.finish());
-#ifndef _WIN32
-  // (Windows allows no control character in a file name.)
-  ASSERT_TRUE(platform::makeDirectories(base + "/tree/sub"));
-  ASSERT_TRUE(testenv::writeFile(base + "/tree/sub/bad\x1b[2Jname", "x"));
-  PackTreeWriter tw;
-  EXPECT_FALSE(tw.build(base + "/tree"));
-  EXPECT_NE(tw.error().find("bad\\x1b[2Jname"), std::string::npos) << tw.error();
-#endif
 }

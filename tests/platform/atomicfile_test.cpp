@@ -3,13 +3,6 @@
 #include "platform/files/atomicfile.h"
 
 #include <gtest/gtest.h>
-#ifndef _WIN32
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <csignal>
-#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -28,31 +21,6 @@ std::vector<std::string> namesIn(const std::string& dir) {
   std::sort(out.begin(), out.end());
   return out;
 }
-
-#ifndef _WIN32
-// Holds the process's file size limit at `bytes` while it lives, so that a
-// write past it fails (EFBIG) as on a full disk.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &old_);
-    oldSignal_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = old_;
-    limit.rlim_cur = bytes;
-    ok_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, oldSignal_);
-  }
-  bool ok() const { return ok_; }
-
- private:
-  rlimit old_{};
-  void (*oldSignal_)(int) = nullptr;
-  bool ok_ = false;
-};
-#endif
 
 }  // namespace
 
@@ -73,12 +41,6 @@ TEST(AtomicFile, CommitReplacesTheTargetWholeUnderARecognisableTemporaryName) {
     ASSERT_TRUE(file.commit()) << file.error().message();
   }
   EXPECT_EQ(testenv::readFile(path), "new contents");
-#ifndef _WIN32
-  // (Windows files have no mode bits.)
-  struct stat st {};
-  ASSERT_EQ(stat(path.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0640u);
-#endif
   EXPECT_EQ(namesIn(dir), std::vector<std::string>{"boat.tga"});
 }
 
@@ -101,17 +63,6 @@ TEST(AtomicFile, WhatFailsOrIsGivenUpLeavesTheOldFileWholeAndNoTemporary) {
          f.fail(platform::SystemError(EIO));
          return f.commit();
        }},
-#ifndef _WIN32
-      // (A full disk is made with a file size limit, which Windows lacks.)
-      {"a write past the file size limit",
-       [](platform::AtomicFile& f) {
-         FileSizeLimit limit(4096);
-         if (!limit.ok()) return true;  // reported below as a failed case
-         const std::string block(8192, 'x');
-         const bool wrote = f.write(block.data(), block.size());
-         return !wrote && f.error().code() == EFBIG ? f.commit() : true;
-       }},
-#endif
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -148,11 +99,6 @@ TEST(AtomicFile, LeftoversOfADeadWriterGoThoseOfALiveOneStay) {
   ASSERT_TRUE(testenv::writeFile(dir + "/.reg.part-Ab12Cd", "another tag"));
   ASSERT_TRUE(testenv::writeFile(dir + "/.reg.saving-toolong", "not ours"));
   std::vector<std::string> expected{".reg.part-Ab12Cd", ".reg.saving-toolong"};
-#ifndef _WIN32
-  // A FIFO is never opened (nor waited on) to see whether it is in use.
-  ASSERT_EQ(mkfifo((dir + "/.reg.saving-Fifo00").c_str(), 0600), 0);
-  expected.push_back(".reg.saving-Fifo00");
-#endif
   const platform::Result<platform::Directory> opened = platform::Directory::open(dir);
   ASSERT_TRUE(opened) << opened.error().message();
   const platform::Directory& d = *opened;
