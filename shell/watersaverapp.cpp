@@ -99,11 +99,34 @@ void WaterSaverApp::prepareUnitScene(uint32_t unit) {
   if (mode == RunMode::configure || unit >= static_cast<uint32_t>(kSceneSlots) || sceneSlots_[unit]) return;
   Config& config = Config::ensureInstance();
   auto scene = std::make_unique<WaterScene>();
-  const PlayList images = config.images.drawPlayList();
-  scene->initialise(images.data(), config.images.randomizeOrder != 0, config.water);
+  if (!imageList_ && !imageDrawing_) {
+    imagesInRandomOrder_ = config.images.randomizeOrder != 0;
+    imageDrawing_ = std::make_unique<PlayListDrawing>(config.images, PlayListDrawing::Walk::onWorker);
+  }
+  if (const PlayList* images = gatheredImageList(false)) {
+    scene->initialise(images->data(), imagesInRandomOrder_, config.water);
+  } else {
+    scene->initialise(nullptr, imagesInRandomOrder_, config.water);
+    scene->awaitImageList();
+  }
   if (desktopSnapshotTaken) scene->offerDesktopPicture(desktopSnapshot);
   scene->profile = profile;
   sceneSlots_[unit] = std::move(scene);
+}
+
+const PlayList* WaterSaverApp::gatheredImageList(bool wait) {
+  if (!imageList_ && imageDrawing_ && (wait || imageDrawing_->gathered())) {
+    imageList_ = imageDrawing_->finish();
+    imageDrawing_.reset();
+  }
+  return imageList_ ? &*imageList_ : nullptr;
+}
+
+void WaterSaverApp::waitForImageList() {
+  const PlayList* images = gatheredImageList(true);
+  if (!images) return;
+  for (auto& scene : sceneSlots_)
+    if (scene && scene->awaitingImageList()) scene->takeImageList(images->data(), imagesInRandomOrder_);
 }
 
 void WaterSaverApp::selectUnitScene(uint32_t unit) {
@@ -173,6 +196,11 @@ HRESULT WaterSaverApp::render() {
   device->SetVertexShader(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_TEX1);
   device->SetRenderState(D3DRS_ZENABLE, FALSE);
   const float dt = static_cast<float>(frameClock().elapsedSeconds);
+  // Each scene takes the gathered list on its own unit's turn, with its
+  // own device current.
+  if (currentScene_ && currentScene_->awaitingImageList())
+    if (const PlayList* images = gatheredImageList(false))
+      currentScene_->takeImageList(images->data(), imagesInRandomOrder_);
   if (currentScene_)
     currentScene_->drawScene(dt);
   else

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,8 @@
 #include "player/soundcardoutput.h"
 #include "shellrig.h"
 #include "source/config.h"
+#include "source/configfilelist.h"
+#include "tests/common/testenv.h"
 #include "tests/common/testenv_os.h"
 
 using namespace shelltest;
@@ -412,4 +417,84 @@ TEST_F(WaterApplication, TheDesktopIsTakenBeforeAnyWindowAndNeverForAPreview) {
   auto preview = makeApp("/p 4242");
   preview->create({});
   EXPECT_EQ(windowsAtCapture.size(), 1u);
+}
+
+// An image list over a slow drive: its folders are walked on a worker while
+// the water runs over the desktop; once the walk is done the scene takes
+// the list, in the order the list has always given.
+TEST_F(WaterApplication, TheWaterRunsWhileTheImageListIsGathered) {
+  const std::string dir = testenv::freshDir("photos");
+  for (const char* name : {"b.jpg", "a.jpg", "c.png"}) ASSERT_TRUE(testenv::writeFile(dir + "/" + name, "x"));
+  config.images.listEnabled = 1;
+  config.images.clearLists();
+  config.images.dirList.append(dir);
+  config.images.playMode = ConfigFileList::kSelectedDirectories;
+  config.images.selectedDirs[0] = 0;
+  config.images.randomizeOrder = 0;
+  config.images.includeSubfolders = true;
+  ConfigFileList copy = config.images;
+  const std::vector<std::string> expected = copy.drawPlayList().paths();
+  ASSERT_EQ(expected.size(), 3u);
+
+  platform::setDesktopSource([] {
+    platform::DesktopPicture d;
+    d.width = 640;
+    d.height = 480;
+    d.rgb.assign(640 * 480 * 3, 0x44);
+    return std::optional<platform::DesktopPicture>(std::move(d));
+  });
+  // The drive answers only when the test lets it; should the walk hold up
+  // the test itself, it answers after a while so that the test can fail.
+  std::mutex lock;
+  std::condition_variable changed;
+  bool entered = false, released = false, timedOut = false;
+  FolderLister previous =
+      setFolderLister([&](const std::string& folder, std::string_view pattern, std::vector<platform::DirEntry>& out) {
+        std::unique_lock<std::mutex> hold(lock);
+        entered = true;
+        changed.notify_all();
+        if (!changed.wait_for(hold, std::chrono::seconds(5), [&] { return released; })) timedOut = true;
+        hold.unlock();
+        return platform::listDirectory(folder, pattern, out);
+      });
+  struct Restore {
+    FolderLister previous;
+    ~Restore() { setFolderLister(std::move(previous)); }
+  } restore{std::move(previous)};
+
+  rig.addAdapter(0);
+  auto app = makeApp("/t");
+  app->create({});
+  app->startDevices();
+  {
+    std::unique_lock<std::mutex> hold(lock);
+    ASSERT_TRUE(changed.wait_for(hold, std::chrono::seconds(10), [&] { return entered; }));
+  }
+  WaterScene* scene = app->currentScene();
+  ASSERT_NE(scene, nullptr);
+  ASSERT_TRUE(scene->restored());
+  EXPECT_TRUE(scene->awaitingImageList());
+  EXPECT_TRUE(scene->upperSet()->hasPicture()) << "the desktop is shown meanwhile";
+  for (int frame = 0; frame < 5; ++frame) {
+    frameClock().elapsedSeconds = 0.05;
+    app->render();
+  }
+  int frames = 0;
+  for (const auto* call : device().callsNamed("DrawIndexedPrimitiveUP"))
+    if (call->vertexShader == 0x42) ++frames;
+  EXPECT_EQ(frames, 5);
+  EXPECT_EQ(scene->images().count(), 0u);
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    EXPECT_FALSE(timedOut) << "the walk held up the saver";
+    released = true;
+  }
+  changed.notify_all();
+  EXPECT_TRUE(testenv::waitUntil(
+      [&] {
+        app->render();
+        return !scene->awaitingImageList();
+      },
+      std::chrono::seconds(10), std::chrono::milliseconds(1)));
+  EXPECT_EQ(scene->images().paths, expected);
 }

@@ -65,6 +65,8 @@ bool HeadlessSaver::open(int width, int height, std::shared_ptr<const RgbPicture
   GetClientRect(window_, &app.renderRect);
 
   app.prepareUnitScene(0);
+  // Renders are repeatable: the scene starts with its whole list.
+  app.waitForImageList();
   app.selectUnit(0);
   if (FAILED(app.initDeviceObjects())) return fail("the device objects could not be made");
   unit.objectsInitialized = true;
