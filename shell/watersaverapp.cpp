@@ -139,19 +139,26 @@ HRESULT WaterSaverApp::initDeviceObjects() {
   // units and a re-creation after a refused password keep it running
   // rather than starting the list over.
   Config& config = Config::ensureInstance();
-  if (config.mp3.listEnabled && !musicRequested_) {
-    const PlayList songs = config.mp3.drawPlayList();
-    if (songs && songs.count() > 0) {
-      musicRequested_ = true;
-      SoundCardOutput::setProcessWindow(mainWindow);
-      if (musicStarter)
-        music_ = musicStarter(songs.data());
-      else
-        music_ = MusicController::startMusic(songs.data());
-    }
-  }
+  if (config.mp3.listEnabled && !musicRequested_ && !songDrawing_)
+    songDrawing_ = std::make_unique<PlayListDrawing>(config.mp3, PlayListDrawing::Walk::onWorker);
+  startGatheredMusic(false);
   return S_OK;
 }
+
+void WaterSaverApp::startGatheredMusic(bool wait) {
+  if (!songDrawing_ || (!wait && !songDrawing_->gathered())) return;
+  const PlayList songs = songDrawing_->finish();
+  songDrawing_.reset();
+  if (!songs || songs.count() == 0) return;
+  musicRequested_ = true;
+  SoundCardOutput::setProcessWindow(mainWindow);
+  if (musicStarter)
+    music_ = musicStarter(songs.data());
+  else
+    music_ = MusicController::startMusic(songs.data());
+}
+
+void WaterSaverApp::waitForSongList() { startGatheredMusic(true); }
 
 HRESULT WaterSaverApp::restoreDeviceObjects() {
   if (!currentDevice) return S_OK;
@@ -187,6 +194,8 @@ HRESULT WaterSaverApp::frameMove() {
         if (!isNull(monitors[m].window) && monitors[m].window != mainWindow) ShowWindow(monitors[m].window, SW_SHOWNA);
   }
   frameClock().tick();
+  // The music starts once its list has been gathered.
+  startGatheredMusic(false);
   return S_OK;
 }
 
@@ -228,7 +237,8 @@ HRESULT WaterSaverApp::deleteDeviceObjects() {
 }
 
 HRESULT WaterSaverApp::finalCleanup() {
-  // The saver has ended: so does its music.
+  // The saver has ended: so does its music, and the walk of its list.
+  songDrawing_.reset();
   music_.reset();
   return S_OK;
 }

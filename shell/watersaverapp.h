@@ -51,6 +51,9 @@ class WaterSaverApp : public SaverApp {
   // scene waiting for it (before any is restored, so that a run with a
   // fixed seed draws as ever: the frame renderer).
   void waitForImageList();
+  // Waits until the song list has been gathered and starts the music with
+  // it (the frame renderer, the tests).
+  void waitForSongList();
 
   // The scene of the current unit (null when it has none).
   WaterScene* currentScene() const { return currentScene_; }
@@ -92,4 +95,8 @@ class WaterSaverApp : public SaverApp {
   bool imagesInRandomOrder_ = false;
   // The gathered list, once the walk is done (finished on this thread).
   const PlayList* gatheredImageList(bool wait);
+  // The song list, walked on a worker as the image list is; the music
+  // starts on the first frame after it is gathered.
+  std::unique_ptr<PlayListDrawing> songDrawing_;
+  void startGatheredMusic(bool wait);
 };

@@ -322,6 +322,9 @@ TEST_F(WaterApplication, MusicStartsOnceWithTheListAndTheFirstWindow) {
     app->create({});
     app->startDevices();
     app->initDeviceObjects();  // as after a re-creation: the music plays on
+    app->waitForSongList();
+    app->initDeviceObjects();
+    app->waitForSongList();
     if (enabled) {
       EXPECT_EQ(app->songLists, std::vector<std::string>{"/music/one.mp3;"});
       EXPECT_EQ(SoundCardOutput::processWindow(), app->mainWindow);
@@ -370,6 +373,7 @@ TEST_F(WaterApplication, LockerOptionsOverrideTheSettingsOnlyWhileSaving) {
     app->startDevices();
     ASSERT_NE(app->currentScene(), nullptr);
     EXPECT_EQ(app->currentScene()->settings().waterFlags, c.flagsAfter);
+    app->waitForSongList();
     EXPECT_EQ(app->songLists.size(), c.musicAfter ? 1u : 0u);
   }
 }
@@ -419,12 +423,21 @@ TEST_F(WaterApplication, TheDesktopIsTakenBeforeAnyWindowAndNeverForAPreview) {
   EXPECT_EQ(windowsAtCapture.size(), 1u);
 }
 
-// An image list over a slow drive: its folders are walked on a worker while
-// the water runs over the desktop; once the walk is done the scene takes
-// the list, in the order the list has always given.
-TEST_F(WaterApplication, TheWaterRunsWhileTheImageListIsGathered) {
+// Lists over a slow drive: their folders are walked on workers while the
+// water runs over the desktop; once the walk is done the scene takes the
+// image list, in the order the list has always given, and the music starts.
+TEST_F(WaterApplication, TheWaterRunsWhileTheListsAreGathered) {
   const std::string dir = testenv::freshDir("photos");
   for (const char* name : {"b.jpg", "a.jpg", "c.png"}) ASSERT_TRUE(testenv::writeFile(dir + "/" + name, "x"));
+  const std::string songs = testenv::freshDir("songs");
+  ASSERT_TRUE(testenv::writeFile(songs + "/one.mp3", "x"));
+  config.mp3.listEnabled = 1;
+  config.mp3.clearLists();
+  config.mp3.dirList.append(songs);
+  config.mp3.setExtensions(".mp3", nullptr, nullptr);
+  config.mp3.playMode = ConfigFileList::kAllFilesRandomly;
+  config.mp3.randomizeOrder = 0;
+  config.mp3.includeSubfolders = true;
   config.images.listEnabled = 1;
   config.images.clearLists();
   config.images.dirList.append(dir);
@@ -435,6 +448,9 @@ TEST_F(WaterApplication, TheWaterRunsWhileTheImageListIsGathered) {
   ConfigFileList copy = config.images;
   const std::vector<std::string> expected = copy.drawPlayList().paths();
   ASSERT_EQ(expected.size(), 3u);
+  copy = config.mp3;
+  const std::vector<std::string> expectedSongs = copy.drawPlayList().paths();
+  ASSERT_EQ(expectedSongs.size(), 1u);
 
   platform::setDesktopSource([] {
     platform::DesktopPicture d;
@@ -447,11 +463,12 @@ TEST_F(WaterApplication, TheWaterRunsWhileTheImageListIsGathered) {
   // the test itself, it answers after a while so that the test can fail.
   std::mutex lock;
   std::condition_variable changed;
-  bool entered = false, released = false, timedOut = false;
+  int entered = 0;
+  bool released = false, timedOut = false;
   FolderLister previous =
       setFolderLister([&](const std::string& folder, std::string_view pattern, std::vector<platform::DirEntry>& out) {
         std::unique_lock<std::mutex> hold(lock);
-        entered = true;
+        ++entered;
         changed.notify_all();
         if (!changed.wait_for(hold, std::chrono::seconds(5), [&] { return released; })) timedOut = true;
         hold.unlock();
@@ -468,7 +485,8 @@ TEST_F(WaterApplication, TheWaterRunsWhileTheImageListIsGathered) {
   app->startDevices();
   {
     std::unique_lock<std::mutex> hold(lock);
-    ASSERT_TRUE(changed.wait_for(hold, std::chrono::seconds(10), [&] { return entered; }));
+    ASSERT_TRUE(changed.wait_for(hold, std::chrono::seconds(10), [&] { return entered == 2; }))
+        << "both walks are under way";
   }
   WaterScene* scene = app->currentScene();
   ASSERT_NE(scene, nullptr);
@@ -476,6 +494,7 @@ TEST_F(WaterApplication, TheWaterRunsWhileTheImageListIsGathered) {
   EXPECT_TRUE(scene->awaitingImageList());
   EXPECT_TRUE(scene->upperSet()->hasPicture()) << "the desktop is shown meanwhile";
   for (int frame = 0; frame < 5; ++frame) {
+    app->frameMove();
     frameClock().elapsedSeconds = 0.05;
     app->render();
   }
@@ -484,6 +503,7 @@ TEST_F(WaterApplication, TheWaterRunsWhileTheImageListIsGathered) {
     if (call->vertexShader == 0x42) ++frames;
   EXPECT_EQ(frames, 5);
   EXPECT_EQ(scene->images().count(), 0u);
+  EXPECT_TRUE(app->songLists.empty());
   {
     std::lock_guard<std::mutex> hold(lock);
     EXPECT_FALSE(timedOut) << "the walk held up the saver";
@@ -492,9 +512,11 @@ TEST_F(WaterApplication, TheWaterRunsWhileTheImageListIsGathered) {
   changed.notify_all();
   EXPECT_TRUE(testenv::waitUntil(
       [&] {
+        app->frameMove();
         app->render();
-        return !scene->awaitingImageList();
+        return !scene->awaitingImageList() && !app->songLists.empty();
       },
       std::chrono::seconds(10), std::chrono::milliseconds(1)));
   EXPECT_EQ(scene->images().paths, expected);
+  EXPECT_EQ(app->songLists, std::vector<std::string>{expectedSongs[0] + ";"});
 }

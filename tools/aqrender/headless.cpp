@@ -69,6 +69,7 @@ bool HeadlessSaver::open(int width, int height, std::shared_ptr<const RgbPicture
   app.waitForImageList();
   app.selectUnit(0);
   if (FAILED(app.initDeviceObjects())) return fail("the device objects could not be made");
+  app.waitForSongList();
   unit.objectsInitialized = true;
   if (FAILED(app.restoreDeviceObjects())) return fail("the device objects could not be restored");
   unit.objectsRestored = true;
