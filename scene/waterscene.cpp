@@ -27,15 +27,35 @@ WaterScene::~WaterScene() { destroy(); }
 void WaterScene::initialise(const char* playList, bool randomOrder, const ConfigWater& settings) {
   settings_ = settings;
   speedFactor = static_cast<float>(settings_.animationSpeed) * kSpeedPerUnit + kSpeedBase;
+  useImageList(playList, randomOrder);
+  if (settings_.waterFlags & ConfigWater::boat) boat_ = std::make_unique<Boat>();
+}
+
+void WaterScene::useImageList(const char* playList, bool randomOrder) {
   auto list = std::make_shared<ImageList>();
   list->paths = splitPlayList(playList);
   list->randomOrder = randomOrder;
   processImageList() = list;
   images_ = std::move(list);
-  if (settings_.waterFlags & ConfigWater::boat) boat_ = std::make_unique<Boat>();
+}
+
+void WaterScene::awaitImageList() {
+  images_ = std::make_shared<ImageList>();
+  awaitingList_ = true;
+}
+
+void WaterScene::takeImageList(const char* playList, bool randomOrder) {
+  useImageList(playList, randomOrder);
+  awaitingList_ = false;
+  if (!restored()) return;
+  preparer_.drop();
+  showInitialPictures();
+  if (std::exchange(stepHeld_, false)) advanceSlideshow();
 }
 
 const ImageList& WaterScene::images() {
+  // Another scene's list is not this one's while it waits for its own.
+  if (awaitingList_ && images_) return *images_;
   if (processImageList()) images_ = processImageList();
   if (!images_) images_ = std::make_shared<ImageList>();
   return *images_;
@@ -254,6 +274,11 @@ void WaterScene::showInitialPictures() {
 
 void WaterScene::advanceSlideshow() {
   if (!surface_ || !lowerSet_ || !upperSet_) return;
+  if (awaitingList_) {
+    // Nothing to reveal yet: the step is taken when the list comes.
+    stepHeld_ = true;
+    return;
+  }
   if (surface_->startTransition() != 0) return;
   // The picture just revealed is now the upper one.
   std::swap(lowerSet_, upperSet_);

@@ -41,6 +41,15 @@ class WaterScene {
   // play list (a double-NUL list of picture paths, or none) as the image
   // list in use.
   void initialise(const char* playList, bool randomOrder, const ConfigWater& settings);
+  // The play list is still being gathered: until takeImageList the scene
+  // shows what it has (the desktop, or nothing) and the slideshow holds
+  // its steps.
+  void awaitImageList();
+  bool awaitingImageList() const { return awaitingList_; }
+  // The gathered play list becomes the image list in use; a restored scene
+  // shows its initial pictures from it at once, and takes a step the
+  // slideshow held meanwhile.
+  void takeImageList(const char* playList, bool randomOrder);
   // Builds everything that lives on the device: the boat's texture, the two
   // tile sets, the surface for the window's client size (1024 x 768 without
   // a window), the camera and transforms, the initial pictures.  Outside a
@@ -96,6 +105,7 @@ class WaterScene {
   float smoothedStep() const { return smootherSum_ * (1.0f / kSmootherLength); }
 
  private:
+  void useImageList(const char* playList, bool randomOrder);
   bool loadPictureFile(const std::string& path, TileSet& tiles);
   bool loadDesktopPicture(TileSet& tiles);
   bool uploadFitted(const uint8_t* rgb, int width, int height, TileSet& tiles);
@@ -116,6 +126,8 @@ class WaterScene {
   std::shared_ptr<const ImageList> images_;
   std::shared_ptr<const RgbPicture> desktop_;
   bool desktopOffered_ = false;
+  bool awaitingList_ = false;
+  bool stepHeld_ = false;
   std::array<float, kSmootherLength> smootherRing_{};
   int smootherPosition_ = 0;
   float smootherSum_ = 0.0f;

@@ -4,6 +4,7 @@
 #   scripts/test.sh --sanitize      AddressSanitizer + UndefinedBehaviorSanitizer in build-asan/
 #   scripts/test.sh --thread        ThreadSanitizer in build-tsan/ (the music engine's tests)
 #   scripts/test.sh --windows       the Windows cross-build in build-win/, its tests under wine
+#   scripts/test.sh --release       the decoder's tests built -O3 (Release) in build-rel/
 # Extra arguments after the mode go to ctest (for example -L pack).
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -11,6 +12,7 @@ mode=normal
 case "${1:-}" in
   --sanitize) mode=asan; shift ;;
   --thread) mode=tsan; shift ;;
+  --release) mode=release; shift ;;
   --windows) shift; exec "$here/scripts/test-windows.sh" "$@" ;;
 esac
 
@@ -25,6 +27,12 @@ case "$mode" in
         labels=(-L 'player|platform'
                 -E '^(RenderTest|SdlWindowsTest|X11[A-Za-z]*Test|DesktopTest|GtkDialogsTest|Draw2dTest)[.]|^WindowsTest[.]ErrorBox')
         export LM_TARGETS="test_player test_platform" ;;
+  # The vector kernels and the conversions are where -O3 and -O2 part ways
+  # (a kernel that left a sample unwritten passed at -O2 only); the whole
+  # suite in Release passes as well, but costs CI a full build.
+  release) build="$here/build-rel"; cmake_args=(-DLM_WERROR=ON -DCMAKE_BUILD_TYPE=Release -DLM_BUILD_BENCH=OFF)
+           labels=(-L mpegaudio)
+           export LM_TARGETS="test_mpegaudio" ;;
 esac
 
 "$here/scripts/setup.sh" "$build" "${cmake_args[@]}"

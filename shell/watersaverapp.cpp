@@ -99,11 +99,34 @@ void WaterSaverApp::prepareUnitScene(uint32_t unit) {
   if (mode == RunMode::configure || unit >= static_cast<uint32_t>(kSceneSlots) || sceneSlots_[unit]) return;
   Config& config = Config::ensureInstance();
   auto scene = std::make_unique<WaterScene>();
-  const PlayList images = config.images.drawPlayList();
-  scene->initialise(images.data(), config.images.randomizeOrder != 0, config.water);
+  if (!imageList_ && !imageDrawing_) {
+    imagesInRandomOrder_ = config.images.randomizeOrder != 0;
+    imageDrawing_ = std::make_unique<PlayListDrawing>(config.images, PlayListDrawing::Walk::onWorker);
+  }
+  if (const PlayList* images = gatheredImageList(false)) {
+    scene->initialise(images->data(), imagesInRandomOrder_, config.water);
+  } else {
+    scene->initialise(nullptr, imagesInRandomOrder_, config.water);
+    scene->awaitImageList();
+  }
   if (desktopSnapshotTaken) scene->offerDesktopPicture(desktopSnapshot);
   scene->profile = profile;
   sceneSlots_[unit] = std::move(scene);
+}
+
+const PlayList* WaterSaverApp::gatheredImageList(bool wait) {
+  if (!imageList_ && imageDrawing_ && (wait || imageDrawing_->gathered())) {
+    imageList_ = imageDrawing_->finish();
+    imageDrawing_.reset();
+  }
+  return imageList_ ? &*imageList_ : nullptr;
+}
+
+void WaterSaverApp::waitForImageList() {
+  const PlayList* images = gatheredImageList(true);
+  if (!images) return;
+  for (auto& scene : sceneSlots_)
+    if (scene && scene->awaitingImageList()) scene->takeImageList(images->data(), imagesInRandomOrder_);
 }
 
 void WaterSaverApp::selectUnitScene(uint32_t unit) {
@@ -116,19 +139,26 @@ HRESULT WaterSaverApp::initDeviceObjects() {
   // units and a re-creation after a refused password keep it running
   // rather than starting the list over.
   Config& config = Config::ensureInstance();
-  if (config.mp3.listEnabled && !musicRequested_) {
-    const PlayList songs = config.mp3.drawPlayList();
-    if (songs && songs.count() > 0) {
-      musicRequested_ = true;
-      SoundCardOutput::setProcessWindow(mainWindow);
-      if (musicStarter)
-        music_ = musicStarter(songs.data());
-      else
-        music_ = MusicController::startMusic(songs.data());
-    }
-  }
+  if (config.mp3.listEnabled && !musicRequested_ && !songDrawing_)
+    songDrawing_ = std::make_unique<PlayListDrawing>(config.mp3, PlayListDrawing::Walk::onWorker);
+  startGatheredMusic(false);
   return S_OK;
 }
+
+void WaterSaverApp::startGatheredMusic(bool wait) {
+  if (!songDrawing_ || (!wait && !songDrawing_->gathered())) return;
+  const PlayList songs = songDrawing_->finish();
+  songDrawing_.reset();
+  if (!songs || songs.count() == 0) return;
+  musicRequested_ = true;
+  SoundCardOutput::setProcessWindow(mainWindow);
+  if (musicStarter)
+    music_ = musicStarter(songs.data());
+  else
+    music_ = MusicController::startMusic(songs.data());
+}
+
+void WaterSaverApp::waitForSongList() { startGatheredMusic(true); }
 
 HRESULT WaterSaverApp::restoreDeviceObjects() {
   if (!currentDevice) return S_OK;
@@ -164,6 +194,8 @@ HRESULT WaterSaverApp::frameMove() {
         if (!isNull(monitors[m].window) && monitors[m].window != mainWindow) ShowWindow(monitors[m].window, SW_SHOWNA);
   }
   frameClock().tick();
+  // The music starts once its list has been gathered.
+  startGatheredMusic(false);
   return S_OK;
 }
 
@@ -173,6 +205,11 @@ HRESULT WaterSaverApp::render() {
   device->SetVertexShader(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_TEX1);
   device->SetRenderState(D3DRS_ZENABLE, FALSE);
   const float dt = static_cast<float>(frameClock().elapsedSeconds);
+  // Each scene takes the gathered list on its own unit's turn, with its
+  // own device current.
+  if (currentScene_ && currentScene_->awaitingImageList())
+    if (const PlayList* images = gatheredImageList(false))
+      currentScene_->takeImageList(images->data(), imagesInRandomOrder_);
   if (currentScene_)
     currentScene_->drawScene(dt);
   else
@@ -200,7 +237,8 @@ HRESULT WaterSaverApp::deleteDeviceObjects() {
 }
 
 HRESULT WaterSaverApp::finalCleanup() {
-  // The saver has ended: so does its music.
+  // The saver has ended: so does its music, and the walk of its list.
+  songDrawing_.reset();
   music_.reset();
   return S_OK;
 }

@@ -8,11 +8,13 @@
 // the product's registry key.
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "scene/pictures.h"
 #include "scene/renderer.h"
 #include "scene/waterscene.h"
 #include "shell/saverapp.h"
+#include "source/configfilelist.h"
 
 class MusicController;
 
@@ -44,6 +46,14 @@ class WaterSaverApp : public SaverApp {
 
   // Resets unit 0's device after the window changed size (windowed modes).
   void resetWindowedDevice();
+
+  // Waits until the image list has been gathered and hands it to every
+  // scene waiting for it (before any is restored, so that a run with a
+  // fixed seed draws as ever: the frame renderer).
+  void waitForImageList();
+  // Waits until the song list has been gathered and starts the music with
+  // it (the frame renderer, the tests).
+  void waitForSongList();
 
   // The scene of the current unit (null when it has none).
   WaterScene* currentScene() const { return currentScene_; }
@@ -77,4 +87,16 @@ class WaterSaverApp : public SaverApp {
   uint32_t currentUnit_ = 0;
   std::unique_ptr<MusicController> music_;
   bool musicRequested_ = false;
+  // The image list, drawn once per run and shared by every unit's scene:
+  // its folders are walked on a worker, so that a list over a large tree or
+  // a slow drive never holds up the water.
+  std::unique_ptr<PlayListDrawing> imageDrawing_;
+  std::optional<PlayList> imageList_;
+  bool imagesInRandomOrder_ = false;
+  // The gathered list, once the walk is done (finished on this thread).
+  const PlayList* gatheredImageList(bool wait);
+  // The song list, walked on a worker as the image list is; the music
+  // starts on the first frame after it is gathered.
+  std::unique_ptr<PlayListDrawing> songDrawing_;
+  void startGatheredMusic(bool wait);
 };

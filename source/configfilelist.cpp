@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <set>
+#include <utility>
 
 #include "platform/files/dirfiles.h"
 #include "platform/files/files.h"
@@ -187,20 +189,39 @@ size_t ConfigFileList::walkFileLimit() const {
   return std::max<size_t>(size_t(std::max<int32_t>(maxFiles, 0)) * 10, 10000);
 }
 
-std::vector<WalkedFolder> walkFolders(const std::string& top, const std::vector<std::string>& patterns,
-                                      size_t fileLimit, size_t nameLimit) {
+namespace {
+
+std::mutex listerLock;
+FolderLister& currentLister() {
+  static FolderLister lister;
+  return lister;
+}
+
+FolderLister folderLister() {
+  std::lock_guard<std::mutex> hold(listerLock);
+  if (currentLister()) return currentLister();
+  return [](const std::string& dir, std::string_view pattern, std::vector<platform::DirEntry>& out) {
+    return platform::listDirectory(dir, pattern, out);
+  };
+}
+
+bool stopped(const std::atomic<bool>* stop) { return stop && stop->load(std::memory_order_relaxed); }
+
+std::vector<WalkedFolder> walkTree(const FolderLister& list, const std::string& top,
+                                   const std::vector<std::string>& patterns, size_t fileLimit, size_t nameLimit,
+                                   const std::atomic<bool>* stop) {
   std::vector<WalkedFolder> out;
   std::set<std::string> entered;  // folders by their resolved path
   size_t files = 0, names = 0;
   // Depth first without recursion: a deep tree can't exhaust the stack.
   std::vector<std::string> pending{top};
-  while (!pending.empty() && files < fileLimit && names < nameLimit) {
+  while (!pending.empty() && files < fileLimit && names < nameLimit && !stopped(stop)) {
     const std::string dir = std::move(pending.back());
     pending.pop_back();
     const std::string real = platform::resolvedPath(dir);
     if (real.empty() || !entered.insert(real).second) continue;
     std::vector<platform::DirEntry> entries;
-    if (!platform::listDirectory(dir, "*", entries)) continue;
+    if (!list(dir, "*", entries)) continue;
     std::sort(entries.begin(), entries.end(),
               [](const platform::DirEntry& a, const platform::DirEntry& b) { return a.name < b.name; });
     WalkedFolder folder{dir, {}};
@@ -226,27 +247,86 @@ std::vector<WalkedFolder> walkFolders(const std::string& top, const std::vector<
   return out;
 }
 
-PlayList ConfigFileList::drawPlayList() {
-  if (listEnabled == 0) return PlayList();
-  if (playMode == kRandom) playMode = (platform::rand() & 7) + 1;  // kept for later drawings and saves
-  const int32_t mode = playMode;
-  if (mode < kRandom || mode > kAllFilesRandomly) return PlayList();
+}  // namespace
 
-  const std::vector<size_t> chosen = chooseDirectories(mode);
+FolderLister setFolderLister(FolderLister lister) {
+  std::lock_guard<std::mutex> hold(listerLock);
+  return std::exchange(currentLister(), std::move(lister));
+}
+
+std::vector<WalkedFolder> walkFolders(const std::string& top, const std::vector<std::string>& patterns,
+                                      size_t fileLimit, size_t nameLimit, const std::atomic<bool>* stop) {
+  return walkTree(folderLister(), top, patterns, fileLimit, nameLimit, stop);
+}
+
+// What a drawing takes from its list, and what the walk collects.  The
+// walk writes `collected` and `done`; the drawing reads them only once
+// `done` is set (or the worker has been joined).
+struct PlayListDrawing::Gathering {
+  bool present = false;
+  int32_t mode = 0;
+  bool includeSubfolders = false;
+  bool randomizeOrder = false;
+  int32_t maxFiles = 0;
+  size_t walkLimit = 0;
+  std::vector<std::string> directories;  // the chosen ones, in the order chosen
+  std::vector<std::string> files;        // the file list's entries
+  std::vector<std::string> patterns;
+  FolderLister lister;
+  std::atomic<bool> stop{false};
+  std::atomic<bool> done{false};
   Collector collected;
-  const std::vector<std::string> patterns = listPatterns();
-  if (includeSubfolders) {
+};
+
+PlayListDrawing::PlayListDrawing(ConfigFileList& list, Walk walk) : state_(std::make_shared<Gathering>()) {
+  Gathering& g = *state_;
+  g.present = list.listEnabled != 0;
+  if (g.present && list.playMode == ConfigFileList::kRandom)
+    list.playMode = (platform::rand() & 7) + 1;  // kept for later drawings and saves
+  g.mode = list.playMode;
+  if (g.mode < ConfigFileList::kRandom || g.mode > ConfigFileList::kAllFilesRandomly) g.present = false;
+  if (!g.present) {
+    g.done = true;
+    return;
+  }
+  for (size_t d : list.chooseDirectories(g.mode)) g.directories.push_back(list.dirList.at(d));
+  if (g.mode == ConfigFileList::kFileList || g.mode == ConfigFileList::kAllFilesRandomly) {
+    const size_t count = leadingEntries(list.fileList);
+    for (size_t i = 0; i < count; ++i) g.files.push_back(list.fileList.at(i));
+  }
+  g.includeSubfolders = list.includeSubfolders;
+  g.randomizeOrder = list.randomizeOrder != 0;
+  g.maxFiles = list.maxFiles;
+  g.walkLimit = list.walkFileLimit();
+  g.patterns = list.listPatterns();
+  g.lister = folderLister();
+  if (walk == Walk::onWorker)
+    worker_ = std::thread([state = state_] { PlayListDrawing::gatherInto(*state); });
+  else
+    gatherInto(g);
+}
+
+PlayListDrawing::~PlayListDrawing() {
+  state_->stop = true;
+  if (worker_.joinable()) worker_.join();
+}
+
+bool PlayListDrawing::gathered() const { return state_->done.load(std::memory_order_acquire); }
+
+void PlayListDrawing::gatherInto(Gathering& g) {
+  Collector& collected = g.collected;
+  if (g.includeSubfolders) {
     // Each chosen directory's tree is walked once; the play list takes its
     // folders' files extension by extension as a single folder's.
-    const size_t limit = walkFileLimit();
     std::vector<std::vector<WalkedFolder>> trees;
     size_t walked = 0;
-    for (size_t d : chosen) {
-      trees.push_back(walkFolders(dirList.at(d), patterns, limit > walked ? limit - walked : 0, kWalkNameLimit));
+    for (const std::string& dir : g.directories) {
+      trees.push_back(walkTree(g.lister, dir, g.patterns, g.walkLimit > walked ? g.walkLimit - walked : 0,
+                               ConfigFileList::kWalkNameLimit, &g.stop));
       for (const WalkedFolder& f : trees.back()) walked += f.files.size();
     }
     bool full = false;
-    for (const std::string& pattern : patterns) {
+    for (const std::string& pattern : g.patterns) {
       for (const std::vector<WalkedFolder>& tree : trees) {
         for (const WalkedFolder& folder : tree) {
           for (const std::string& name : folder.files) {
@@ -259,11 +339,11 @@ PlayList ConfigFileList::drawPlayList() {
   } else {
     // Extension-major: every directory's files of the first extension come
     // before any file of the second.
-    for (const std::string& pattern : patterns) {
-      for (size_t d : chosen) {
-        const std::string& dir = dirList.at(d);
+    for (const std::string& pattern : g.patterns) {
+      for (const std::string& dir : g.directories) {
+        if (stopped(&g.stop)) break;
         std::vector<platform::DirEntry> entries;
-        if (!platform::listDirectory(dir, pattern, entries)) continue;
+        if (!g.lister(dir, pattern, entries)) continue;
         for (const platform::DirEntry& e : entries) {
           // A folder named "x.jpg" is no picture, and a FIFO or device of
           // that name would hang whoever opens it.
@@ -273,20 +353,26 @@ PlayList ConfigFileList::drawPlayList() {
       }
     }
   }
-  if (mode == kFileList || mode == kAllFilesRandomly) {
-    const size_t files = leadingEntries(fileList);
-    for (size_t i = 0; i < files; ++i)
-      if (!collected.add(fileList.at(i))) break;
-  }
+  for (const std::string& file : g.files)
+    if (!collected.add(file)) break;
+  g.done.store(true, std::memory_order_release);
+}
 
-  std::vector<std::string>& paths = collected.paths();
+PlayList PlayListDrawing::finish() {
+  if (finished_) return PlayList();
+  finished_ = true;
+  if (worker_.joinable()) worker_.join();
+  Gathering& g = *state_;
+  if (!g.present) return PlayList();
+
+  std::vector<std::string>& paths = g.collected.paths();
   std::string out;
   auto emit = [&out](const std::string& p) {
     out += p;
     out += '\0';
   };
-  if (randomizeOrder) {
-    const size_t take = maxFiles <= 0 ? 0 : std::min(size_t(maxFiles), paths.size());
+  if (g.randomizeOrder) {
+    const size_t take = g.maxFiles <= 0 ? 0 : std::min(size_t(g.maxFiles), paths.size());
     for (size_t i : drawFromPool(paths.size(), take)) emit(paths[i]);
   } else {
     for (const std::string& p : paths) emit(p);
@@ -294,5 +380,7 @@ PlayList ConfigFileList::drawPlayList() {
   out += '\0';
   return PlayList(std::move(out));
 }
+
+PlayList ConfigFileList::drawPlayList() { return PlayListDrawing(*this, PlayListDrawing::Walk::here).finish(); }
 
 size_t ConfigFileList::countPlayList() { return drawPlayList().count(); }

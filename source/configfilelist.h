@@ -3,13 +3,18 @@
 // directories, a selection among the directories, up to three file-name
 // extensions, a play mode, a maximum number of files and a "randomize"
 // switch.  drawPlayList turns it into a fresh play list of full paths.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "coms/configbase.h"
+#include "platform/files/files.h"
 #include "source/stringlist.h"
 
 // A drawn play list: a double-NUL list of paths (each followed by a NUL,
@@ -108,7 +113,46 @@ class ConfigFileList : public ConfigBase {
   static constexpr size_t kWalkNameLimit = 1000000;
 
  private:
+  friend class PlayListDrawing;
   std::vector<size_t> chooseDirectories(int32_t mode);
+};
+
+// How a drawing lists a folder: platform::listDirectory, unless a test has
+// put a slow or blocking one in place.  Answers the one it replaces; an
+// empty one puts the platform's back.
+using FolderLister =
+    std::function<bool(const std::string& dir, std::string_view pattern, std::vector<platform::DirEntry>& out)>;
+FolderLister setFolderLister(FolderLister lister);
+
+// One drawing of a play list in two halves, so that the walk of a large
+// tree or of a slow network drive keeps no thread waiting that has other
+// work (the water): the constructor takes the random choices of the
+// directories, the folders are then walked on a worker (or at once), and
+// finish takes the final random choices.  Construct and finish on the same
+// thread: the process-wide generator is then drawn from on that thread
+// only and in the order drawPlayList draws it.  The drawing copies what it
+// needs; the list may change or go meanwhile.
+class PlayListDrawing {
+ public:
+  enum class Walk { here, onWorker };
+  PlayListDrawing(ConfigFileList& list, Walk walk);
+  // Stops the walk at its next folder and waits for the worker.
+  ~PlayListDrawing();
+  PlayListDrawing(const PlayListDrawing&) = delete;
+  PlayListDrawing& operator=(const PlayListDrawing&) = delete;
+
+  // The folders have been walked: finish will not wait.
+  bool gathered() const;
+  // The play list drawPlayList would have given; waits for the walk when it
+  // is not done.  Once only: a second call gives none.
+  PlayList finish();
+
+ private:
+  struct Gathering;
+  static void gatherInto(Gathering& g);
+  std::shared_ptr<Gathering> state_;
+  std::thread worker_;
+  bool finished_ = false;
 };
 
 // The extensions of the picture formats the loader decodes, which a folder
@@ -124,5 +168,6 @@ struct WalkedFolder {
   std::string path;
   std::vector<std::string> files;
 };
+// `stop`, when given, ends the walk early once it is set.
 std::vector<WalkedFolder> walkFolders(const std::string& top, const std::vector<std::string>& patterns,
-                                      size_t fileLimit, size_t nameLimit);
+                                      size_t fileLimit, size_t nameLimit, const std::atomic<bool>* stop = nullptr);

@@ -13,6 +13,7 @@
 #include "platform/files/files.h"
 #include "platform/os/crtrand.h"
 #include "scenetest.h"
+#include "tools/aqrender/pngfile.h"
 
 using namespace scenetest;
 using platform::MemoryTexture;
@@ -85,6 +86,14 @@ TEST(Slideshow, Order) {
   EXPECT_EQ(revealed(0, true, 2), (V{"D", "D", "D"}));
 }
 
+// A PNG file of libpng's making cut short in its pixels: its header whole,
+// three bytes of its compressed data.
+std::string cutPng() {
+  const std::string path = testenv::freshDir("cut") + "/whole.png";
+  EXPECT_TRUE(writePng(path, std::vector<uint32_t>(16 * 16, 0xFF336699u), 16, 16));
+  return testenv::readFile(path).substr(0, 44);
+}
+
 // A list with pictures that cannot be loaded ("x": a file that is no
 // picture): what the upper set shows, the initial picture then one per
 // finished cross-fade ("-" for no picture), and what libjpeg said.
@@ -97,10 +106,7 @@ std::vector<std::string> revealedPassingOver(const std::vector<std::string>& pat
       // In turn: text under a JPEG's name, a PNG cut short in its pixels,
       // a WebP whose data is damaged.
       static const std::string kBroken[] = {
-          "this is not a picture at all, though it says .jpg",
-          std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x10\0\0\0\x10\x08\x02\0\0\0\x90\x91\x68\x36"
-                      "\0\0\0\x20IDATx\x9c\xed",
-                      44),
+          "this is not a picture at all, though it says .jpg", cutPng(),
           std::string("RIFF\x24\0\0\0WEBPVP8L\x18\0\0\0\x2f\x0f\xc0\x03\xff\xff\xff\xff\xff\xff\xff\xff"
                       "\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff",
                       44)};

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,8 @@
 #include "player/soundcardoutput.h"
 #include "shellrig.h"
 #include "source/config.h"
+#include "source/configfilelist.h"
+#include "tests/common/testenv.h"
 #include "tests/common/testenv_os.h"
 
 using namespace shelltest;
@@ -317,6 +322,9 @@ TEST_F(WaterApplication, MusicStartsOnceWithTheListAndTheFirstWindow) {
     app->create({});
     app->startDevices();
     app->initDeviceObjects();  // as after a re-creation: the music plays on
+    app->waitForSongList();
+    app->initDeviceObjects();
+    app->waitForSongList();
     if (enabled) {
       EXPECT_EQ(app->songLists, std::vector<std::string>{"/music/one.mp3;"});
       EXPECT_EQ(SoundCardOutput::processWindow(), app->mainWindow);
@@ -365,6 +373,7 @@ TEST_F(WaterApplication, LockerOptionsOverrideTheSettingsOnlyWhileSaving) {
     app->startDevices();
     ASSERT_NE(app->currentScene(), nullptr);
     EXPECT_EQ(app->currentScene()->settings().waterFlags, c.flagsAfter);
+    app->waitForSongList();
     EXPECT_EQ(app->songLists.size(), c.musicAfter ? 1u : 0u);
   }
 }
@@ -412,4 +421,102 @@ TEST_F(WaterApplication, TheDesktopIsTakenBeforeAnyWindowAndNeverForAPreview) {
   auto preview = makeApp("/p 4242");
   preview->create({});
   EXPECT_EQ(windowsAtCapture.size(), 1u);
+}
+
+// Lists over a slow drive: their folders are walked on workers while the
+// water runs over the desktop; once the walk is done the scene takes the
+// image list, in the order the list has always given, and the music starts.
+TEST_F(WaterApplication, TheWaterRunsWhileTheListsAreGathered) {
+  const std::string dir = testenv::freshDir("photos");
+  for (const char* name : {"b.jpg", "a.jpg", "c.png"}) ASSERT_TRUE(testenv::writeFile(dir + "/" + name, "x"));
+  const std::string songs = testenv::freshDir("songs");
+  ASSERT_TRUE(testenv::writeFile(songs + "/one.mp3", "x"));
+  config.mp3.listEnabled = 1;
+  config.mp3.clearLists();
+  config.mp3.dirList.append(songs);
+  config.mp3.setExtensions(".mp3", nullptr, nullptr);
+  config.mp3.playMode = ConfigFileList::kAllFilesRandomly;
+  config.mp3.randomizeOrder = 0;
+  config.mp3.includeSubfolders = true;
+  config.images.listEnabled = 1;
+  config.images.clearLists();
+  config.images.dirList.append(dir);
+  config.images.playMode = ConfigFileList::kSelectedDirectories;
+  config.images.selectedDirs[0] = 0;
+  config.images.randomizeOrder = 0;
+  config.images.includeSubfolders = true;
+  ConfigFileList copy = config.images;
+  const std::vector<std::string> expected = copy.drawPlayList().paths();
+  ASSERT_EQ(expected.size(), 3u);
+  copy = config.mp3;
+  const std::vector<std::string> expectedSongs = copy.drawPlayList().paths();
+  ASSERT_EQ(expectedSongs.size(), 1u);
+
+  platform::setDesktopSource([] {
+    platform::DesktopPicture d;
+    d.width = 640;
+    d.height = 480;
+    d.rgb.assign(640 * 480 * 3, 0x44);
+    return std::optional<platform::DesktopPicture>(std::move(d));
+  });
+  // The drive answers only when the test lets it; should the walk hold up
+  // the test itself, it answers after a while so that the test can fail.
+  std::mutex lock;
+  std::condition_variable changed;
+  int entered = 0;
+  bool released = false, timedOut = false;
+  FolderLister previous =
+      setFolderLister([&](const std::string& folder, std::string_view pattern, std::vector<platform::DirEntry>& out) {
+        std::unique_lock<std::mutex> hold(lock);
+        ++entered;
+        changed.notify_all();
+        if (!changed.wait_for(hold, std::chrono::seconds(5), [&] { return released; })) timedOut = true;
+        hold.unlock();
+        return platform::listDirectory(folder, pattern, out);
+      });
+  struct Restore {
+    FolderLister previous;
+    ~Restore() { setFolderLister(std::move(previous)); }
+  } restore{std::move(previous)};
+
+  rig.addAdapter(0);
+  auto app = makeApp("/t");
+  app->create({});
+  app->startDevices();
+  {
+    std::unique_lock<std::mutex> hold(lock);
+    ASSERT_TRUE(changed.wait_for(hold, std::chrono::seconds(10), [&] { return entered == 2; }))
+        << "both walks are under way";
+  }
+  WaterScene* scene = app->currentScene();
+  ASSERT_NE(scene, nullptr);
+  ASSERT_TRUE(scene->restored());
+  EXPECT_TRUE(scene->awaitingImageList());
+  EXPECT_TRUE(scene->upperSet()->hasPicture()) << "the desktop is shown meanwhile";
+  for (int frame = 0; frame < 5; ++frame) {
+    app->frameMove();
+    frameClock().elapsedSeconds = 0.05;
+    app->render();
+  }
+  int frames = 0;
+  for (const auto* call : device().callsNamed("DrawIndexedPrimitiveUP"))
+    if (call->vertexShader == 0x42) ++frames;
+  EXPECT_EQ(frames, 5);
+  EXPECT_EQ(scene->images().count(), 0u);
+  EXPECT_TRUE(app->songLists.empty());
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    EXPECT_FALSE(timedOut) << "the walk held up the saver";
+    released = true;
+  }
+  changed.notify_all();
+  EXPECT_TRUE(testenv::waitUntil(
+      [&] {
+        app->frameMove();
+        app->render();
+        return !scene->awaitingImageList() && !app->songLists.empty();
+      },
+      std::chrono::seconds(10), std::chrono::milliseconds(1)));
+  EXPECT_EQ(scene->images().paths, expected);
+  EXPECT_EQ(app->songLists, std::vector<std::string>{expectedSongs[0] + ";"});
 }

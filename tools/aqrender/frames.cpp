@@ -23,7 +23,7 @@
 #include "scene/tileset.h"
 #include "scene/watersurface.h"
 #include "tools/aqrender/devicewindow.h"
-#include "tools/aqrender/storedpng.h"
+#include "tools/aqrender/pngfile.h"
 
 namespace {
 
@@ -211,7 +211,7 @@ int main(int argc, char** argv) {
     std::vector<uint32_t> frame;
     const std::string path = folder + "/" + scene.name + ".png";
     if (!drawScene(device.get(), scene, width, height, surfaceSize, first, second, frame) ||
-        !writeStoredPng(path, frame, width, height)) {
+        !writePng(path, frame, width, height)) {
       std::fprintf(stderr, "aqframes: the %s scene could not be drawn or written\n", scene.name);
       ++failed;
       continue;

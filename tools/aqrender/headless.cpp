@@ -65,8 +65,11 @@ bool HeadlessSaver::open(int width, int height, std::shared_ptr<const RgbPicture
   GetClientRect(window_, &app.renderRect);
 
   app.prepareUnitScene(0);
+  // Renders are repeatable: the scene starts with its whole list.
+  app.waitForImageList();
   app.selectUnit(0);
   if (FAILED(app.initDeviceObjects())) return fail("the device objects could not be made");
+  app.waitForSongList();
   unit.objectsInitialized = true;
   if (FAILED(app.restoreDeviceObjects())) return fail("the device objects could not be restored");
   unit.objectsRestored = true;

@@ -3,17 +3,18 @@
 #include <png.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <memory>
+
+#include "platform/files/files.h"
 
 namespace {
 
-struct FileCloser {
-  void operator()(FILE* f) const {
-    if (f) std::fclose(f);
-  }
-};
+void appendBytes(png_structp png, png_bytep data, png_size_t size) {
+  auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + size);
+}
+
+void noFlush(png_structp) {}
 
 }  // namespace
 
@@ -24,8 +25,6 @@ bool writePng(const std::string& path, const std::vector<uint32_t>& pixels, int 
   };
   if (width <= 0 || height <= 0 || pixels.size() < static_cast<size_t>(width) * height)
     return fail("no picture to write");
-  std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-  if (!file) return fail(std::strerror(errno));
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (!png) return fail("out of memory");
   png_infop info = png_create_info_struct(png);
@@ -34,11 +33,14 @@ bool writePng(const std::string& path, const std::vector<uint32_t>& pixels, int 
     return fail("out of memory");
   }
   std::vector<png_byte> row(static_cast<size_t>(width) * 3);
+  // The file is made in memory and then written whole, so that no
+  // half-written frame is ever left where a comparison would read it.
+  std::vector<uint8_t> encoded;
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    return fail("libpng could not write the file");
+    return fail("libpng could not encode the picture");
   }
-  png_init_io(png, file.get());
+  png_set_write_fn(png, &encoded, appendBytes, noFlush);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
@@ -53,8 +55,7 @@ bool writePng(const std::string& path, const std::vector<uint32_t>& pixels, int 
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  if (std::fflush(file.get()) != 0) return fail(std::strerror(errno));
-  if (std::fclose(file.release()) != 0) return fail(std::strerror(errno));
+  if (!platform::writeFileAtomically(path, encoded.data(), encoded.size())) return fail(std::strerror(errno));
   return true;
 }
 

@@ -23,7 +23,7 @@
 #include "platform/dialog/scripted/host.h"
 #include "platform/dialog/win32/layout.h"
 #include "tests/common/testenv.h"
-#include "tools/aqrender/storedpng.h"
+#include "tools/aqrender/pngfile.h"
 
 // The platform's vocabulary before the system's headers; after them a bare
 // name is the system's (this file is built as the platform's own code).
@@ -720,7 +720,7 @@ void screenshot(platform::HWND d, const std::string& name) {
   const ::RECT r = clientOnScreen(sys(d));
   const std::vector<uint32_t> pixels = capture(r);
   ASSERT_FALSE(pixels.empty());
-  EXPECT_TRUE(writeStoredPng(screenshotPath(name), pixels, r.right - r.left, r.bottom - r.top));
+  EXPECT_TRUE(writePng(screenshotPath(name), pixels, r.right - r.left, r.bottom - r.top));
   // Something was drawn: not one colour all over.
   const size_t same = std::count(pixels.begin(), pixels.end(), pixels.front());
   EXPECT_LT(same, pixels.size()) << name;
@@ -860,7 +860,7 @@ TEST_F(Win32Dialogs, TheSettingsMenuShowsTheProductsIcon) {
     ::SelectObject(dc, old);
     ::DeleteObject(bitmap);
     ::DeleteDC(dc);
-    EXPECT_TRUE(writeStoredPng(screenshotPath("settings-menu-icon"), pixels, kSize, kSize));
+    EXPECT_TRUE(writePng(screenshotPath("settings-menu-icon"), pixels, kSize, kSize));
     const auto blue = std::count_if(pixels.begin(), pixels.end(), [](uint32_t p) {
       return static_cast<int>(p & 0xFF) > static_cast<int>(p >> 16 & 0xFF) + 60;
     });

@@ -476,6 +476,36 @@ TEST_F(SubfolderTest, OffGivesTheFoldersOwnFilesAsBefore) {
   EXPECT_EQ(defaults.find("deep.jpg"), std::string::npos);
 }
 
+// The saver walks on a worker: the drawing gives the list drawPlayList gives
+// and takes the same numbers from the generator, in every mode, with the
+// subfolders and the random order on or off.
+TEST_F(SubfolderTest, AWalkOnAWorkerDrawsAsDrawPlayList) {
+  EXPECT_EQ(asOrdinaryUserWalk([&] {
+              for (bool subfolders : {true, false})
+                for (int32_t random : {0, 1})
+                  for (int mode = 0; mode <= 8; ++mode) {
+                    SCOPED_TRACE(testing::Message()
+                                 << "mode " << mode << " subfolders " << subfolders << " random " << random);
+                    list_.includeSubfolders = subfolders;
+                    list_.randomizeOrder = random;
+                    list_.maxFiles = 4;
+                    list_.playMode = mode;
+                    platform::srand(31);
+                    const std::string expected = list_.drawPlayList().bytes();
+                    const uint32_t after = platform::randState();
+                    list_.playMode = mode;
+                    platform::srand(31);
+                    PlayListDrawing drawing(list_, PlayListDrawing::Walk::onWorker);
+                    const PlayList drawn = drawing.finish();
+                    EXPECT_EQ(drawn.bytes(), expected);
+                    EXPECT_EQ(platform::randState(), after);
+                    EXPECT_TRUE(drawing.gathered());
+                    EXPECT_FALSE(drawing.finish().present()) << "once only";
+                  }
+            }),
+            0);
+}
+
 TEST_F(SubfolderTest, TheWalkStopsAtItsLimit) {
   const std::vector<std::string> patterns = list_.listPatterns();
   size_t files = 0;
