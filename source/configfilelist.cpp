@@ -1,6 +1,7 @@
 #include "source/configfilelist.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -308,7 +309,17 @@ PlayListDrawing::PlayListDrawing(ConfigFileList& list, Walk walk) : state_(std::
 
 PlayListDrawing::~PlayListDrawing() {
   state_->stop = true;
-  if (worker_.joinable()) worker_.join();
+  if (!worker_.joinable()) return;
+  // A folder whose listing hangs (an unreachable network drive) must not
+  // hold the saver's end: after half a second the worker is left to finish
+  // on its own.  It holds the gathering's state itself.
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+  while (!state_->done.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < limit)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  if (state_->done.load(std::memory_order_acquire))
+    worker_.join();
+  else
+    worker_.detach();
 }
 
 bool PlayListDrawing::gathered() const { return state_->done.load(std::memory_order_acquire); }

@@ -136,7 +136,8 @@ class PlayListDrawing {
  public:
   enum class Walk { here, onWorker };
   PlayListDrawing(ConfigFileList& list, Walk walk);
-  // Stops the walk at its next folder and waits for the worker.
+  // Stops the walk at its next folder and waits for the worker, half a
+  // second at most: a listing that hangs is left to end on its own.
   ~PlayListDrawing();
   PlayListDrawing(const PlayListDrawing&) = delete;
   PlayListDrawing& operator=(const PlayListDrawing&) = delete;
