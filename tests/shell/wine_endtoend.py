@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The Windows saver, aquaveil.scr, started under wine as Windows starts a
-screen saver, on the test run's private X display, and driven as a user
+screen saver, on an X display, prefix and wineserver of the case's own,
+and driven as a user
 would: XTest for the pointer and keys, screenshots of the root window
 (xwd) for what shows, the window tree (xwininfo) for what is there.
 
@@ -10,7 +11,9 @@ would: XTest for the pointer and keys, screenshots of the root window
 CASE is TestMode, FullMode, Preview, Settings or PasswordChange.  Every
 verdict comes from what the test sees itself (pixels, windows, the
 program's own words and exit status); wine's exit code alone proves
-nothing.  Without a display the test is skipped (77), or fails when
+nothing.  When the saver does not end, the
+log says what it was doing (harness.wine: the focus, the keys held, every
+thread's stack).  Without Xvfb the test is skipped (77), or fails when
 LM_REQUIRE_DISPLAY=1 or CI=true.
 """
 import argparse
@@ -24,11 +27,10 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from harness import checks, saver, sound  # noqa: E402
 from harness.checks import Abort, check, require  # noqa: E402
-from harness.display import Display  # noqa: E402
 from harness.saver import desktop_colour, magenta_bitmap  # noqa: E402
 from harness.shot import hexc, looks_like  # noqa: E402
 from harness.wait import wait_until  # noqa: E402
-from harness.wine import Wine, windows_path  # noqa: E402
+from harness.wine import Isolated, windows_path  # noqa: E402
 
 
 class Run:
@@ -85,7 +87,7 @@ class Run:
         saver.check_desktop(shot, points, self.x.width, self.x.height, where)
 
     def check_ended(self, program, what, code=0, seconds=30):
-        require(program.wait_end(seconds), "%s: the saver ended" % what)
+        require(self.launcher.ends(program, seconds, self.x), "%s: the saver ended" % what)
         check(program.status == code, "%s: exit status %s, %d expected" % (what, program.status, code))
         check(wait_until(program.gone, 10, 0.1), "%s: no process of the run is left" % what)
 
@@ -349,25 +351,29 @@ def main():
     for option in ("saver", "aqsettings", "preview-host", "song", "screenshots"):
         parser.add_argument("--" + option, required=True)
     args = parser.parse_args()
-    try:
-        display = Display.of_environment("run through scripts/test.sh --windows")
-    except OSError as e:
-        return checks.cannot_run(e)
     if not shutil.which("wine"):
         print("FAILED: no wine")
         return 1
+    # The case's own display, prefix and wineserver: what earlier tests
+    # left behind on the run's cannot take its keys or hold its end.
+    isolated = Isolated()
+    try:
+        display, wine = isolated.__enter__()
+    except OSError as e:
+        return checks.cannot_run(e)
+    except Abort:
+        return checks.summary("wine end-to-end %s" % args.case)
     workdir = tempfile.mkdtemp(prefix="aquaveil-wine-")
-    wine = Wine.of_run()
     run = Run(args, display, workdir, wine)
     try:
         CASES[args.case](run)
     except Abort:
         pass
     finally:
+        wine.report(run.programs, display=display)
         run.stop_all()
         display.clear_desktop()
-        wine.report(run.programs)
-        display.close()
+        isolated.__exit__(None, None, None)
         shutil.rmtree(workdir, ignore_errors=True)
     return checks.summary("wine end-to-end %s" % args.case)
 
