@@ -263,6 +263,16 @@ class Prefix(Wine):
         self.tool(["wineserver", "-k"])
         self.tool(["wineserver", "-w"], timeout=60)
 
+    def set_dpi(self, dpi):
+        """Makes the prefix's display scaled: `dpi` logical pixels per inch
+        (96 is 100 %, 144 is 150 %), as Windows keeps the setting; its
+        programs see it from the next start of the wineserver."""
+        for key in (r"HKCU\Control Panel\Desktop", r"HKLM\System\CurrentControlSet\Hardware Profiles\Current"
+                    r"\Software\Fonts"):
+            p = self.run(["reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(dpi), "/f"])
+            require(p.returncode == 0, "LogPixels %d set in %s: %s" % (dpi, key, p.stdout + p.stderr))
+        self.restart()
+
     def close(self):
         """Ends every process of the prefix (what a case left running
         included) and removes it."""

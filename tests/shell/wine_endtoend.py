@@ -8,7 +8,8 @@ would: XTest for the pointer and keys, screenshots of the root window
     wine_endtoend.py CASE --saver SCR --aqsettings EXE --preview-host EXE
                      --song MP3 --screenshots DIR
 
-CASE is TestMode, FullMode, Preview, Settings or PasswordChange.  Every
+CASE is TestMode, ScaledDisplay, FullMode, Preview, Settings or
+PasswordChange.  Every
 verdict comes from what the test sees itself (pixels, windows, the
 program's own words and exit status); wine's exit code alone proves
 nothing.  When the saver does not end, the
@@ -150,6 +151,37 @@ def case_test_mode(run):
     run.check_ended(program, "Escape")
     frames = program.frames_rendered()
     check(frames > 1, "frames rendered: %d" % frames)
+
+
+def case_scaled_display(run):
+    """/t on a display scaled to 150 % (144 dots per inch): the window
+    covers the whole screen in physical pixels and its calm water shows the
+    whole desktop, not the top-left two thirds that the scaled size of the
+    screen would copy."""
+    x = run.x
+    w, h = x.width, x.height
+    run.launcher.set_dpi(144)
+    run.settings("scaled", "images.listEnabled=0", "mp3.listEnabled=0")
+    x.set_desktop(saver.desktop_rects(w, h))
+    x.move(w // 2, h // 2)
+    program = run.start("scaled", "/t")
+    windows = run.wait_saver_window(program)
+    require(len(windows) == 1, "one saver window (%s)\n%s" % (windows, program.errors()))
+    win = windows[0]
+    check((win["x"], win["y"], win["width"], win["height"]) == (0, 0, w, h),
+          "at 144 dpi the window covers the screen: %dx%d+%d+%d" % (win["width"], win["height"], win["x"], win["y"]))
+    x.clear_desktop()
+    require(run.wait_frames(2), "the saver draws frames over the whole window\n" + program.errors())
+    # Besides the quarters' middles, points just right of and below the
+    # middle and near the far corner: a snapshot of two thirds of the
+    # screen, stretched or not, shows them wrong.
+    points = saver.quarter_points(w, h) + [(w // 2 + w // 16, h // 4), (w // 4, h // 2 + h // 16),
+                                           (w // 2 + w // 16, h // 2 + h // 16), (w - 24, h - 24)]
+    shot = run.screenshot_showing_desktop(points)
+    run.keep(shot, "test-mode-desktop-144dpi")
+    run.check_desktop(shot, points, "calm water at 144 dpi")
+    x.key("Escape")
+    run.check_ended(program, "Escape at 144 dpi")
 
 
 def case_full_mode(run):
@@ -341,7 +373,7 @@ def case_password_change(run):
         check(program.frames_rendered() <= 0, "%s draws no frames" % what)
 
 
-CASES = {"TestMode": case_test_mode, "FullMode": case_full_mode, "Preview": case_preview,
+CASES = {"TestMode": case_test_mode, "ScaledDisplay": case_scaled_display, "FullMode": case_full_mode, "Preview": case_preview,
          "Settings": case_settings, "PasswordChange": case_password_change}
 
 
