@@ -154,6 +154,8 @@ class Wine:
         p = run_to_end(["winedbg", "--command", "bt all"], self.debugger_env(), 120)
         text = p.stdout + p.stderr[-1000:]
         image = program.argv[1] if len(program.argv) > 1 else ""
+        if re.match(r"^[A-Za-z]:\\", image) and hasattr(self, "unix"):
+            image = self.unix(image)  # a program installed into the prefix
         return "every thread's stack (winedbg):\n" + (name_frames(text, image) if os.path.isfile(image) else text)
 
 
