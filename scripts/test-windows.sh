@@ -23,11 +23,6 @@ lm_wine_private_prefix
 wineserver -k 2>/dev/null || true
 wineserver -w
 cp -a "$WINEPREFIX" "$scratch/template"
-# No window manager runs on the cases' displays: wine is told so, or else
-# hiding a window waits two seconds for a manager to withdraw it.
-WINEPREFIX="$scratch/template" wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
-WINEPREFIX="$scratch/template" wineserver -k 2>/dev/null || true
-WINEPREFIX="$scratch/template" wineserver -w
 export LM_WINE_TEMPLATE_PREFIX="$scratch/template"
 wineserver -p
 wine cmd /c exit >/dev/null 2>&1 || true

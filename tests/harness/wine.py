@@ -222,10 +222,7 @@ class Prefix(Wine):
     wineserver, on the display `display`; removed by close().  It is a copy
     of the run's template prefix (LM_WINE_TEMPLATE_PREFIX, made once by
     scripts/test-windows.sh) when there is one and `fresh` is not asked
-    for, else made with wineboot.  Unless `fresh`, wine is told that no
-    window manager runs (X11 Driver\\Managed = N), as in the template:
-    otherwise hiding a window waits two seconds for a manager to withdraw
-    it."""
+    for, else made with wineboot."""
 
     def __init__(self, root, display, fresh=True):
         self.root = root
@@ -252,10 +249,6 @@ class Prefix(Wine):
             p = self.tool(["wineboot", "--init"], timeout=240)
             require(p.returncode == 0 and os.path.isdir(self.unix("C:\\windows\\system32")),
                     "a fresh wine prefix was made (%.0f s)" % (time.monotonic() - started))
-            if not fresh:
-                # As the template is made: no window manager runs here.
-                self.run(["reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "Managed", "/d", "N", "/f"])
-                self.restart()
 
     def unix(self, path):
         """The Linux path of a Windows path of the prefix (drive letter and
