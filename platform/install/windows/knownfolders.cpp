@@ -53,8 +53,8 @@ KnownFolders knownFolders() {
   // <Windows>\temp is where a second stage ran on every Windows; it is
   // shared and often closed to users, so the user's own temporary folder
   // follows.
-  const std::string windowsTemp = f.screensavers.empty() ? std::string() : joinSystemPath(f.screensavers, "temp");
-  if (!windowsTemp.empty() && directoryWriteError(windowsTemp) == 0) f.temporaryBases.push_back(windowsTemp);
+  const std::string windowsTemp = f.screensavers.empty() ? std::string() : joinPath(f.screensavers, "temp");
+  if (!windowsTemp.empty() && !directoryWriteError(windowsTemp)) f.temporaryBases.push_back(windowsTemp);
   const std::string own = userTemporaryFolder();
   if (!own.empty() && (f.temporaryBases.empty() || own != f.temporaryBases[0])) f.temporaryBases.push_back(own);
   return f;

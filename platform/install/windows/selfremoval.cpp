@@ -52,7 +52,7 @@ std::string interpreter() {
   wchar_t path[MAX_PATH] = {};
   const UINT n = GetSystemDirectoryW(path, MAX_PATH);
   if (n == 0 || n >= MAX_PATH) return "cmd.exe";
-  return joinSystemPath(narrow(path), "cmd.exe");
+  return joinPath(narrow(path), "cmd.exe");
 }
 
 }  // namespace
@@ -60,7 +60,7 @@ std::string interpreter() {
 bool removeProgramAfterExit(const std::string& program, const std::string& folder,
                             const std::vector<std::string>& alsoFiles,
                             const std::vector<std::string>& alsoDirectories) {
-  const std::string script = joinSystemPath(folder, kScriptName);
+  const std::string script = joinPath(folder, kScriptName);
   if (!writeScript(script, oemText(removalScriptText(program, script, folder, alsoFiles, alsoDirectories))))
     return false;
   // Outer quotes around the whole command: the interpreter takes them off
