@@ -17,6 +17,15 @@ cmake --build "$build" -j"$(nproc)"
 # Direct3D under wine draws through OpenGL on an X display.
 lm_private_xvfb || echo "test-windows: no Xvfb: the Direct3D tests find no display" >&2
 lm_wine_private_prefix
+# The cases that run in a wine prefix of their own (the end-to-end drivers,
+# tests/harness/wine.py) start from a copy of this one, made once: a
+# prefix's registry is whole on disk only after its wineserver has ended.
+wineserver -k 2>/dev/null || true
+wineserver -w
+cp -a "$WINEPREFIX" "$scratch/template"
+export LM_WINE_TEMPLATE_PREFIX="$scratch/template"
+wineserver -p
+wine cmd /c exit >/dev/null 2>&1 || true
 
 # Wine has no null audio driver: the sound tests play into a private
 # PulseAudio server with one silent sink and record its monitor.  Its runtime

@@ -181,6 +181,9 @@ LRESULT SaverApp::saverProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       break;
 
     case WM_KEYDOWN:
+    // Alt and F10 alone come as system keys: they end the full-screen
+    // saver like any other key.
+    case WM_SYSKEYDOWN:
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN:

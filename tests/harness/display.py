@@ -4,6 +4,8 @@ desktop, the mapped windows (xwininfo) and screenshots (xwd)."""
 import ctypes
 import os
 import re
+import select
+import signal
 import subprocess
 import time
 
@@ -48,6 +50,18 @@ class Display:
         for f in ("XDisplayWidth", "XDisplayHeight", "XDefaultDepth"):
             getattr(x, f).argtypes = [ctypes.c_void_p, ctypes.c_int]
         x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        x.XGetInputFocus.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_int)]
+        x.XQueryKeymap.argtypes = [ctypes.c_void_p, ctypes.c_char_p]
+        x.XKeycodeToKeysym.restype = ctypes.c_ulong
+        x.XKeycodeToKeysym.argtypes = [ctypes.c_void_p, ctypes.c_ubyte, ctypes.c_int]
+        x.XKeysymToString.restype = ctypes.c_char_p
+        x.XKeysymToString.argtypes = [ctypes.c_ulong]
+        x.XGrabKeyboard.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_int,
+                                    ctypes.c_ulong]
+        x.XGrabPointer.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_uint, ctypes.c_int,
+                                   ctypes.c_int, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong]
+        x.XUngrabKeyboard.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x.XUngrabPointer.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
         self.xtst.XTestQueryExtension.argtypes = [ctypes.c_void_p] + [ctypes.POINTER(ctypes.c_int)] * 4
         self.xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int,
                                                    ctypes.c_ulong]
@@ -135,6 +149,41 @@ class Display:
     def screenshot(self):
         return screenshot(self.name)
 
+    def input_state(self):
+        """What decides where a key goes, in words: the window that has the
+        keyboard focus, the keys held down, and whether another client
+        holds the keyboard or the pointer grabbed."""
+        focus = ctypes.c_ulong()
+        revert = ctypes.c_int()
+        self.x.XGetInputFocus(self.d, ctypes.byref(focus), ctypes.byref(revert))
+        named = {0: "None (keys are thrown away)", 1: "PointerRoot (keys go under the pointer)"}
+        if focus.value in named:
+            where = named[focus.value]
+        else:
+            info = subprocess.run(["xwininfo", "-id", hex(focus.value), "-display", self.name],
+                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, universal_newlines=True).stdout
+            title = re.search(r'xwininfo: Window id: \S+ (.*)', info)
+            where = "%s %s%s" % (hex(focus.value), title.group(1) if title else "(gone)",
+                                 " (the root window)" if focus.value == self.root else "")
+        keymap = ctypes.create_string_buffer(32)
+        self.x.XQueryKeymap(self.d, keymap)
+        held = []
+        for code in range(8, 256):
+            if keymap.raw[code // 8] & (1 << (code % 8)):
+                name = self.x.XKeysymToString(self.x.XKeycodeToKeysym(self.d, code, 0))
+                held.append(name.decode() if name else "keycode %d" % code)
+        # A grab of our own succeeds only when no other client holds one.
+        keyboard = self.x.XGrabKeyboard(self.d, self.root, 0, 1, 1, 0)
+        if keyboard == 0:
+            self.x.XUngrabKeyboard(self.d, 0)
+        pointer = self.x.XGrabPointer(self.d, self.root, 0, 0, 1, 1, 0, 0, 0)
+        if pointer == 0:
+            self.x.XUngrabPointer(self.d, 0)
+        self.x.XSync(self.d, 0)
+        grabs = {0: "free", 1: "grabbed by another client", 2: "invalid time", 3: "not viewable", 4: "frozen"}
+        return ("keyboard focus: %s\nkeys held down: %s\nkeyboard: %s; pointer: %s" %
+                (where, ", ".join(held) or "none", grabs.get(keyboard, keyboard), grabs.get(pointer, pointer)))
+
     def windows(self):
         """The mapped children of the root: dicts of id, name, class, x, y,
         width, height."""
@@ -158,3 +207,42 @@ class Display:
                           "x": int(ax.group(1)) if ax else int(m.group(7)),
                           "y": int(ay.group(1)) if ay else int(m.group(8))})
         return found
+
+
+class PrivateDisplay:
+    """A virtual X display of a test's own (Xvfb), so that what other tests
+    leave on theirs (a window holding the focus, a key held down, a grab)
+    cannot reach it.  Wine's Direct3D draws on it through Mesa."""
+
+    def __init__(self, size="1024x768x24"):
+        read_end, write_end = os.pipe()
+        try:
+            self.process = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", size,
+                                             "-nolisten", "tcp"], pass_fds=(write_end,), stdin=subprocess.DEVNULL,
+                                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                            start_new_session=True)
+        finally:
+            os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + 30
+        while not number.endswith(b"\n") and time.monotonic() < deadline:
+            ready, _, _ = select.select([read_end], [], [], 1.0)
+            if ready:
+                piece = os.read(read_end, 16)
+                if not piece:
+                    break
+                number += piece
+        os.close(read_end)
+        if not number.strip().isdigit():
+            self.close()
+            raise OSError("no private X display could be started (Xvfb)")
+        self.name = ":" + number.strip().decode()
+
+    def close(self):
+        if self.process.poll() is None:
+            os.killpg(self.process.pid, signal.SIGTERM)
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                os.killpg(self.process.pid, signal.SIGKILL)
+                self.process.wait()

@@ -19,6 +19,7 @@ class Program:
 
     def __init__(self, argv, env, workdir, name, cwd=None):
         self.name = name
+        self.argv = list(argv)
         self.out_path = os.path.join(workdir, name + ".out")
         self.err_path = os.path.join(workdir, name + ".err")
         with open(self.out_path, "wb") as out, open(self.err_path, "wb") as err:

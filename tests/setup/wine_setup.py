@@ -1,7 +1,6 @@
 #!/usr/bin/env python3
-"""The Windows installer, Lumenmere-setup.exe, run under wine on the test
-run's private X display as a user runs it, each case in a wine prefix of its
-own (made here with wineboot and removed at the end: the run's shared prefix
+"""The Windows installer, Lumenmere-setup.exe, run under wine as a user runs it,
+each case on an X display of its own and in a wine prefix of its own (made here with wineboot and removed at the end: the run's shared prefix
 is never touched).
 
     wine_setup.py CASE --installer EXE --probe EXE --screenshots DIR
@@ -15,7 +14,7 @@ uninstaller's confirmations and progress, a screenshot of each).
 Every verdict comes from what the test sees itself: files in the prefix,
 `wine reg query`, the links read back through IShellLinkW by setupprobe.exe,
 the pages' controls read by setupprobe.exe, pixels of the display, the
-programs' own output and exit status.  Without a display the test is skipped
+programs' own output and exit status.  Without Xvfb the test is skipped
 (77), or fails when LM_REQUIRE_DISPLAY=1 or CI=true.
 """
 import argparse
@@ -29,7 +28,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from harness import checks, saver  # noqa: E402
 from harness.checks import Abort, check, require  # noqa: E402
-from harness.display import Display  # noqa: E402
+from harness.display import Display, PrivateDisplay  # noqa: E402
 from harness.shot import hexc, looks_like  # noqa: E402
 from harness.wait import wait_until  # noqa: E402
 from harness.wine import Prefix, windows_path  # noqa: E402
@@ -116,10 +115,11 @@ class Case:
             saver.keep(shot, self.args.screenshots, name)
 
     def finish(self):
+        if self.prefix:
+            self.prefix.report(self.programs, display=self.x)
         for program in self.programs:
             program.stop()
         if self.prefix:
-            self.prefix.report(self.programs)
             self.prefix.close()
         shutil.rmtree(self.scratch, ignore_errors=True)
 
@@ -280,7 +280,7 @@ def case_unattended(case):
             check(shows, "the installed saver shows the desktop under the water")
             case.keep(shot, "setup-installed-saver")
             x.key("Escape")
-            require(installed.wait_end(30), "Escape ends the installed saver")
+            require(case.prefix.ends(installed, 30, x), "Escape ends the installed saver")
             check(installed.status == 0, "the installed saver ended with 0 (%s)" % installed.status)
             check(installed.frames_rendered() > 1,
                   "the installed saver rendered frames (%d)" % installed.frames_rendered())
@@ -477,10 +477,6 @@ def main():
     for option in ("installer", "probe", "screenshots"):
         parser.add_argument("--" + option, required=True)
     args = parser.parse_args()
-    try:
-        display = Display.of_environment("run through scripts/test.sh --windows")
-    except OSError as e:
-        return checks.cannot_run(e)
     for tool in ("wine", "wineboot", "wineserver", "xdotool", "xwd", "xwininfo"):
         if not shutil.which(tool):
             print("FAILED: no %s" % tool)
@@ -488,6 +484,13 @@ def main():
     if not os.path.isfile(args.installer):
         print("FAILED: no %s (build the installer target)" % args.installer)
         return 1
+    # A display of the case's own: what earlier tests left on the run's (a
+    # window holding the keyboard focus, a key held down) cannot reach it.
+    try:
+        screen = PrivateDisplay()
+    except OSError as e:
+        return checks.cannot_run(e)
+    display = Display(screen.name)
     case = Case(args, display)
     try:
         CASES[args.case](case)
@@ -497,6 +500,7 @@ def main():
         case.finish()
         display.clear_desktop()
         display.close()
+        screen.close()
     return checks.summary("wine setup %s" % args.case)
 
 

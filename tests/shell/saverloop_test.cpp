@@ -69,6 +69,9 @@ TEST(EndingRules, ByMode) {
       {"test: deactivation", "/t", {{WM_ACTIVATEAPP, 0, 0}}, false},
       {"test: Escape", "/t", {{WM_KEYDOWN, VK_ESCAPE, 0}}, true},
       {"full: a key", "/s", {{WM_KEYDOWN, 'A', 0}}, true},
+      // Alt and F10 alone come as system keys on Windows.
+      {"full: the Alt key", "/s", {{WM_SYSKEYDOWN, VK_MENU, 0}}, true},
+      {"test: the Alt key", "/t", {{WM_SYSKEYDOWN, VK_MENU, 0}}, false},
       {"full: right click", "/s", {{WM_RBUTTONDOWN, MK_RBUTTON, MAKELONG(5, 5)}}, true},
       {"full: middle click", "/s", {{WM_MBUTTONDOWN, MK_MBUTTON, MAKELONG(5, 5)}}, true},
       {"full: five new positions", "/s", moves(5, 0), false},

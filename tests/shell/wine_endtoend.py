@@ -1,16 +1,20 @@
 #!/usr/bin/env python3
 """The Windows saver, aquaveil.scr, started under wine as Windows starts a
-screen saver, on the test run's private X display, and driven as a user
+screen saver, on an X display, prefix and wineserver of the case's own,
+and driven as a user
 would: XTest for the pointer and keys, screenshots of the root window
 (xwd) for what shows, the window tree (xwininfo) for what is there.
 
     wine_endtoend.py CASE --saver SCR --aqsettings EXE --preview-host EXE
                      --song MP3 --screenshots DIR
 
-CASE is TestMode, FullMode, Preview, Settings or PasswordChange.  Every
+CASE is TestMode, ScaledDisplay, FullMode, Preview, Settings or
+PasswordChange.  Every
 verdict comes from what the test sees itself (pixels, windows, the
 program's own words and exit status); wine's exit code alone proves
-nothing.  Without a display the test is skipped (77), or fails when
+nothing.  When the saver does not end, the
+log says what it was doing (harness.wine: the focus, the keys held, every
+thread's stack).  Without Xvfb the test is skipped (77), or fails when
 LM_REQUIRE_DISPLAY=1 or CI=true.
 """
 import argparse
@@ -24,11 +28,10 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from harness import checks, saver, sound  # noqa: E402
 from harness.checks import Abort, check, require  # noqa: E402
-from harness.display import Display  # noqa: E402
 from harness.saver import desktop_colour, magenta_bitmap  # noqa: E402
 from harness.shot import hexc, looks_like  # noqa: E402
 from harness.wait import wait_until  # noqa: E402
-from harness.wine import Wine, windows_path  # noqa: E402
+from harness.wine import Isolated, windows_path  # noqa: E402
 
 
 class Run:
@@ -85,7 +88,7 @@ class Run:
         saver.check_desktop(shot, points, self.x.width, self.x.height, where)
 
     def check_ended(self, program, what, code=0, seconds=30):
-        require(program.wait_end(seconds), "%s: the saver ended" % what)
+        require(self.launcher.ends(program, seconds, self.x), "%s: the saver ended" % what)
         check(program.status == code, "%s: exit status %s, %d expected" % (what, program.status, code))
         check(wait_until(program.gone, 10, 0.1), "%s: no process of the run is left" % what)
 
@@ -148,6 +151,37 @@ def case_test_mode(run):
     run.check_ended(program, "Escape")
     frames = program.frames_rendered()
     check(frames > 1, "frames rendered: %d" % frames)
+
+
+def case_scaled_display(run):
+    """/t on a display scaled to 150 % (144 dots per inch): the window
+    covers the whole screen in physical pixels and its calm water shows the
+    whole desktop, not the top-left two thirds that the scaled size of the
+    screen would copy."""
+    x = run.x
+    w, h = x.width, x.height
+    run.launcher.set_dpi(144)
+    run.settings("scaled", "images.listEnabled=0", "mp3.listEnabled=0")
+    x.set_desktop(saver.desktop_rects(w, h))
+    x.move(w // 2, h // 2)
+    program = run.start("scaled", "/t")
+    windows = run.wait_saver_window(program)
+    require(len(windows) == 1, "one saver window (%s)\n%s" % (windows, program.errors()))
+    win = windows[0]
+    check((win["x"], win["y"], win["width"], win["height"]) == (0, 0, w, h),
+          "at 144 dpi the window covers the screen: %dx%d+%d+%d" % (win["width"], win["height"], win["x"], win["y"]))
+    x.clear_desktop()
+    require(run.wait_frames(2), "the saver draws frames over the whole window\n" + program.errors())
+    # Besides the quarters' middles, points just right of and below the
+    # middle and near the far corner: a snapshot of two thirds of the
+    # screen, stretched or not, shows them wrong.
+    points = saver.quarter_points(w, h) + [(w // 2 + w // 16, h // 4), (w // 4, h // 2 + h // 16),
+                                           (w // 2 + w // 16, h // 2 + h // 16), (w - 24, h - 24)]
+    shot = run.screenshot_showing_desktop(points)
+    run.keep(shot, "test-mode-desktop-144dpi")
+    run.check_desktop(shot, points, "calm water at 144 dpi")
+    x.key("Escape")
+    run.check_ended(program, "Escape at 144 dpi")
 
 
 def case_full_mode(run):
@@ -339,7 +373,7 @@ def case_password_change(run):
         check(program.frames_rendered() <= 0, "%s draws no frames" % what)
 
 
-CASES = {"TestMode": case_test_mode, "FullMode": case_full_mode, "Preview": case_preview,
+CASES = {"TestMode": case_test_mode, "ScaledDisplay": case_scaled_display, "FullMode": case_full_mode, "Preview": case_preview,
          "Settings": case_settings, "PasswordChange": case_password_change}
 
 
@@ -349,25 +383,29 @@ def main():
     for option in ("saver", "aqsettings", "preview-host", "song", "screenshots"):
         parser.add_argument("--" + option, required=True)
     args = parser.parse_args()
-    try:
-        display = Display.of_environment("run through scripts/test.sh --windows")
-    except OSError as e:
-        return checks.cannot_run(e)
     if not shutil.which("wine"):
         print("FAILED: no wine")
         return 1
+    # The case's own display, prefix and wineserver: what earlier tests
+    # left behind on the run's cannot take its keys or hold its end.
+    isolated = Isolated()
+    try:
+        display, wine = isolated.__enter__()
+    except OSError as e:
+        return checks.cannot_run(e)
+    except Abort:
+        return checks.summary("wine end-to-end %s" % args.case)
     workdir = tempfile.mkdtemp(prefix="aquaveil-wine-")
-    wine = Wine.of_run()
     run = Run(args, display, workdir, wine)
     try:
         CASES[args.case](run)
     except Abort:
         pass
     finally:
+        wine.report(run.programs, display=display)
         run.stop_all()
         display.clear_desktop()
-        wine.report(run.programs)
-        display.close()
+        isolated.__exit__(None, None, None)
         shutil.rmtree(workdir, ignore_errors=True)
     return checks.summary("wine end-to-end %s" % args.case)
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""The Windows settings program, aquaveil.scr /c, under wine on the test
-run's private X display, its dialogs driven from outside by dialogdriver.exe
+"""The Windows settings program, aquaveil.scr /c, under wine on an X
+display, prefix and wineserver of the case's own, its dialogs driven from outside by dialogdriver.exe
 (tests/shell/windows/dialogdriver.cpp): the dialogs found by caption, their
 controls read back and acted on as a user's clicks would.  What a run keeps
 is read back as a user's next run would find it: the settings file beside
@@ -14,7 +14,7 @@ CASE is Menu, WaterOkCancel, ListEdits, DisplaySettings or Standalone.  Each
 case copies the saver into a folder of its own (the settings file is kept
 beside a program whose folder can be written) and starts without the
 product's registry key.  No window manager runs under Xvfb: the screenshots
-(settings-wine-*.png) are the dialogs' client areas.  Without a display the
+(settings-wine-*.png) are the dialogs' client areas.  Without Xvfb the
 test is skipped (77), or fails when LM_REQUIRE_DISPLAY=1 or CI=true.
 """
 import argparse
@@ -28,9 +28,8 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from harness import checks, saver  # noqa: E402
 from harness.checks import Abort, check, fail, require  # noqa: E402
-from harness.display import Display  # noqa: E402
 from harness.wait import wait_until  # noqa: E402
-from harness.wine import Wine, windows_path  # noqa: E402
+from harness.wine import Isolated, windows_path  # noqa: E402
 
 PRODUCT_KEY = r"HKCU\Software\Tessolar\Lumenmere"
 MENU = "Lumenmere Settings"
@@ -509,7 +508,7 @@ def case_standalone(s):
     check(magenta >= looked * 3 // 4,
           "the copy's click revealed its picture: %d of %d points magenta" % (magenta, looked))
     x.key("Escape")
-    require(copied.wait_end(30), "Escape ends the copy")
+    require(s.launcher.ends(copied, 30, x), "Escape ends the copy")
     check(copied.status == 0, "the copy's exit status: %s" % copied.status)
     frames = copied.frames_rendered()
     check(frames > 1, "the copy rendered frames: %d" % frames)
@@ -528,18 +527,23 @@ def main():
     # on its way down (the folder chooser opens every one on the path).
     parser.add_argument("--scratch", default=None)
     args = parser.parse_args()
-    try:
-        display = Display.of_environment("run through scripts/test.sh --windows")
-    except OSError as error:
-        return checks.cannot_run(error)
     if not shutil.which("wine"):
         print("FAILED: no wine")
         return 1
+    # The case's own display, prefix and wineserver: what earlier tests
+    # left behind on the run's cannot take its keys or hold its end, and
+    # its registry starts as a fresh prefix's.
+    isolated = Isolated()
+    try:
+        display, wine = isolated.__enter__()
+    except OSError as error:
+        return checks.cannot_run(error)
+    except Abort:
+        return checks.summary("wine settings %s" % args.case)
     if args.scratch:
         os.makedirs(args.scratch, exist_ok=True)
     workdir = tempfile.mkdtemp(prefix="aquaveil-settings-", dir=args.scratch)
     s = None
-    wine = Wine.of_run()
     try:
         s = Settings(args, display, workdir, wine)
         CASES[args.case](s)
@@ -547,12 +551,10 @@ def main():
         pass
     finally:
         if s:
+            wine.report(s.programs, tail=3000, display=display)
             s.stop_all()
-            # The prefix is the run's: what the case stored is no other test's.
-            s.wine(["reg", "delete", PRODUCT_KEY, "/f"])
-            wine.report(s.programs, tail=3000)
         display.clear_desktop()
-        display.close()
+        isolated.__exit__(None, None, None)
         shutil.rmtree(workdir, ignore_errors=True)
     return checks.summary("wine settings %s" % args.case)
 

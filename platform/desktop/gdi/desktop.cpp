@@ -1,6 +1,8 @@
 // The desktop snapshot on Windows: the primary monitor (at the origin of
-// the virtual screen, SM_CXSCREEN x SM_CYSCREEN) copied from the screen's
-// device context into a top-down 32-bit DIB section, then to RGB rows.
+// the virtual screen, SM_CXSCREEN x SM_CYSCREEN in physical pixels) copied
+// from the screen's device context into a top-down 32-bit DIB section, then
+// to RGB rows.
+#include <cstdint>
 #include <cstring>
 
 #include "platform/desktop/desktop.h"
@@ -16,7 +18,40 @@ DesktopSource& source() {
   return s;
 }
 
+// The calling thread made per-monitor DPI aware for the snapshot's
+// duration.  To a DPI-unaware thread on a scaled display (the manifest
+// overridden by the user's compatibility settings, say) the screen metrics
+// and the screen's device context are scaled: at 150 % it would copy the
+// top-left two thirds of the desktop.  Windows before 10 (1607) has no
+// such call and no per-thread scaling: nothing to do there.
+class PhysicalPixels {
+ public:
+  PhysicalPixels() {
+    if (::HMODULE user32 = ::GetModuleHandleA("user32.dll")) {
+      set_ = reinterpret_cast<SetContext>(
+          reinterpret_cast<void*>(::GetProcAddress(user32, "SetThreadDpiAwarenessContext")));
+    }
+    if (set_) previous_ = set_(kPerMonitorAwareV2);
+    if (set_ && !previous_) previous_ = set_(kPerMonitorAware);
+  }
+  ~PhysicalPixels() {
+    if (set_ && previous_) set_(previous_);
+  }
+  PhysicalPixels(const PhysicalPixels&) = delete;
+  PhysicalPixels& operator=(const PhysicalPixels&) = delete;
+
+ private:
+  using Context = ::HANDLE;
+  using SetContext = Context(WINAPI*)(Context);
+  // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2 and _PER_MONITOR_AWARE.
+  static inline const Context kPerMonitorAwareV2 = reinterpret_cast<Context>(static_cast<intptr_t>(-4));
+  static inline const Context kPerMonitorAware = reinterpret_cast<Context>(static_cast<intptr_t>(-3));
+  SetContext set_ = nullptr;
+  Context previous_ = nullptr;
+};
+
 std::optional<DesktopPicture> captureScreen() {
+  const PhysicalPixels physical;
   const int width = ::GetSystemMetrics(SM_CXSCREEN);
   const int height = ::GetSystemMetrics(SM_CYSCREEN);
   if (width <= 0 || height <= 0) return std::nullopt;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -713,7 +714,9 @@ std::string screenshotPath(const std::string& name) {
   const std::string dir = LM_SCREENSHOT_DIR;
   ::CreateDirectoryW(platform::win::wide(dir.substr(0, dir.rfind('/'))).c_str(), nullptr);
   ::CreateDirectoryW(platform::win::wide(dir).c_str(), nullptr);
-  return dir + "/" + name + ".png";
+  // A run on a scaled display keeps its pictures beside the usual ones.
+  const char* suffix = std::getenv("LM_SCREENSHOT_SUFFIX");
+  return dir + "/" + name + (suffix ? suffix : "") + ".png";
 }
 
 void screenshot(platform::HWND d, const std::string& name) {
