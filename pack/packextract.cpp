@@ -13,6 +13,7 @@
 #include "platform/files/atomicfile.h"
 #include "platform/files/dirfiles.h"
 #include "platform/files/files.h"
+#include "platform/files/names.h"
 
 using namespace packformat;
 
@@ -140,6 +141,10 @@ class TreeExtractor {
       refuse(parentAbs, name.c_str(), "unsafe directory name refused, with everything in it");
       return 0;
     }
+    if (const std::string why = platform::unusableNameReason(name); !why.empty()) {
+      refuse(parentAbs, name.c_str(), ("skipped with everything in it: " + why).c_str());
+      return 0;
+    }
     if (depth > kMaxDepth) {
       stopWalk(parentAbs, "directories nested too deep");
       return 0;
@@ -173,6 +178,8 @@ class TreeExtractor {
           level += extractDirectory(child, here, abs, depth + 1);
         } else if (!safeName(c.name)) {
           refuse(abs, c.name, "unsafe directory name refused");
+        } else if (const std::string why = platform::unusableNameReason(c.name); !why.empty()) {
+          refuse(abs, c.name, ("skipped: " + why).c_str());
         } else if (!makeDirectory(here, c.name, abs + "/" + c.name)) {
           refuse(abs, c.name, "no directory can be made here (something else has that name)");
         }
@@ -189,6 +196,12 @@ class TreeExtractor {
     const PackEntry& e = entries_[index];
     if (!safeName(e.name)) {
       refuse(dirAbs, e.name, "unsafe file name refused");
+      return 0;
+    }
+    // A name this system would read as another one, or as a device: never
+    // created (a device would be opened, a serial port say).
+    if (const std::string why = platform::unusableNameReason(e.name); !why.empty()) {
+      refuse(dirAbs, e.name, ("skipped: " + why).c_str());
       return 0;
     }
     if (pack_.dataOffset() + e.offset + e.length > pack_.fileSize()) {

@@ -16,6 +16,7 @@
 #include "platform/files/dirfiles.h"
 #include "platform/files/fileread.h"
 #include "platform/files/files.h"
+#include "platform/files/names.h"
 #include "platform/install/shortcut.h"
 #include "platform/os/process.h"
 #include "platform/registry/registry.h"
@@ -298,18 +299,47 @@ LONG writeString(platform::HKEY key, const char* name, const std::string& value)
                                   static_cast<DWORD>(value.size() + 1));
 }
 
-bool under(const std::string& path, const std::string& dir) {
-  return path == dir || (path.size() > dir.size() && path.compare(0, dir.size(), dir) == 0 &&
-                         platform::isPathSeparator(path[dir.size()]));
-}
+// As the file system compares names (on Windows without regard to case,
+// short names read as long ones).
+bool under(const std::string& path, const std::string& dir) { return platform::pathIsUnder(path, dir); }
 
 constexpr const char* kUninstallerName = "Uninstall.exe";
 
-// The uninstaller's own line: the last file of the log named Uninstall.exe.
+// The uninstaller's own line: the last file of the log named Uninstall.exe
+// (as the file system compares names).
 std::optional<size_t> uninstallerAction(const std::vector<LogAction>& actions) {
-  for (size_t i = 0; i < actions.size(); ++i)
-    if (actions[i].kind == LogAction::removeFile && leafName(actions[i].path) == kUninstallerName) return i;
+  for (size_t i = actions.size(); i-- > 0;)
+    if (actions[i].kind == LogAction::removeFile && platform::sameName(leafName(actions[i].path), kUninstallerName))
+      return i;
   return std::nullopt;
+}
+
+// What an interrupted extraction of the files the log names left in the
+// install folder `installDir` (their part files, by their exact names), then
+// the folders there that held something the log names, deepest first, each
+// when empty.  Nothing else: a user's own files and folders there stay.
+void clearLoggedLeftovers(const std::vector<LogAction>& actions, const std::string& installDir) {
+  std::set<std::string> folders;
+  for (const LogAction& a : actions) {
+    if (!under(a.path, installDir)) continue;
+    std::string leaf;
+    if (a.kind == LogAction::removeFile) {
+      const platform::Directory parent = openParentNoFollow(a.path, leaf);
+      if (parent.isOpen()) platform::AtomicFile::removeLeftovers(parent, leaf, platform::AtomicFile::kPartTag);
+    }
+    for (std::string dir = platform::directoryPart(a.path); under(dir, installDir) && dir.size() > 1;
+         dir = platform::directoryPart(dir)) {
+      folders.insert(dir);
+      if (platform::samePath(dir, installDir)) break;
+    }
+  }
+  std::vector<std::string> deepestFirst(folders.begin(), folders.end());
+  std::sort(deepestFirst.begin(), deepestFirst.end(),
+            [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+  for (const std::string& dir : deepestFirst) {
+    int error = 0;
+    removeLogged(dir, true, error);
+  }
 }
 
 // Removes what `actions` name, in their order, except the uninstaller,
@@ -340,8 +370,14 @@ void replayActionList(const std::vector<LogAction>& actions, const Places& place
     if (progress) progress->report(static_cast<double>(done) / static_cast<double>(actions.size() + 1));
     pauseForTest(done * 2 == actions.size() || done * 2 == actions.size() + 1 ? "replay" : "");
   };
+  // Another line naming the uninstaller's file (a member of that name, in
+  // other letters) is the uninstaller itself: it goes once, last.
+  auto isUninstaller = [&](size_t i) {
+    return uninstaller && (i == *uninstaller || (actions[i].kind == LogAction::removeFile &&
+                                                 platform::samePath(actions[i].path, actions[*uninstaller].path)));
+  };
   for (size_t i = 0; i < actions.size(); ++i)
-    if (!uninstaller || i != *uninstaller) remove(actions[i]);
+    if (!isUninstaller(i)) remove(actions[i]);
   if (beforeUninstaller) beforeUninstaller();
   if (uninstaller) {
     const LogAction& own = actions[*uninstaller];
@@ -351,7 +387,7 @@ void replayActionList(const std::vector<LogAction>& actions, const Places& place
     else
       remove(own);
   }
-  if (!installDir.empty()) clearInstallTree(installDir, true);
+  if (!installDir.empty()) clearLoggedLeftovers(actions, installDir);
   // Outer directories after the inner ones they held.
   for (const std::string& dir : fullDirectories) {
     int error = 0;
@@ -373,7 +409,7 @@ void pauseForTest(const char* step) {
 std::string installDirectoryFor(std::string_view chosen, std::string_view title) {
   std::string dir = platform::absolutePath(chosen.empty() ? std::string_view(".") : chosen);
   if (!equalsNoCase(leafName(dir), title)) dir = platform::joinSystemPath(dir, title);
-  return dir;
+  return platform::systemPathForm(dir);
 }
 
 std::string proposedInstallDirectory(std::string_view title, const Places& places) {
@@ -530,6 +566,12 @@ WorkReport installWorker(const InstallJob& job, ProgressValue& progress, std::st
     return report;
   };
 
+  // A folder the system would read relative to something else is refused
+  // before anything is made.
+  if (const std::string why = platform::ambiguousPathReason(params.installDir); !why.empty()) {
+    report.problems.push_back("the install folder " + why + ". Nothing was installed");
+    return failed();
+  }
   // 2. The install directory ends in the title.
   const std::string chosen = installDirectoryFor(params.installDir, title);
   if (installedTo) *installedTo = chosen;
@@ -576,7 +618,7 @@ WorkReport installWorker(const InstallJob& job, ProgressValue& progress, std::st
   std::string earlierDir = installedBefore ? dir : std::string();
   if (!installedBefore && usableTitle(title)) {
     const std::optional<std::string> registered = readString(HKEY_CURRENT_USER, productKey(title), "installdir");
-    if (registered && *registered != dir && platform::isAbsolutePath(*registered) &&
+    if (registered && !platform::samePath(*registered, dir) && platform::isAbsolutePath(*registered) &&
         platform::pathKind(platform::joinSystemPath(*registered, kUninstallerName)) != platform::NameKind::missing)
       earlierDir = *registered;
   }
@@ -588,7 +630,7 @@ WorkReport installWorker(const InstallJob& job, ProgressValue& progress, std::st
         earlier.findMember("install.log") >= 0 && earlier.load("install.log", earlierLog) != kPackLoadNothing) {
       const std::vector<LogAction> actions = replayActions(earlierLog);
       for (auto a = actions.rbegin(); a != actions.rend(); ++a) {
-        if (leafName(a->path) == kUninstallerName) continue;
+        if (platform::sameName(leafName(a->path), kUninstallerName)) continue;
         if (!installedBefore &&
             (a->kind != LogAction::removeDirectory || under(a->path, earlierDir) || under(earlierDir, a->path)))
           continue;
@@ -612,6 +654,14 @@ WorkReport installWorker(const InstallJob& job, ProgressValue& progress, std::st
     if (line.rfind("Copyfile:", 0) == 0 || line.rfind("Makedir:", 0) == 0)
       std::replace(line.begin() + static_cast<std::ptrdiff_t>(line.find(':')), line.end(), '/',
                    platform::pathSeparator());
+    // A member that is the uninstaller's file (its name in other letters
+    // where the file system ignores case) is replaced by the uninstaller.
+    if (line.rfind("Copyfile:", 0) == 0 && platform::samePath(line.substr(9), uninstaller)) {
+      report.problems.push_back(
+          "not installed: " + line.substr(9) +
+          ": skipped: the member has the uninstaller's name, and the uninstaller takes its place");
+      return;
+    }
     if (!log.append(line)) report.problems.push_back("install log full; not recorded: " + line);
   };
   hooks.progress = [&](double f) {
@@ -864,7 +914,7 @@ WorkReport uninstallWorker(const InstallParams& params, const Places& places, Pr
   if (params.title && usableTitle(*params.title)) {
     const std::string product = productKey(*params.title);
     const std::optional<std::string> registered = readString(HKEY_CURRENT_USER, product, "installdir");
-    if (registered && !installDir.empty() && *registered != installDir) shared = false;
+    if (registered && !installDir.empty() && !platform::samePath(*registered, installDir)) shared = false;
     const std::optional<std::string> mode = readString(HKEY_CURRENT_USER, product, kLockerModeValue);
     const std::optional<std::string> selected = readString(HKEY_CURRENT_USER, product, kLockerSelectedValue);
     if (mode && selected) {

@@ -12,6 +12,7 @@
 #include "platform/files/dirfiles.h"
 #include "platform/files/filelock.h"
 #include "platform/files/files.h"
+#include "platform/install/privatefolder.h"
 #include "platform/install/selfremoval.h"
 #include "platform/registry/registry.h"
 #include "setup/installer.h"
@@ -115,7 +116,7 @@ constexpr const char* kStagePrefix = "Tessolar-uninstall-";
 // The second stage's private place: a fresh directory only this user can
 // enter, so nobody can put a program of their own where the copy will run.
 std::string makeStageDirectory(const std::string& base) {
-  return platform::makeUniqueDirectory(platform::joinSystemPath(base, kStagePrefix));
+  return platform::makePrivateDirectory(platform::joinSystemPath(base, kStagePrefix));
 }
 
 // The places a second stage may run from, in order: the system's

@@ -15,4 +15,7 @@ bool removeProgramAfterExit(const std::string& program, const std::string& folde
   return removed;
 }
 
+// No helper runs on Linux: everything goes at once.
+bool runRemovalHelper(const std::vector<std::string>&) { return false; }
+
 }  // namespace platform

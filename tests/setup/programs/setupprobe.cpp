@@ -10,12 +10,17 @@
 //   setupprobe get KEY ID              control ID of that dialog: text, checked, enabled, visible, rect
 //   setupprobe click KEY ID            BM_CLICK on it
 //   setupprobe settext KEY ID TEXT     WM_SETTEXT
+//   setupprobe short PATH              its short (8.3) name
+//   setupprobe acl PATH                its access list: protected, each entry (allow/deny SID mask), this user
 // Every answer ends with the line "setupprobe: done"; a failure says why on
 // standard error and exits with 1 (3: no such dialog).
 #include <objbase.h>
 #include <shlobj.h>
 #include <shobjidl.h>
 #include <windows.h>
+// After windows.h, which they need.
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -231,6 +236,59 @@ int control(const std::string& verb, int key, int id, const std::string& text) {
   return fail("unknown command " + verb);
 }
 
+int shortName(const std::string& path) {
+  wchar_t out[MAX_PATH] = {};
+  const DWORD n = GetShortPathNameW(wide(path).c_str(), out, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH)
+    return fail("no short name for " + path + " (error " + std::to_string(GetLastError()) + ")");
+  std::printf("short=%s\n", narrow(out).c_str());
+  return done();
+}
+
+std::string sidText(PSID sid) {
+  wchar_t* text = nullptr;
+  if (!ConvertSidToStringSidW(sid, &text)) return "?";
+  const std::string out = narrow(text);
+  LocalFree(text);
+  return out;
+}
+
+int accessList(const std::string& path) {
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  const DWORD r = GetNamedSecurityInfoW(wide(path).c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                        &dacl, nullptr, &sd);
+  if (r != ERROR_SUCCESS) return fail("no access list for " + path + " (error " + std::to_string(r) + ")");
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  GetSecurityDescriptorControl(sd, &control, &revision);
+  std::printf("protected=%d\n", (control & SE_DACL_PROTECTED) ? 1 : 0);
+  std::printf("dacl=%d\n", dacl ? 1 : 0);
+  for (DWORD i = 0; dacl && i < dacl->AceCount; ++i) {
+    void* ace = nullptr;
+    if (!GetAce(dacl, i, &ace)) continue;
+    const auto* head = static_cast<ACE_HEADER*>(ace);
+    if (head->AceType == ACCESS_ALLOWED_ACE_TYPE || head->AceType == ACCESS_DENIED_ACE_TYPE) {
+      const auto* a = static_cast<ACCESS_ALLOWED_ACE*>(ace);
+      std::printf("ace=%s %s %08lx %02x\n", head->AceType == ACCESS_ALLOWED_ACE_TYPE ? "allow" : "deny",
+                  sidText(const_cast<DWORD*>(&a->SidStart)).c_str(), static_cast<unsigned long>(a->Mask),
+                  head->AceFlags);
+    } else {
+      std::printf("ace=other %d\n", head->AceType);
+    }
+  }
+  LocalFree(sd);
+  HANDLE token = nullptr;
+  if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+    BYTE buffer[512];
+    DWORD size = 0;
+    if (GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size))
+      std::printf("user=%s\n", sidText(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid).c_str());
+    CloseHandle(token);
+  }
+  return done();
+}
+
 }  // namespace
 
 int main() {
@@ -245,6 +303,8 @@ int main() {
   if (args.size() == 3 && args[0] == "wait") return waitDialog(std::atoi(args[1].c_str()), std::atof(args[2].c_str()));
   if (args.size() == 3 && (args[0] == "get" || args[0] == "click"))
     return control(args[0], std::atoi(args[1].c_str()), std::atoi(args[2].c_str()), "");
+  if (args.size() == 2 && args[0] == "short") return shortName(args[1]);
+  if (args.size() == 2 && args[0] == "acl") return accessList(args[1]);
   if (args.size() == 4 && args[0] == "settext")
     return control(args[0], std::atoi(args[1].c_str()), std::atoi(args[2].c_str()), args[3]);
   return fail(
