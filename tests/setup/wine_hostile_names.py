@@ -113,7 +113,7 @@ class Table:
         return found
 
     def markers(self):
-        return sorted(p for p in self.snapshot() if MARKER in os.path.basename(p).lower())
+        return sorted(p for p in self.snapshot() if os.path.basename(p).lower() == MARKER)
 
     def registry_left(self):
         return [k for k in (PRODUCT_KEY, UNINSTALL_KEY) if self.prefix.reg_query(k) is not None]
