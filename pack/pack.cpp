@@ -52,8 +52,8 @@ bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 // Reads until `size` bytes or the end of the file; nothing on an error.
-size_t preadFully(int fd, void* buffer, size_t size, uint64_t offset) {
-  const int64_t n = platform::readFileAt(fd, offset, buffer, size);
+size_t preadFully(const platform::File& file, void* buffer, size_t size, uint64_t offset) {
+  const int64_t n = platform::readFileAt(file.descriptor(), offset, buffer, size);
   return n < 0 ? 0 : static_cast<size_t>(n);
 }
 
@@ -136,8 +136,7 @@ Pack::Pack() = default;
 Pack::~Pack() { close(); }
 
 void Pack::close() {
-  if (file_ >= 0) platform::closeFile(file_);
-  file_ = -1;
+  file_ = platform::File();
   path_.clear();
   entries_.clear();
   start_ = fileSize_ = dataOffset_ = 0;
@@ -147,13 +146,11 @@ void Pack::close() {
 int Pack::open(const std::string& pathIn) {
   const std::string path = pathIn.empty() ? platform::programPath() : pathIn;
   if (path.empty()) return 0;
-  const int fd = platform::openRegularFile(path);
-  if (fd < 0) return 0;
+  platform::Result<platform::File> opened = platform::openRegularFile(path);
+  if (!opened) return 0;
+  platform::File fd = std::move(opened).value();
   uint64_t size = 0;
-  if (!platform::fileSize(fd, &size)) {
-    platform::closeFile(fd);
-    return 0;
-  }
+  if (!platform::fileSize(fd.descriptor(), &size)) return 0;
 
   uint8_t signature[kSignatureSize];
   signatureBytes(signature);
@@ -190,31 +187,22 @@ int Pack::open(const std::string& pathIn) {
     have = kSignatureSize + got;
     more = got == kWindow;
   }
-  if (!found) {
-    platform::closeFile(fd);
-    return 0;
-  }
+  if (!found) return 0;
 
   // The header and the directory come from one read of up to 1 MiB.
   std::vector<uint8_t> head(kWindow);
   size_t got = preadFully(fd, head.data(), head.size(), sigOffset);
-  if (got < kHeaderSize) {
-    platform::closeFile(fd);
-    return 0;
-  }
+  if (got < kHeaderSize) return 0;
   const uint32_t declared = readLe32(head.data() + 32);
   // A count that reaches past what was read (past the end of the file or
   // past the 1 MiB the directory may take) keeps only the whole entries that
   // are there.
   const uint64_t present = (got - kHeaderSize) / kEntrySize;
   const size_t count = static_cast<size_t>(std::min<uint64_t>(declared, present));
-  if (count == 0) {
-    platform::closeFile(fd);
-    return 0;
-  }
+  if (count == 0) return 0;
 
   close();
-  file_ = fd;
+  file_ = std::move(fd);
   path_ = path;
   fileSize_ = size;
   start_ = sigOffset;
@@ -317,13 +305,11 @@ std::vector<std::string> diskCandidates(std::string_view path) {
 // rather than waited on.
 bool loadDisk(std::string_view path, std::string* fresh, void* buffer, size_t& length, size_t start, size_t max) {
   for (const std::string& candidate : diskCandidates(path)) {
-    const int fd = platform::openRegularFile(candidate);
-    if (fd < 0) continue;
+    const platform::Result<platform::File> file = platform::openRegularFile(candidate);
+    if (!file) continue;
+    const platform::File& fd = *file;
     uint64_t size = 0;
-    if (!platform::fileSize(fd, &size)) {
-      platform::closeFile(fd);
-      continue;
-    }
+    if (!platform::fileSize(fd.descriptor(), &size)) continue;
     size_t count = static_cast<size_t>(size);
     if (max) count = std::min(count, max);
     // Never ask for more than the file can still give.
@@ -337,7 +323,6 @@ bool loadDisk(std::string_view path, std::string* fresh, void* buffer, size_t& l
     } else if (count) {
       n = preadFully(fd, buffer, count, start);
     }
-    platform::closeFile(fd);
     length = n;
     return true;
   }

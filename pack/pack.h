@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/base/bytes.h"
+#include "platform/files/file.h"
 
 namespace packformat {
 
@@ -122,7 +123,7 @@ class Pack {
   // open is replaced only when this one is found.
   int open(const std::string& path = std::string());
   void close();
-  bool isOpen() const { return file_ >= 0; }
+  bool isOpen() const { return file_.isOpen(); }
 
   // Index of the first file entry whose name equals the file-name part of
   // `path` ('/' and '\' both separate), ignoring case; -1 when none or when
@@ -184,7 +185,7 @@ class Pack {
   size_t readAt(uint64_t fileOffset, void* buffer, size_t size) const;
   size_t readMember(const PackEntry& e, void* buffer, size_t capacity, size_t start) const;
 
-  int file_ = -1;
+  platform::File file_;
   std::string path_;
   uint64_t start_ = 0;
   uint64_t fileSize_ = 0;

@@ -71,7 +71,7 @@ Replacement replaceWithMember(const Pack& pack, int index, const platform::Direc
     done += n;
     copied(done);
   }
-  if (done != length) file.fail(EIO);
+  if (done != length) file.fail(platform::SystemError(EIO));
   return file.commit() ? Replacement::done : Replacement::notWhole;
 }
 
@@ -103,7 +103,8 @@ class TreeExtractor {
   void refuse(const std::string& where, const char* name, const char* why) {
     ++notExtracted_;
     const PackHooks& hooks = packHooks();
-    if (hooks.problem) hooks.problem(printableName(where) + "/" + printableName(name) + ": " + why);
+    // The refused name as the container spells it: only the place is the system's.
+    if (hooks.problem) hooks.problem(platform::joinPath(printableName(where), "") + printableName(name) + ": " + why);
   }
 
   void stopWalk(const std::string& where, const char* why) {
@@ -149,16 +150,17 @@ class TreeExtractor {
       stopWalk(parentAbs, "directories nested too deep");
       return 0;
     }
-    const std::string abs = parentAbs + "/" + name;
+    const std::string abs = platform::joinPath(parentAbs, name);
     if (!makeDirectory(parent, name.c_str(), abs)) {
       refuse(parentAbs, name.c_str(), "no directory can be made here (something else has that name)");
       return 0;
     }
-    const platform::Directory here = parent.openChild(name.c_str());
-    if (!here.isOpen()) {
+    const platform::Result<platform::Directory> opened = parent.openChild(name.c_str());
+    if (!opened) {
       refuse(parentAbs, name.c_str(), "the directory cannot be opened");
       return 0;
     }
+    const platform::Directory& here = *opened;
 
     uint64_t level = 0;
     // The first child is always the entry right after its directory.
@@ -180,7 +182,7 @@ class TreeExtractor {
           refuse(abs, c.name, "unsafe directory name refused");
         } else if (const std::string why = platform::unusableNameReason(c.name); !why.empty()) {
           refuse(abs, c.name, ("skipped: " + why).c_str());
-        } else if (!makeDirectory(here, c.name, abs + "/" + c.name)) {
+        } else if (!makeDirectory(here, c.name, platform::joinPath(abs, c.name))) {
           refuse(abs, c.name, "no directory can be made here (something else has that name)");
         }
       } else {
@@ -223,7 +225,7 @@ class TreeExtractor {
       case Replacement::notCreated: refuse(dirAbs, e.name, "the file cannot be created"); return 0;
       case Replacement::notWhole: refuse(dirAbs, e.name, "the file could not be written whole"); return 0;
     }
-    log("Copyfile:", dirAbs + "/" + e.name);
+    log("Copyfile:", platform::joinPath(dirAbs, e.name));
     return e.length;
   }
 
@@ -246,14 +248,13 @@ TreeExtraction Pack::extractTreeReporting(const std::string& targetDirectory, st
   TreeExtraction result;
   if (!isOpen() || entries_.empty()) return result;
   const std::string target = targetDirectory.empty() ? std::string(".") : targetDirectory;
-  const platform::Directory dir = platform::Directory::open(target);
+  const platform::Result<platform::Directory> dir = platform::Directory::open(target);
   const PackHooks& hooks = packHooks();
-  if (dir.isOpen()) {
+  if (dir) {
     std::string abs = platform::resolvedPath(target);
     if (abs.empty()) abs = target;
-    if (abs == "/") abs.clear();
     TreeExtractor extractor(*this);
-    result = extractor.run(dir, abs, rootName);
+    result = extractor.run(*dir, abs, rootName);
   } else {
     result.targetMissing = true;
     result.notExtracted = static_cast<uint32_t>(entries_.size());
@@ -271,11 +272,11 @@ int Pack::extractMember(std::string_view name, const std::string& targetPath) co
   const std::string dir = platform::directoryPart(targetPath);
   const std::string leaf = slash == std::string::npos ? targetPath : targetPath.substr(slash + 1);
   if (leaf.empty()) return 1;
-  const platform::Directory dirHandle = platform::Directory::open(dir);
-  if (!dirHandle.isOpen()) return 1;
+  const platform::Result<platform::Directory> dirHandle = platform::Directory::open(dir);
+  if (!dirHandle) return 1;
   std::unique_ptr<uint8_t[]> block(new uint8_t[kCopyBlock]);
   // A copy that failed leaves no stale file a caller could take for this one.
-  if (replaceWithMember(*this, index, dirHandle, leaf.c_str(), block.get(), [](uint64_t) {}) == Replacement::notWhole)
-    dirHandle.removeFile(leaf.c_str());
+  if (replaceWithMember(*this, index, *dirHandle, leaf.c_str(), block.get(), [](uint64_t) {}) == Replacement::notWhole)
+    (void)dirHandle->removeFile(leaf.c_str());
   return 1;
 }

@@ -286,12 +286,12 @@ bool PackTreeWriter::write(const std::string& path) {
     e.offset = e.length = e.checksum = 0;
     // A file replaced by a FIFO since the listing is stored empty rather
     // than waited on.
-    const int in = platform::openRegularFile(sources_[i]);
-    if (in < 0) continue;
+    const platform::Result<platform::File> in = platform::openRegularFile(sources_[i]);
+    if (!in) continue;
     uint64_t length = 0;
     uint32_t sum = 0;
     for (;;) {
-      const int64_t got = platform::readFileAt(in, length, block.get(), kCopyBlock);
+      const int64_t got = platform::readFileAt(in->descriptor(), length, block.get(), kCopyBlock);
       if (got <= 0) break;
       const size_t n = static_cast<size_t>(got);
       for (size_t k = 0; k < n; ++k) sum += block[k];
@@ -301,7 +301,6 @@ bool PackTreeWriter::write(const std::string& path) {
       }
       length += n;
     }
-    platform::closeFile(in);
     // Offsets are 32-bit: a tree too large for them can't be written.
     if (directory + written + length > UINT32_MAX) ok = false;
     e.offset = static_cast<uint32_t>(written);

@@ -31,7 +31,7 @@ bool fetchBoat(const std::string& programDir, std::string& bytes) {
 }
 
 // No room left: the disk, the user's quota or the largest file allowed.
-bool noRoom(int error) { return platform::isNoRoomError(error); }
+bool noRoom(int error) { return platform::isNoRoomError(platform::SystemError(error)); }
 
 // The progress of one build: bytes done of the bytes expected, and whether
 // the hook asked to stop.
@@ -63,7 +63,7 @@ CopyEnd copyStream(std::FILE* in, platform::AtomicFile& out, uint64_t length, ui
     const size_t n = std::fread(block.get(), 1, want, in);
     if (n == 0) break;
     if (!out.write(block.get(), n)) {
-      error = out.error();
+      error = out.error().code();
       return CopyEnd::writeFailed;
     }
     count += n;
@@ -189,7 +189,7 @@ StandaloneResult buildStandaloneReporting(const std::string& outputPath, const S
   } else {
     out.emplace(outputPath);
     if (!out->isOpen() || !out->setMode(0777 & ~platform::creationMask())) {
-      const int error = out->error();
+      const int error = out->error().code();
       result =
           failure(noRoom(error) ? StandaloneFailure::diskFull : StandaloneFailure::outputNotCreated, error, outputPath);
       out.reset();
@@ -210,8 +210,9 @@ StandaloneResult buildStandaloneReporting(const std::string& outputPath, const S
     if (end == CopyEnd::stopped) result = failure(StandaloneFailure::stopped, 0, outputPath);
     // The disk may turn out full only when the copy is synced and closed.
     if (result.failure == StandaloneFailure::none && !out->commit())
-      result = failure(noRoom(out->error()) ? StandaloneFailure::diskFull : StandaloneFailure::outputNotCreated,
-                       out->error(), outputPath);
+      result = failure(
+          platform::isNoRoomError(out->error()) ? StandaloneFailure::diskFull : StandaloneFailure::outputNotCreated,
+          out->error().code(), outputPath);
     out.reset();  // a copy not committed is removed
   }
   // 8

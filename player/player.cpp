@@ -156,7 +156,7 @@ bool Player::setArgs(int32_t argc, char** argv) {
       } else if (strcasecmp(o, "import") == 0) {
         if (i + 1 < argc && argv[i + 1]) {
           ++i;
-          playlist_->addItem(filePathToURL(makeAbsolutePath(argv[i])).c_str());
+          playlist_->addItem(filePathToURL(platform::absolutePath(argv[i])).c_str());
         }
       } else if (strcasecmp(o, "save") == 0) {
         if (context_) context_->flags |= kContextFlagSave;
@@ -179,11 +179,11 @@ bool Player::setArgs(int32_t argc, char** argv) {
     }
     // A file pattern: its matches are made absolute file URLs, which the
     // engine keeps to itself (the host hands over the songs to play).
-    std::string absolute = makeAbsolutePath(arg);
+    std::string absolute = platform::absolutePath(arg);
     std::string dir(absolute, 0, absolute.size() - platform::fileNamePart(absolute).size());
     std::vector<platform::DirEntry> entries;
     if (platform::listDirectory(dir.empty() ? "." : dir, platform::fileNamePart(absolute), entries)) {
-      for (const auto& e : entries) (void)filePathToURL(makeAbsolutePath(dir + e.name));
+      for (const auto& e : entries) (void)filePathToURL(platform::absolutePath(dir + e.name));
     }
   }
   if (autoplay_) post(CMD_Play);
@@ -710,42 +710,4 @@ ErrorCode urlToFilePath(const char* url, char* path, uint32_t* length) {
   std::memcpy(path, p.c_str(), needed);
   *length = needed;
   return kError_NoErr;
-}
-
-std::string makeAbsolutePath(const std::string& path) {
-  std::string p = path;
-  for (char& c : p)
-    if (c == '\\') c = '/';
-  bool drive = p.size() >= 2 && p[1] == ':';
-  if (!drive && (p.empty() || p[0] != '/')) {
-    std::string cwd = platform::currentDirectory();
-    // A working folder with a drive letter is spelt with backslashes.
-    if (cwd.size() >= 2 && cwd[1] == ':')
-      for (char& c : cwd)
-        if (c == '\\') c = '/';
-    p = cwd + "/" + p;
-    drive = p.size() >= 2 && p[1] == ':';
-  }
-  std::string prefix;
-  if (drive) {
-    prefix = p.substr(0, 2);
-    p = p.substr(2);
-  }
-  std::vector<std::string> parts;
-  size_t i = 0;
-  while (i <= p.size()) {
-    size_t j = p.find('/', i);
-    if (j == std::string::npos) j = p.size();
-    std::string part = p.substr(i, j - i);
-    if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
-    } else if (!part.empty() && part != ".") {
-      parts.push_back(part);
-    }
-    i = j + 1;
-  }
-  std::string out = prefix;
-  for (const auto& part : parts) out += "/" + part;
-  if (out.empty() || out == prefix) out += "/";
-  return out;
 }

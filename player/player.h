@@ -201,6 +201,3 @@ class Player : public EventQueue, public PropertyManager, public PropertyWatcher
 ErrorCode filePathToURL(const char* path, char* url, uint32_t* length);
 ErrorCode urlToFilePath(const char* url, char* path, uint32_t* length);
 std::string filePathToURL(const std::string& path);
-// Prefixes the current directory to a relative path and removes "." and
-// ".." components and a trailing separator.
-std::string makeAbsolutePath(const std::string& path);

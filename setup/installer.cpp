@@ -47,16 +47,19 @@ bool isDirectory(const std::string& path) { return platform::pathKind(path) == p
 
 // Appends `count` bytes of `fd` from its current position (all of it when
 // count is -1) to `out`, in blocks of 256 KiB.
-bool copyBytes(int from, platform::AtomicFile& out, int64_t count) {
+bool copyBytes(const platform::File& from, platform::AtomicFile& out, int64_t count) {
   std::unique_ptr<char[]> block(new char[packformat::kCopyBlock]);
   while (count != 0) {
     const size_t want =
         count < 0 ? packformat::kCopyBlock : static_cast<size_t>(std::min<int64_t>(count, packformat::kCopyBlock));
-    const int64_t n = platform::readSome(from, block.get(), want);
-    if (n < 0) return false;
-    if (n == 0) return count < 0;
-    if (!out.write(block.get(), static_cast<size_t>(n))) return false;
-    if (count > 0) count -= n;
+    const platform::Result<size_t> n = platform::readSome(from, block.get(), want);
+    if (!n) {
+      out.fail(n.error());
+      return false;
+    }
+    if (*n == 0) return count < 0;
+    if (!out.write(block.get(), *n)) return false;
+    if (count > 0) count -= static_cast<int64_t>(*n);
   }
   return true;
 }
@@ -70,8 +73,8 @@ bool commitProgram(platform::AtomicFile& file) {
 
 // The length of the program part of `ownPath`: everything before its own
 // container, or the whole file when it has none.
-bool programLength(const std::string& ownPath, const Pack& ownPack, int fd, uint64_t& length) {
-  if (!platform::fileSize(fd, &length)) return false;
+bool programLength(const std::string& ownPath, const Pack& ownPack, const platform::File& file, uint64_t& length) {
+  if (!platform::fileSize(file.descriptor(), &length)) return false;
   if (ownPack.isOpen() && ownPack.path() == ownPath && ownPack.signatureOffset() < length)
     length = ownPack.signatureOffset();
   return true;
@@ -84,10 +87,9 @@ void markExecutable(const std::string& path, bool always) {
   bool program = always;
   if (!program) {
     char head[4] = {};
-    const int fd = platform::openForReading(path, true);
-    if (fd < 0) return;
-    const int64_t n = platform::readSome(fd, head, sizeof head);
-    platform::closeFile(fd);
+    const platform::Result<platform::File> file = platform::openForReading(path, true);
+    if (!file) return;
+    const size_t n = platform::readSome(*file, head, sizeof head).value_or(0);
     program = (n == 4 && std::memcmp(head,
                                      "\x7f"
                                      "ELF",
@@ -95,25 +97,25 @@ void markExecutable(const std::string& path, bool always) {
               (n >= 2 && head[0] == '#' && head[1] == '!');
   }
   if (!program) return;
-  platform::setFileMode(path, 0755 & ~platform::creationMask());
+  (void)platform::setFileMode(path, 0755 & ~platform::creationMask());
 }
 
 // Opens the directory that holds `path`, walking from the root without
 // following any symbolic link, and gives the last component.  So a log can
 // only ever name the places it names.
-platform::Directory openParentNoFollow(const std::string& path, std::string& leaf) {
+platform::Result<platform::Directory> openParentNoFollow(const std::string& path, std::string& leaf) {
   const size_t root = platform::rootLength(path);
   const size_t slash = platform::lastSeparator(path);
-  if (root == 0 || slash == std::string::npos || slash + 1 < root) return {};
+  if (root == 0 || slash == std::string::npos || slash + 1 < root) return platform::SystemError(EINVAL);
   leaf = path.substr(slash + 1);
-  if (leaf.empty()) return {};
-  platform::Directory dir = platform::Directory::open(path.substr(0, root));
+  if (leaf.empty()) return platform::SystemError(EINVAL);
+  platform::Result<platform::Directory> dir = platform::Directory::open(path.substr(0, root));
   size_t i = root;
-  while (dir.isOpen() && i < slash) {
+  while (dir && i < slash) {
     size_t end = i;
     while (end < slash && !platform::isPathSeparator(path[end])) ++end;
     const std::string part = path.substr(i, end - i);
-    if (!part.empty()) dir = dir.openChild(part.c_str());
+    if (!part.empty()) dir = dir->openChild(part.c_str());
     i = end + 1;
   }
   return dir;
@@ -121,22 +123,19 @@ platform::Directory openParentNoFollow(const std::string& path, std::string& lea
 
 enum class Removal { removed, absent, notEmpty, failed };
 
-Removal removeLogged(const std::string& path, bool directory, int& error) {
+Removal removeLogged(const std::string& path, bool directory, platform::SystemError& error) {
   std::string leaf;
-  const platform::Directory dir = openParentNoFollow(path, leaf);
-  error = errno;
-  if (!dir.isOpen()) return error == ENOENT ? Removal::absent : Removal::failed;
-  Removal result = Removal::removed;
-  if (!(directory ? dir.removeChild(leaf.c_str()) : dir.removeFile(leaf.c_str()))) {
-    error = errno;
-    if (errno == ENOENT)
-      result = Removal::absent;
-    else if (directory && (errno == ENOTEMPTY || errno == EEXIST))
-      result = Removal::notEmpty;
-    else
-      result = Removal::failed;
+  const platform::Result<platform::Directory> dir = openParentNoFollow(path, leaf);
+  if (!dir) {
+    error = dir.error();
+    return error.code() == ENOENT ? Removal::absent : Removal::failed;
   }
-  return result;
+  const platform::Result<void> removed = directory ? dir->removeChild(leaf.c_str()) : dir->removeFile(leaf.c_str());
+  if (removed) return Removal::removed;
+  error = removed.error();
+  if (error.code() == ENOENT) return Removal::absent;
+  if (directory && (error.code() == ENOTEMPTY || error.code() == EEXIST)) return Removal::notEmpty;
+  return Removal::failed;
 }
 
 bool hasScreensaverExtension(std::string_view path) {
@@ -198,9 +197,9 @@ bool clearTree(const platform::Directory& dir, bool removeEmpty, int depth) {
     if (!directory || depth >= 64) continue;
     bool empty = false;
     {
-      const platform::Directory sub = dir.openChild(name.c_str());
-      if (!sub.isOpen()) continue;
-      empty = clearTree(sub, removeEmpty, depth + 1);
+      const platform::Result<platform::Directory> sub = dir.openChild(name.c_str());
+      if (!sub) continue;
+      empty = clearTree(*sub, removeEmpty, depth + 1);
     }
     if (removeEmpty && empty && dir.removeChild(name.c_str())) --left;
   }
@@ -211,15 +210,15 @@ bool clearTree(const platform::Directory& dir, bool removeEmpty, int depth) {
 // `removeEmpty`.
 void clearInstallTree(const std::string& dir, bool removeEmpty) {
   std::string leaf;
-  const platform::Directory parent = openParentNoFollow(dir, leaf);
-  if (!parent.isOpen()) return;
+  const platform::Result<platform::Directory> parent = openParentNoFollow(dir, leaf);
+  if (!parent) return;
   bool empty = false;
   {
-    const platform::Directory tree = parent.openChild(leaf.c_str());
-    if (!tree.isOpen()) return;
-    empty = clearTree(tree, removeEmpty, 0);
+    const platform::Result<platform::Directory> tree = parent->openChild(leaf.c_str());
+    if (!tree) return;
+    empty = clearTree(*tree, removeEmpty, 0);
   }
-  if (removeEmpty && empty) parent.removeChild(leaf.c_str());
+  if (removeEmpty && empty) (void)parent->removeChild(leaf.c_str());
 }
 
 // Registry values as they were before this run, to put back when the
@@ -324,8 +323,8 @@ void clearLoggedLeftovers(const std::vector<LogAction>& actions, const std::stri
     if (!under(a.path, installDir)) continue;
     std::string leaf;
     if (a.kind == LogAction::removeFile) {
-      const platform::Directory parent = openParentNoFollow(a.path, leaf);
-      if (parent.isOpen()) platform::AtomicFile::removeLeftovers(parent, leaf, platform::AtomicFile::kPartTag);
+      const platform::Result<platform::Directory> parent = openParentNoFollow(a.path, leaf);
+      if (parent) platform::AtomicFile::removeLeftovers(*parent, leaf, platform::AtomicFile::kPartTag);
     }
     for (std::string dir = platform::directoryPart(a.path); under(dir, installDir) && dir.size() > 1;
          dir = platform::directoryPart(dir)) {
@@ -337,7 +336,7 @@ void clearLoggedLeftovers(const std::vector<LogAction>& actions, const std::stri
   std::sort(deepestFirst.begin(), deepestFirst.end(),
             [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
   for (const std::string& dir : deepestFirst) {
-    int error = 0;
+    platform::SystemError error;
     removeLogged(dir, true, error);
   }
 }
@@ -358,13 +357,13 @@ void replayActionList(const std::vector<LogAction>& actions, const Places& place
     const bool directory = a.kind == LogAction::removeDirectory;
     if (!directory && hasScreensaverExtension(a.path))
       forgetDefaultScreensaver(a.path, places.lockerConfiguration, earlier);
-    int error = 0;
+    platform::SystemError error;
     const Removal r = removeLogged(a.path, directory, error);
     // A directory that still holds something stays, as it should; a file
     // that can't go is worth saying.
     if (r == Removal::failed)
       report.problems.push_back(std::string("could not remove ") + (directory ? "the directory " : "") + a.path + ": " +
-                                std::strerror(error));
+                                error.message());
     if (r == Removal::notEmpty) fullDirectories.push_back(a.path);
     ++done;
     if (progress) progress->report(static_cast<double>(done) / static_cast<double>(actions.size() + 1));
@@ -381,7 +380,7 @@ void replayActionList(const std::vector<LogAction>& actions, const Places& place
   if (beforeUninstaller) beforeUninstaller();
   if (uninstaller) {
     const LogAction& own = actions[*uninstaller];
-    int error = 0;
+    platform::SystemError error;
     if (uninstallerRunning && removeLogged(own.path, false, error) == Removal::failed)
       report.uninstallerLeft = own.path;
     else
@@ -390,7 +389,7 @@ void replayActionList(const std::vector<LogAction>& actions, const Places& place
   if (!installDir.empty()) clearLoggedLeftovers(actions, installDir);
   // Outer directories after the inner ones they held.
   for (const std::string& dir : fullDirectories) {
-    int error = 0;
+    platform::SystemError error;
     if (removeLogged(dir, true, error) == Removal::notEmpty) report.directoriesLeft.push_back(dir);
   }
 }
@@ -408,7 +407,7 @@ void pauseForTest(const char* step) {
 
 std::string installDirectoryFor(std::string_view chosen, std::string_view title) {
   std::string dir = platform::absolutePath(chosen.empty() ? std::string_view(".") : chosen);
-  if (!equalsNoCase(leafName(dir), title)) dir = platform::joinSystemPath(dir, title);
+  if (!equalsNoCase(leafName(dir), title)) dir = platform::joinPath(dir, title);
   return platform::systemPathForm(dir);
 }
 
@@ -423,12 +422,12 @@ std::string proposedInstallDirectory(std::string_view title, const Places& place
     key.reset();
     if (r == ERROR_SUCCESS && type == REG_SZ && platform::isAbsolutePath(buffer)) return buffer;
   }
-  return platform::joinSystemPath(places.installBase, title);
+  return platform::joinPath(places.installBase, title);
 }
 
-bool createDirectoryWalk(const std::string& dir, InstallLog* log, bool fromReserve) {
+platform::Result<void> createDirectoryWalk(const std::string& dir, InstallLog* log, bool fromReserve) {
   const size_t root = platform::rootLength(dir);
-  if (root == 0) return false;
+  if (root == 0) return platform::SystemError(EINVAL);
   size_t i = root;
   bool creating = false;
   while (i <= dir.size()) {
@@ -438,28 +437,28 @@ bool createDirectoryWalk(const std::string& dir, InstallLog* log, bool fromReser
       const std::string sofar = dir.substr(0, end);
       if (!creating && !isDirectory(sofar)) creating = true;
       if (creating) {
-        if (!platform::makeOneDirectory(sofar) && !(errno == EEXIST && isDirectory(sofar))) return false;
+        const platform::Result<void> made = platform::makeOneDirectory(sofar);
+        if (!made && !(made.error().code() == EEXIST && isDirectory(sofar))) return made;
         if (log) log->appendPath("Makedir:", sofar, fromReserve);
       }
     }
     i = end + 1;
   }
-  return isDirectory(dir);
+  if (!isDirectory(dir)) return platform::SystemError(ENOTDIR);
+  return {};
 }
 
-bool writeUninstaller(const std::string& ownPath, const Pack& ownPack, const std::string& target,
-                      std::string_view logText) {
-  const int in = platform::openForReading(ownPath, false);
-  if (in < 0) return false;
+platform::Result<void> writeUninstaller(const std::string& ownPath, const Pack& ownPack, const std::string& target,
+                                        std::string_view logText) {
+  const platform::Result<platform::File> in = platform::openForReading(ownPath, false);
+  if (!in) return in.error();
   uint64_t program = 0;
-  bool ok = programLength(ownPath, ownPack, in, program);
+  if (!programLength(ownPath, ownPack, *in, program)) return platform::SystemError(EIO);
   platform::AtomicFile out(target);
-  ok = ok && out.isOpen() && copyBytes(in, out, static_cast<int64_t>(program));
-  platform::closeFile(in);
-  if (!ok) return false;
+  if (!out.isOpen() || !copyBytes(*in, out, static_cast<int64_t>(program))) return out.error();
 
   const uint64_t total = program + packformat::kHeaderSize + packformat::kEntrySize + logText.size();
-  if (total > UINT32_MAX) return false;
+  if (total > UINT32_MAX) return platform::SystemError(EFBIG);
   uint8_t head[packformat::kHeaderSize + packformat::kEntrySize] = {};
   packformat::signatureBytes(head);
   // The uninstaller's own container counts the whole file, and says 1 in
@@ -471,8 +470,9 @@ bool writeUninstaller(const std::string& ownPath, const Pack& ownPack, const std
   entry.setName("install.log");
   entry.length = static_cast<uint32_t>(logText.size());
   entry.encode(head + packformat::kHeaderSize);
-  ok = out.write(head, sizeof head) && out.write(logText.data(), logText.size());
-  return ok && commitProgram(out);
+  if (!out.write(head, sizeof head) || !out.write(logText.data(), logText.size()) || !commitProgram(out))
+    return out.error();
+  return {};
 }
 
 RegistryRecord writeInstallRegistry(std::string_view title, std::string_view caption, uint32_t version,
@@ -530,7 +530,7 @@ void removeInstallRegistry(std::string_view title) {
 std::string uninstallCommand(const std::string& installDir) {
   // The file is "Uninstall.exe": on a file system that tells letter case
   // apart, "uninstall.exe" would name nothing.
-  return "\"" + platform::joinSystemPath(installDir, "Uninstall.exe") + "\" /uninstall";
+  return "\"" + platform::joinPath(installDir, "Uninstall.exe") + "\" /uninstall";
 }
 
 std::optional<std::string> requirementsWarning(std::string_view requirement,
@@ -610,7 +610,7 @@ WorkReport installWorker(const InstallJob& job, ProgressValue& progress, std::st
   // log takes over what the earlier one made that is still there, so that
   // its uninstaller removes the whole installation.
   InstallLog log(title, params.version);
-  const std::string uninstaller = platform::joinSystemPath(dir, kUninstallerName);
+  const std::string uninstaller = platform::joinPath(dir, kUninstallerName);
   const bool installedBefore = isDirectory(dir) && platform::pathKind(uninstaller) != platform::NameKind::missing;
   // Another installation of the product the registry names hands over
   // the folders of the shared places (the screen saver's, the menu's) it
@@ -619,15 +619,15 @@ WorkReport installWorker(const InstallJob& job, ProgressValue& progress, std::st
   if (!installedBefore && usableTitle(title)) {
     const std::optional<std::string> registered = readString(HKEY_CURRENT_USER, productKey(title), "installdir");
     if (registered && !platform::samePath(*registered, dir) && platform::isAbsolutePath(*registered) &&
-        platform::pathKind(platform::joinSystemPath(*registered, kUninstallerName)) != platform::NameKind::missing)
+        platform::pathKind(platform::joinPath(*registered, kUninstallerName)) != platform::NameKind::missing)
       earlierDir = *registered;
   }
   size_t carried = 0;
   if (!earlierDir.empty()) {
     Pack earlier;
     std::string earlierLog;
-    if (earlier.open(platform::joinSystemPath(earlierDir, kUninstallerName)) > 0 &&
-        earlier.findMember("install.log") >= 0 && earlier.load("install.log", earlierLog) != kPackLoadNothing) {
+    if (earlier.open(platform::joinPath(earlierDir, kUninstallerName)) > 0 && earlier.findMember("install.log") >= 0 &&
+        earlier.load("install.log", earlierLog) != kPackLoadNothing) {
       const std::vector<LogAction> actions = replayActions(earlierLog);
       for (auto a = actions.rbegin(); a != actions.rend(); ++a) {
         if (platform::sameName(leafName(a->path), kUninstallerName)) continue;
@@ -649,11 +649,6 @@ WorkReport installWorker(const InstallJob& job, ProgressValue& progress, std::st
   hooks.log = [&](std::string_view lineIn) {
     std::string line(lineIn);
     if (line.rfind("Copyfile:", 0) == 0) ++extractedFiles;
-    // The extraction joins its names with '/': the log names every place
-    // in the system's own form, as the replay and a reinstall compare them.
-    if (line.rfind("Copyfile:", 0) == 0 || line.rfind("Makedir:", 0) == 0)
-      std::replace(line.begin() + static_cast<std::ptrdiff_t>(line.find(':')), line.end(), '/',
-                   platform::pathSeparator());
     // A member that is the uninstaller's file (its name in other letters
     // where the file system ignores case) is replaced by the uninstaller.
     if (line.rfind("Copyfile:", 0) == 0 && platform::samePath(line.substr(9), uninstaller)) {
@@ -679,8 +674,8 @@ WorkReport installWorker(const InstallJob& job, ProgressValue& progress, std::st
   };
 
   // The lines that must be there whatever the tree holds get their room.
-  const std::string scrPathPlanned = platform::joinSystemPath(where.screensaverDirectory, params.screensaverFileName());
-  const std::string startMenuPlanned = platform::joinSystemPath(where.startMenuPrograms, title);
+  const std::string scrPathPlanned = platform::joinPath(where.screensaverDirectory, params.screensaverFileName());
+  const std::string startMenuPlanned = platform::joinPath(where.startMenuPrograms, title);
   {
     size_t tail = fileLogLength(uninstaller);
     if (params.screensaver) tail += walkLogLength(where.screensaverDirectory) + fileLogLength(scrPathPlanned);
@@ -690,7 +685,7 @@ WorkReport installWorker(const InstallJob& job, ProgressValue& progress, std::st
                                         {"startmenu:", &startMenuPlanned},
                                         {"desktopicon:", &where.desktopDirectory}})
         for (const Shortcut& s : shortcutsFor(params.parameterText, key, title))
-          tail += fileLogLength(platform::joinSystemPath(*folder, platform::shortcutFileName(s.linkName)));
+          tail += fileLogLength(platform::joinPath(*folder, platform::shortcutFileName(s.linkName)));
     }
     log.reserve(tail);
   }
@@ -722,11 +717,11 @@ WorkReport installWorker(const InstallJob& job, ProgressValue& progress, std::st
   };
 
   // 3. Its components, from the first one missing.
-  if (!createDirectoryWalk(dir, &log)) {
-    const int error = errno;
-    report.problems.push_back("could not create the install folder " + dir + ": " +
-                              (error == EEXIST || error == ENOTDIR ? std::string("a file is in the way")
-                                                                   : std::string(std::strerror(error))));
+  if (const platform::Result<void> made = createDirectoryWalk(dir, &log); !made) {
+    const int error = made.error().code();
+    report.problems.push_back(
+        "could not create the install folder " + dir + ": " +
+        (error == EEXIST || error == ENOTDIR ? std::string("a file is in the way") : made.error().message()));
     undo();
     return failed();
   }
@@ -810,7 +805,7 @@ WorkReport installWorker(const InstallJob& job, ProgressValue& progress, std::st
   if (!params.parameterText.empty()) {
     auto makeShortcuts = [&](std::string_view key, const std::string& folder) {
       for (const Shortcut& s : shortcutsFor(params.parameterText, key, title)) {
-        const std::string path = platform::joinSystemPath(folder, platform::shortcutFileName(s.linkName));
+        const std::string path = platform::joinPath(folder, platform::shortcutFileName(s.linkName));
         if (!usableLinkName(s.linkName) || !loggablePath(path)) {
           report.problems.push_back("unusable shortcut name: " + printableName(s.linkName));
           continue;
@@ -820,7 +815,7 @@ WorkReport installWorker(const InstallJob& job, ProgressValue& progress, std::st
         std::replace_if(
             target.begin(), target.end(), [](char c) { return c == '/' || c == '\\'; }, platform::pathSeparator());
         platform::ShellLink link;
-        link.target = platform::joinSystemPath(dir, target);
+        link.target = platform::joinPath(dir, target);
         link.arguments = s.arguments;
         link.workingDirectory = dir;
         link.description = s.description;
@@ -851,8 +846,10 @@ WorkReport installWorker(const InstallJob& job, ProgressValue& progress, std::st
   record("Copyfile:", uninstaller);
   static const Pack kNoPack;
   pauseForTest("uninstaller");
-  if (!writeUninstaller(job.ownPath, job.pack ? *job.pack : kNoPack, uninstaller, log.text())) {
-    report.problems.push_back("could not write the uninstaller " + uninstaller + ": " + std::strerror(errno));
+  if (const platform::Result<void> written =
+          writeUninstaller(job.ownPath, job.pack ? *job.pack : kNoPack, uninstaller, log.text());
+      !written) {
+    report.problems.push_back("could not write the uninstaller " + uninstaller + ": " + written.error().message());
     undo();
     return failed();
   }
@@ -880,7 +877,7 @@ WorkReport installWorker(const InstallJob& job, ProgressValue& progress, std::st
 
   // 11. The initial command.
   if (params.initCommand) {
-    const std::string program = platform::joinSystemPath(dir, params.programFileName());
+    const std::string program = platform::joinPath(dir, params.programFileName());
     if (!startProgram(program, platform::splitArguments(*params.initCommand), dir, false))
       report.problems.push_back("could not start " + program);
   }
@@ -943,7 +940,7 @@ WorkReport uninstallWorker(const InstallParams& params, const Places& places, Pr
 
 void removeDirectoriesLeft(const WorkReport& report) {
   for (const std::string& dir : report.directoriesLeft) {
-    int error = 0;
+    platform::SystemError error;
     removeLogged(dir, true, error);
   }
 }
@@ -957,7 +954,7 @@ WorkReport packProgram(const std::string& ownPath, const Pack& ownPack, const st
     for (const platform::DirEntry& e : items) {
       if (e.isDirectory && !e.name.empty() && e.name[0] != '.') {
         ++dirs;
-        source = platform::joinSystemPath(programDir, e.name);
+        source = platform::joinPath(programDir, e.name);
       }
     }
   }
@@ -971,26 +968,24 @@ WorkReport packProgram(const std::string& ownPath, const Pack& ownPack, const st
     report.problems.push_back("could not pack " + source + ": " + writer.error());
     return report;
   }
-  const std::string pck = platform::joinSystemPath(programDir, "test.pck");
-  const std::string exe = platform::joinSystemPath(programDir, "test.exe");
+  const std::string pck = platform::joinPath(programDir, "test.pck");
+  const std::string exe = platform::joinPath(programDir, "test.exe");
   if (!writer.write(pck)) {
     report.problems.push_back("could not write " + pck);
     return report;
   }
-  const int in = platform::openForReading(ownPath, false);
-  const int data = platform::openForReading(pck, false);
-  uint64_t program = 0;
-  bool ok = in >= 0 && data >= 0 && programLength(ownPath, ownPack, in, program);
+  bool ok = false;
   {
+    const platform::Result<platform::File> in = platform::openForReading(ownPath, false);
+    const platform::Result<platform::File> data = platform::openForReading(pck, false);
+    uint64_t program = 0;
     platform::AtomicFile out(exe);
     // Only this program's own bytes: a container it already carries would
     // come first in the new file and be the one found.
-    ok = ok && out.isOpen() && copyBytes(in, out, static_cast<int64_t>(program)) && copyBytes(data, out, -1) &&
-         commitProgram(out);
+    ok = in && data && programLength(ownPath, ownPack, *in, program) && out.isOpen() &&
+         copyBytes(*in, out, static_cast<int64_t>(program)) && copyBytes(*data, out, -1) && commitProgram(out);
   }
-  if (in >= 0) platform::closeFile(in);
-  if (data >= 0) platform::closeFile(data);
-  platform::removeFile(pck);
+  (void)platform::removeFile(pck);
   if (!ok) report.problems.push_back("could not write " + exe);
   return report;
 }

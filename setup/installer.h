@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files/file.h"
 #include "setup/installlog.h"
 #include "setup/installparams.h"
 #include "setup/places.h"
@@ -45,16 +46,16 @@ std::string proposedInstallDirectory(std::string_view title, const Places& place
 
 // Creates `dir` walking its components from the root: from the first that
 // isn't an existing directory on, each is created and logged "Makedir:".
-// Stops at the first creation that fails (false).
+// Stops at the first creation that fails, with its error.
 // `fromReserve`: the lines may use the room the log keeps for its last ones.
-bool createDirectoryWalk(const std::string& dir, InstallLog* log, bool fromReserve = false);
+platform::Result<void> createDirectoryWalk(const std::string& dir, InstallLog* log, bool fromReserve = false);
 
 // The uninstaller: the bytes of `ownPath` before its container (`ownPack`,
 // when open), then a container with the one member "install.log" whose
 // header's total length is the whole file's.  Written whole or not at all,
 // executable.
-bool writeUninstaller(const std::string& ownPath, const Pack& ownPack, const std::string& target,
-                      std::string_view logText);
+platform::Result<void> writeUninstaller(const std::string& ownPath, const Pack& ownPack, const std::string& target,
+                                        std::string_view logText);
 
 // How recording an installation in the registry went: "" when every key
 // and value was written, else the first that was not and why.

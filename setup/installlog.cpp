@@ -39,7 +39,7 @@ bool InstallLog::appendPath(std::string_view prefix, std::string_view path, bool
     if (!path.empty() && platform::isPathSeparator(path[0]))
       line += cwd.substr(0, platform::rootLength(cwd)).append(path.substr(1));
     else
-      line += platform::joinSystemPath(cwd, path);
+      line += platform::joinPath(cwd, path);
   } else {
     line.append(path);
   }
@@ -53,12 +53,12 @@ bool loggablePath(std::string_view path) {
   });
 }
 
-bool plainAbsolutePath(std::string_view path) {
-  size_t i = platform::rootLength(path);
+bool plainAbsolutePath(std::string_view path, platform::PathStyle style) {
+  size_t i = platform::rootLength(path, style);
   if (i == 0) return false;
   while (i <= path.size()) {
     size_t end = i;
-    while (end < path.size() && !platform::isPathSeparator(path[end])) ++end;
+    while (end < path.size() && !platform::isPathSeparator(path[end], style)) ++end;
     const std::string_view part = path.substr(i, end - i);
     if (part == "." || part == "..") return false;
     i = end + 1;

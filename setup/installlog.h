@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files/files.h"
+
 class InstallLog {
  public:
   // 500,000 bytes, not 512 KiB.
@@ -54,5 +56,6 @@ std::vector<LogAction> replayActions(std::string_view logText);
 bool loggablePath(std::string_view path);
 
 // True when `path` is absolute and has no "." or ".." component, so that it
-// names exactly the place it was logged for.
-bool plainAbsolutePath(std::string_view path);
+// names exactly the place it was logged for (in the system's own form
+// unless another is asked for).
+bool plainAbsolutePath(std::string_view path, platform::PathStyle style = platform::nativePathStyle());

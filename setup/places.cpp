@@ -8,7 +8,7 @@ Places currentPlaces() {
   const platform::KnownFolders f = platform::knownFolders();
   Places p;
   p.systemWide = f.systemWide;
-  p.installBase = f.programs.empty() ? std::string() : platform::joinSystemPath(f.programs, product::kMaker);
+  p.installBase = f.programs.empty() ? std::string() : platform::joinPath(f.programs, product::kMaker);
   p.screensaverDirectory = f.screensavers;
   p.startMenuPrograms = f.startMenuPrograms;
   p.desktopDirectory = f.desktop;

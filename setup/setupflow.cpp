@@ -115,8 +115,8 @@ constexpr const char* kStagePrefix = "Tessolar-uninstall-";
 
 // The second stage's private place: a fresh directory only this user can
 // enter, so nobody can put a program of their own where the copy will run.
-std::string makeStageDirectory(const std::string& base) {
-  return platform::makePrivateDirectory(platform::joinSystemPath(base, kStagePrefix));
+platform::Result<std::string> makeStageDirectory(const std::string& base) {
+  return platform::makePrivateDirectory(platform::joinPath(base, kStagePrefix));
 }
 
 // The places a second stage may run from, in order: the system's
@@ -128,22 +128,24 @@ std::vector<std::string> stageBases(const Places& places) {
   if (!installation.empty() && installation != "/") bases.push_back(platform::directoryPart(installation));
   return bases;
 }
-// The program's file copied whole, or nothing (errno says why).  Through
-// the platform's files: their names are the system's own wide ones on
-// Windows, so a user folder with letters outside the code page works.
-bool copyFile(const std::string& from, const std::string& to, unsigned mode) {
-  const int in = platform::openForReading(from, false);
-  if (in < 0) return false;
+// The program's file copied whole, or nothing.  Through the platform's
+// files: their names are the system's own wide ones on Windows, so a user
+// folder with letters outside the code page works.
+platform::Result<void> copyFile(const std::string& from, const std::string& to, unsigned mode) {
+  const platform::Result<platform::File> in = platform::openForReading(from, false);
+  if (!in) return in.error();
   platform::AtomicFile out(to, "stage");
   char buf[65536];
-  int64_t n = 0;
   bool ok = out.isOpen();
-  while (ok && (n = platform::readSome(in, buf, sizeof buf)) > 0) ok = out.write(buf, static_cast<size_t>(n));
-  if (ok && n < 0) out.fail(errno);
-  platform::closeFile(in);
-  ok = ok && n == 0 && out.setMode(mode) && out.commit();
-  if (!ok) errno = out.error();
-  return ok;
+  while (ok) {
+    const platform::Result<size_t> n = platform::readSome(*in, buf, sizeof buf);
+    if (!n) out.fail(n.error());
+    if (!n || *n == 0) break;
+    ok = out.write(buf, *n);
+  }
+  ok = ok && out.setMode(mode) && out.commit();
+  if (!ok) return out.error();
+  return {};
 }
 
 constexpr const char* kSecondStageName = "uninstallsecond.exe";
@@ -160,10 +162,10 @@ void clearStaleStages(const std::vector<std::string>& bases) {
       if (name.rfind(kStagePrefix, 0) == 0 && name.size() == std::strlen(kStagePrefix) + 6) stale.push_back(name);
     }
     for (const std::string& name : stale) {
-      const std::string dir = platform::joinSystemPath(base, name);
+      const std::string dir = platform::joinPath(base, name);
       if (!platform::isOwnDirectory(dir)) continue;
-      platform::removeIfUnlocked(platform::joinSystemPath(dir, kSecondStageName), false);
-      platform::removeDirectory(dir);
+      platform::removeIfUnlocked(platform::joinPath(dir, kSecondStageName), false);
+      (void)platform::removeDirectory(dir);
     }
   }
 }
@@ -269,11 +271,16 @@ int runSetup(const SetupOptions& options, SetupUi& ui) {
       args.push_back("/uninstallsecond");
       std::vector<std::string> tried;
       for (const std::string& base : bases) {
-        const std::string stage = makeStageDirectory(base);
-        const std::string copy = platform::joinSystemPath(stage, kSecondStageName);
-        if (stage.empty() || !copyFile(platform::programPath(), copy, 0700)) {
-          if (!stage.empty()) platform::removeDirectory(stage);
-          tried.push_back(base + " (" + std::strerror(errno) + ")");
+        const platform::Result<std::string> made = makeStageDirectory(base);
+        if (!made) {
+          tried.push_back(base + " (" + made.error().message() + ")");
+          continue;
+        }
+        const std::string& stage = *made;
+        const std::string copy = platform::joinPath(stage, kSecondStageName);
+        if (const platform::Result<void> copied = copyFile(platform::programPath(), copy, 0700); !copied) {
+          (void)platform::removeDirectory(stage);
+          tried.push_back(base + " (" + copied.error().message() + ")");
           continue;
         }
         // Unattended, the first stage waits so that its exit status is the
@@ -281,8 +288,8 @@ int runSetup(const SetupOptions& options, SetupUi& ui) {
         const std::optional<int> status = startProgram(copy, args, stage, options.unattended);
         if (status) return options.unattended ? *status : 0;
         tried.push_back(base + " (" + std::strerror(errno) + ")");
-        platform::removeFile(copy);
-        platform::removeDirectory(stage);
+        (void)platform::removeFile(copy);
+        (void)platform::removeDirectory(stage);
       }
       std::string where;
       for (const std::string& t : tried) where += (where.empty() ? "" : ", ") + t;
@@ -299,7 +306,7 @@ int runSetup(const SetupOptions& options, SetupUi& ui) {
       ui.showBackground(caption);
       // Held while this stage runs: a later run clears only stage copies
       // nobody holds.
-      const int selfLock = platform::holdFileLock(platform::programPath());
+      const platform::Result<platform::File> selfLock = platform::holdFileLock(platform::programPath());
       const platform::InstallerLock runLock;
       int status = 0;
       WorkReport report;
@@ -329,7 +336,6 @@ int runSetup(const SetupOptions& options, SetupUi& ui) {
         ui.reportProblems(caption,
                           {"the uninstaller's copy " + self + " could not remove itself: " + std::strerror(errno)});
       removeDirectoriesLeft(report);
-      if (selfLock >= 0) platform::closeFile(selfLock);
       return status;
     }
 

@@ -36,30 +36,28 @@ Config*& published() {
 // be read (which must then never be replaced by defaults).
 bool readSettingsFile(const std::string& path, std::string& bytes, std::string& problem) {
   problem.clear();
-  const int fd = platform::openRegularFile(path);
-  if (fd < 0) {
-    const int error = errno;
+  const platform::Result<platform::File> file = platform::openRegularFile(path);
+  if (!file) {
+    const int error = file.error().code();
     // openRegularFile's answer for what is there but is no file.
     if (error == EINVAL)
       problem = platform::pathKind(path) == platform::NameKind::directory ? "it is a folder, not a file"
                                                                           : "it is not a regular file";
     else if (error != ENOENT)
-      problem = std::strerror(error);
+      problem = file.error().message();
     return false;
   }
   std::string text;
   char block[65536];
   for (;;) {
-    const int64_t n = platform::readSome(fd, block, sizeof block);
-    if (n < 0) {
-      problem = std::strerror(errno);
-      platform::closeFile(fd);
+    const platform::Result<size_t> n = platform::readSome(*file, block, sizeof block);
+    if (!n) {
+      problem = n.error().message();
       return false;
     }
-    if (n == 0) break;
-    text.append(block, static_cast<size_t>(n));
+    if (*n == 0) break;
+    text.append(block, *n);
   }
-  platform::closeFile(fd);
   bytes = std::move(text);
   return true;
 }
@@ -217,11 +215,8 @@ bool Config::save() {
     saveProblem_ = "The settings could not be saved in " + path + ": a folder of that name is in the way.";
     return false;
   }
-  errno = 0;
-  if (!platform::writeFileAtomically(path, bytes.data(), bytes.size())) {
-    const int error = errno;
-    saveProblem_ = "The settings could not be saved in " + path + ": " +
-                   (error ? std::string(std::strerror(error)) : std::string("the file could not be written")) + ".";
+  if (const platform::Result<void> saved = platform::writeFileAtomically(path, bytes.data(), bytes.size()); !saved) {
+    saveProblem_ = "The settings could not be saved in " + path + ": " + saved.error().message() + ".";
     return false;
   }
   if (!saveListOptions()) {
@@ -281,7 +276,7 @@ std::string Config::settingsDirectory() {
   program = programDirectory();
   // A system-wide install can't be written by its user: keep the settings
   // in the user's configuration directory instead.
-  if (platform::directoryWriteError(program) == 0) return program;
+  if (!platform::directoryWriteError(program)) return program;
   return platform::joinPath(platform::userConfigDirectory(), kProductName);
 }
 

@@ -19,8 +19,12 @@ std::vector<std::string>& WaterPreview::pacing() {
 }
 
 WaterPreview::WaterPreview(uint64_t window) : window_(window) {
-  directory_ = platform::makeUniqueDirectory(platform::joinPath(platform::temporaryDirectory(), "lumenmere-preview-"));
-  if (directory_.empty()) problem_ = std::string("no folder for the preview's settings: ") + std::strerror(errno);
+  const platform::Result<std::string> made =
+      platform::makeUniqueDirectory(platform::joinPath(platform::temporaryDirectory(), "lumenmere-preview-"));
+  if (made)
+    directory_ = *made;
+  else
+    problem_ = "no folder for the preview's settings: " + made.error().message();
 }
 
 WaterPreview::~WaterPreview() { stop(); }
@@ -37,7 +41,7 @@ void WaterPreview::tick(Clock::time_point now) {
   if (!replaced_.empty() && now - started_ >= kOverlap) {
     for (auto& [process, file] : replaced_) {
       end(process);
-      platform::removeFile(file);
+      (void)platform::removeFile(file);
     }
     replaced_.clear();
   }
@@ -50,8 +54,9 @@ void WaterPreview::start(Clock::time_point now) {
   // Each preview reads its own file: a newer one never changes what an
   // older one, still drawing, may read.
   const std::string file = platform::joinPath(directory_, "Lumenmere-" + std::to_string(++generation_) + ".ini");
-  if (!platform::writeFileAtomically(file, pending_.data(), pending_.size())) {
-    problem_ = "the preview's settings could not be written to " + file + ": " + std::strerror(errno);
+  if (const platform::Result<void> written = platform::writeFileAtomically(file, pending_.data(), pending_.size());
+      !written) {
+    problem_ = "the preview's settings could not be written to " + file + ": " + written.error().message();
     return;
   }
   char window[32];
@@ -63,7 +68,7 @@ void WaterPreview::start(Clock::time_point now) {
       platform::startCompanion(program(), words, {{kSettingsVariable, file}});
   if (!started) {
     problem_ = std::string("the preview could not be started: ") + std::strerror(errno);
-    platform::removeFile(file);
+    (void)platform::removeFile(file);
     return;
   }
   if (current_) replaced_.emplace_back(current_, file_);
@@ -86,8 +91,8 @@ void WaterPreview::stop() {
   if (!directory_.empty()) {
     std::vector<platform::DirEntry> entries;
     if (platform::listDirectory(directory_, "*", entries))
-      for (const platform::DirEntry& e : entries) platform::removeFile(platform::joinPath(directory_, e.name));
-    platform::removeDirectory(directory_);
+      for (const platform::DirEntry& e : entries) (void)platform::removeFile(platform::joinPath(directory_, e.name));
+    (void)platform::removeDirectory(directory_);
     directory_.clear();
   }
 }

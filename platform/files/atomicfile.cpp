@@ -50,8 +50,13 @@ AtomicFile::AtomicFile(const Directory& dir, std::string_view name, std::string_
 AtomicFile::AtomicFile(const std::string& path, std::string_view tag) {
   // Split where directoryPart() splits, so that the name is the rest.
   const size_t slash = lastSeparator(path);
-  owned_ = Directory::open(directoryPart(path));
+  Result<Directory> opened = Directory::open(directoryPart(path));
   dir_ = &owned_;
+  if (!opened) {
+    error_ = opened.error();
+    return;
+  }
+  owned_ = std::move(opened).value();
   create(slash == std::string::npos ? std::string_view(path) : std::string_view(path).substr(slash + 1), tag);
 }
 
@@ -59,86 +64,76 @@ AtomicFile::~AtomicFile() { abandon(); }
 
 void AtomicFile::create(std::string_view name, std::string_view tag) {
   if (!dir_->isOpen()) {
-    error_ = errno ? errno : ENOENT;
+    error_ = SystemError(ENOENT);
     return;
   }
   if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos) {
-    error_ = EINVAL;
+    error_ = SystemError(EINVAL);
     return;
   }
   target_ = std::string(name);
   for (int attempt = 0; attempt < 100; ++attempt) {
     temp_ = temporaryPrefix(name, tag) + randomLetters();
-    bool taken = false;
-    const int fd = dir_->createFile(temp_.c_str(), &taken);
-    if (fd < 0) {
-      if (taken) continue;
-      error_ = errno;
+    Result<File> file = dir_->createFile(temp_.c_str());
+    if (!file) {
+      if (file.error().code() == EEXIST) continue;
+      error_ = file.error();
       return;
     }
     // Another run's clean-up may have taken the new file for a leftover
     // between its creation and the lock: then begin again.
-    if (!lockCreatedFile(fd)) {
-      closeFile(fd);
-      continue;
-    }
-    fd_ = fd;
+    if (!lockCreatedFile(*file)) continue;
+    file_ = std::move(file).value();
     created_ = true;
     return;
   }
-  error_ = EEXIST;
+  error_ = SystemError(EEXIST);
 }
 
 bool AtomicFile::write(const void* data, size_t n) {
-  if (fd_ < 0 || error_ != 0) return false;
-  int error = 0;
-  if (writeAll(fd_, data, n, &error)) return true;
-  error_ = error ? error : EIO;
-  return false;
+  if (!file_.isOpen() || error_) return false;
+  const Result<void> wrote = writeAll(file_, data, n);
+  if (!wrote) error_ = wrote.error();
+  return wrote.ok();
 }
 
 bool AtomicFile::setMode(unsigned mode) {
-  if (fd_ < 0 || error_ != 0) return false;
-  if (setDescriptorMode(fd_, mode)) return true;
-  error_ = errno;
-  return false;
+  if (!file_.isOpen() || error_) return false;
+  const Result<void> set = setFileMode(file_, mode);
+  if (!set) error_ = set.error();
+  return set.ok();
 }
 
-void AtomicFile::fail(int error) {
-  if (error_ == 0) error_ = error ? error : EIO;
+void AtomicFile::fail(SystemError error) {
+  if (!error_) error_ = error ? std::move(error) : SystemError(EIO);
 }
 
 bool AtomicFile::commit() {
-  if (fd_ < 0) {
-    if (error_ == 0) error_ = EBADF;
+  if (!file_.isOpen()) {
+    if (!error_) error_ = SystemError(EBADF);
     return false;
   }
-  if (error_ == 0 && !syncFile(fd_)) error_ = errno;
+  if (!error_)
+    if (const Result<void> synced = syncFile(file_); !synced) error_ = synced.error();
   // Some file systems report a full disk only when the file is closed.
-  const bool closed = closeFile(fd_);
-  if (!closed && error_ == 0) error_ = errno;
-  fd_ = -1;
-  if (error_ == 0 && !dir_->rename(temp_.c_str(), target_.c_str())) error_ = errno ? errno : EIO;
-  if (error_ != 0) {
+  const Result<void> closed = file_.close();
+  if (!closed && !error_) error_ = closed.error();
+  if (!error_)
+    if (const Result<void> renamed = dir_->rename(temp_.c_str(), target_.c_str()); !renamed) error_ = renamed.error();
+  if (error_) {
     abandon();
     return false;
   }
   created_ = false;
   // The rename itself must reach the disk too.
-  dir_->sync();
+  (void)dir_->sync();
   return true;
 }
 
 void AtomicFile::abandon() {
-  if (fd_ >= 0) {
-    closeFile(fd_);
-    fd_ = -1;
-  }
+  file_ = File();
   if (created_) {
-    // The caller may say why it gave up: keep the failing step's errno.
-    const int saved = errno;
-    dir_->removeFile(temp_.c_str());
-    errno = saved;
+    (void)dir_->removeFile(temp_.c_str());
     created_ = false;
   }
 }

@@ -30,13 +30,13 @@ class AtomicFile {
   AtomicFile& operator=(const AtomicFile&) = delete;
 
   // True when the temporary file is there to be written.
-  bool isOpen() const { return fd_ >= 0; }
-  // The descriptor to write through (platform/files/dirfiles.h), -1 when not open.
-  int fd() const { return fd_; }
+  bool isOpen() const { return file_.isOpen(); }
+  // The temporary file, to write through (platform/files/dirfiles.h).
+  const File& file() const { return file_; }
   // The temporary file's name in its directory.
   const std::string& temporaryName() const { return temp_; }
-  // The errno of the first step that failed, 0 while none has.
-  int error() const { return error_; }
+  // The error of the first step that failed, none while none has.
+  const SystemError& error() const { return error_; }
 
   // Appends all n bytes; false (error() set) when they can't be written.
   bool write(const void* data, size_t n);
@@ -45,7 +45,7 @@ class AtomicFile {
   bool setMode(unsigned mode);
   // Notes a failure found by the caller (a read that failed midway), so
   // that commit() refuses.
-  void fail(int error);
+  void fail(SystemError error);
   // Syncs, closes and renames the file over the target, then syncs the
   // directory.  False (error() set, the temporary removed, the target
   // untouched) when any step fails.
@@ -66,8 +66,8 @@ class AtomicFile {
   Directory owned_;
   const Directory* dir_ = nullptr;
   std::string target_, temp_;
-  int fd_ = -1;
-  int error_ = 0;
+  File file_;
+  SystemError error_;
   bool created_ = false;
 };
 

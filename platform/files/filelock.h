@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/files/file.h"
+
 namespace platform {
 
-// Takes the lock on `path` without waiting; answers a descriptor that holds
-// it until closeFile() (platform/files/dirfiles.h), or -1.  A lock held elsewhere
-// still answers the open descriptor, holding nothing.
-int holdFileLock(const std::string& path);
+// Takes the lock on `path` without waiting; answers the open file, which
+// holds it until it is closed.  A lock held elsewhere still answers the
+// open file, holding nothing.
+Result<File> holdFileLock(const std::string& path);
 
 // Removes the file `path` (not followed when it is a link) when nobody
 // holds its lock; `writable` opens it for writing, as the lock's holder
@@ -19,18 +21,18 @@ int holdFileLock(const std::string& path);
 void removeIfUnlocked(const std::string& path, bool writable);
 
 // Opens `path` (creating it, rw-r--r-- where modes exist) and waits for
-// its lock, shared or exclusive.  Answers a descriptor for
-// releaseFileLock(), or -1 when the file can't be opened.  Where locks are
-// advisory, a lock that can't be taken still answers the descriptor.
+// its lock, shared or exclusive.  Answers the open file for
+// releaseFileLock().  Where locks are advisory, a lock that can't be taken
+// still answers the file.
 // With `created`, a file this call had to make is the caller's to remove:
 // *created says so, the lock is then exclusive whatever was asked, and
-// releaseFileLock(fd, path) removes it before letting go, so that no lock
+// releaseFileLock(file, path) removes it before letting go, so that no lock
 // file outlives its use.  A lock had on a file its maker removed meanwhile
 // is given up and taken again on the file the path names now.
-int waitForFileLock(const std::string& path, bool exclusive, bool* created = nullptr);
-// Lets go of the lock of waitForFileLock() and closes its descriptor;
+Result<File> waitForFileLock(const std::string& path, bool exclusive, bool* created = nullptr);
+// Lets go of the lock of waitForFileLock() and closes its file;
 // `removing` (the lock file this holder made) is removed first.
-void releaseFileLock(int fd, const std::string& removing = {});
+void releaseFileLock(File file, const std::string& removing = {});
 
 // One run at a time of the installer and uninstaller changing this user's
 // installations: taken without waiting, held while this lives.  On Linux
@@ -56,6 +58,6 @@ class InstallerLock {
 // holds open for writing, waiting for it; false when it can't be had or
 // when the file was removed meanwhile (another run cleaning up took it
 // for a leftover).
-bool lockCreatedFile(int fd);
+bool lockCreatedFile(const File& file);
 
 }  // namespace platform

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files/file.h"
+
 namespace platform {
 
 // Full path of the running program's file.
@@ -26,35 +28,47 @@ std::string dataDirectoryOf(const std::string& programDir);
 std::string currentDirectory();
 bool setCurrentDirectory(const std::string& dir);
 
-// Whether `c` separates a path's parts on this system: '/' everywhere, and
-// '\' too on Windows (where the system's own paths use it).
-bool isPathSeparator(char c);
+// How a system writes its paths.  Every path the program stores or shows
+// is in its own system's form; the functions below take the style so that
+// names stored on the other system can be read, and so that both forms can
+// be tested on either system.
+//   posix:   '/' separates; a root is "/".
+//   windows: '\' separates and '/' is read as one too; a root is "C:\" or
+//            "\\server\share\".
+enum class PathStyle { posix, windows };
+// The style of this system's own paths.
+PathStyle nativePathStyle();
 
-// The part of a path after its last '/' or '\'.
+// Whether `c` separates a path's parts in `style`.
+bool isPathSeparator(char c, PathStyle style = nativePathStyle());
+// The separator `style` writes: '\' for windows, '/' for posix.
+char pathSeparator(PathStyle style = nativePathStyle());
+
+// The part of a path after its last '/' or '\', whichever system stored it.
 std::string_view fileNamePart(std::string_view path);
 // The part of a path before its last separator: "." when it has none, the
 // root itself ("/", or "C:\" on Windows) for a name in the root.
-std::string directoryPart(const std::string& path);
+std::string directoryPart(const std::string& path, PathStyle style = nativePathStyle());
 // Where the last separator of `path` is (npos when it has none).
-size_t lastSeparator(std::string_view path);
-// Joins a directory and a name with '/' (none added after a separator).
-std::string joinPath(std::string_view dir, std::string_view name);
-// The separator the system's own paths use: '\' on Windows, '/' elsewhere.
-char pathSeparator();
-// Joins a directory and a name with the system's separator (none added
-// after a separator): a path as the system itself would write it, for what
-// the system shows or records (the installer's log and registry values).
-std::string joinSystemPath(std::string_view dir, std::string_view name);
+size_t lastSeparator(std::string_view path, PathStyle style = nativePathStyle());
+// The one join: a directory and a name (which may hold more parts) with
+// one separator between them (none added after a separator), in the
+// system's form: with the windows style every '/' becomes '\', so that
+// what is stored or shown never mixes them.
+std::string joinPath(std::string_view dir, std::string_view name, PathStyle style = nativePathStyle());
 
-// The length of the root that starts an absolute `path`: "/" on Unix;
-// "C:\" (or "C:/") and "\\server\share\" on Windows.  0 for a path
-// that is relative to a current directory (on Windows "\x" and "C:x" are
+// The length of the root that starts an absolute `path`: "/" for posix;
+// "C:\" (or "C:/") and "\\server\share\" for windows.  0 for a path
+// that is relative to a current directory (for windows "\x" and "C:x" are
 // too: they depend on the current drive or its directory).
-size_t rootLength(std::string_view path);
-bool isAbsolutePath(std::string_view path);
-// `path` made absolute against the current directory and plain: no "." or
-// ".." component, no empty one, no separator at the end but the root's,
-// every separator the system's.  A drive's letter is kept as written.
+size_t rootLength(std::string_view path, PathStyle style = nativePathStyle());
+bool isAbsolutePath(std::string_view path, PathStyle style = nativePathStyle());
+// `path` made absolute against the directory `base` (itself absolute) and
+// plain: no "." or ".." component, no empty one, no separator at the end
+// but the root's, every separator the style's.  A drive's letter is kept
+// as written.
+std::string absolutePathFrom(std::string_view path, std::string_view base, PathStyle style = nativePathStyle());
+// The same against the current directory.
 std::string absolutePath(std::string_view path);
 
 // Windows-style wildcard match ('*' any run, '?' one character) without
@@ -74,9 +88,9 @@ struct DirEntry {
 bool listDirectory(const std::string& dir, std::string_view pattern, std::vector<DirEntry>& out);
 
 // Opens a regular file (or a link to one) for reading without ever
-// blocking: a FIFO or device of that name gives -1 (errno EINVAL) instead of
-// hanging in open().  The descriptor is close-on-exec and blocking again.
-int openRegularFile(const std::string& path);
+// blocking: a FIFO or device of that name fails with EINVAL instead of
+// hanging in open().  The file is close-on-exec and blocking again.
+Result<File> openRegularFile(const std::string& path);
 // The whole of a regular file; nothing when it can't be opened as one or
 // can't be read whole.
 std::optional<std::string> readRegularFile(const std::string& path);
@@ -105,9 +119,9 @@ struct FileVersion {
   int64_t changed = 0;
   bool operator==(const FileVersion&) const = default;
 };
-// The version of the open file `fd` / of the file `path` (links followed);
+// The version of the open `file` / of the file `path` (links followed);
 // false when it can't be told.
-bool fileVersion(int fd, FileVersion& out);
+bool fileVersion(const File& file, FileVersion& out);
 bool fileVersion(const std::string& path, FileVersion& out);
 
 // What the symbolic link `path` names, as written in it; nothing when
@@ -117,16 +131,16 @@ std::optional<std::string> linkTarget(const std::string& path);
 // has them.
 std::optional<unsigned> permissionBits(const std::string& path);
 
-// Zero when this user may create files in the directory `dir`, else the
-// errno that says why not.
-int directoryWriteError(const std::string& dir);
+// No error when this user may create files in the directory `dir`, else
+// the one that says why not.
+SystemError directoryWriteError(const std::string& dir);
 
 // Writes `size` bytes to `path` through an AtomicFile (platform/files/atomicfile.h,
 // temporary files tagged "saving"), so that a reader sees either the old or
 // the new file whole.  A `path` that is a symbolic link is written through
 // to the file it names; the file keeps its permissions.  Temporary files
-// that an earlier writer left when it died are removed first.  False (errno
-// says why, and nothing changed) on failure.
-bool writeFileAtomically(const std::string& path, const void* data, size_t size);
+// that an earlier writer left when it died are removed first.  On failure
+// nothing changed.
+Result<void> writeFileAtomically(const std::string& path, const void* data, size_t size);
 
 }  // namespace platform

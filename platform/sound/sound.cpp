@@ -576,7 +576,7 @@ bool writeWaveFile(const std::string& path, const WAVEFORMATEX& format, const ui
   std::memcpy(&file[36], "data", 4);
   put32(40, static_cast<uint32_t>(bytes));
   if (bytes) std::memcpy(&file[44], data, bytes);
-  return writeFileAtomically(path, file.data(), file.size());
+  return writeFileAtomically(path, file.data(), file.size()).ok();
 }
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 #include "tests/common/testenv_os.h"
@@ -79,6 +80,22 @@ bool writeFile(const std::string& path, const std::string& bytes) {
   return static_cast<bool>(out);
 }
 
+std::string withNewlines(std::string text) {
+  const std::string_view end = os::kLineEnd;
+  if (end == "\n") return text;
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    if (text.compare(i, end.size(), end) == 0) {
+      out += '\n';
+      i += end.size();
+    } else {
+      out += text[i++];
+    }
+  }
+  return out;
+}
+
 CommandRun runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& inputPath,
                       Errors errors) {
   return runCommand(os::programCommand(program, args, inputPath, errors == Errors::withOutput));
@@ -95,6 +112,7 @@ StdinPipe::StdinPipe() {
     return;
   }
   os::closeFd(fds[0]);
+  os::setStartupInputMode();
   std::clearerr(stdin);
   savedIn_ = saved;
   writeEnd_ = fds[1];

@@ -41,6 +41,10 @@ struct CommandRun {
 };
 CommandRun runCommand(const std::string& command);
 
+// A text file's or a console program's text with its lines ended by '\n'
+// (the system's text files and consoles end them with "\r\n" on Windows).
+std::string withNewlines(std::string text);
+
 // Runs a program with its arguments, each passed as one word whatever it
 // holds, standard input read from `inputPath` (the null device when "") and
 // standard error discarded or taken into `out` after standard output,
@@ -54,7 +58,8 @@ CommandRun runProgram(const std::string& program, const std::vector<std::string>
 // Standard input (descriptor 0 and stdin) read from a pipe for as long as
 // this lives; feed() writes to the pipe's other end, from another thread
 // when the bytes may not fit in the pipe, and closeFeed() ends the input.
-// The old standard input comes back at the end.
+// Standard input is in the mode a program's starts in (text on Windows, where
+// the C runtime opens it so).  The old standard input comes back at the end.
 class StdinPipe {
  public:
   StdinPipe();

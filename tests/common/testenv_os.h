@@ -36,6 +36,10 @@ std::string programCommand(const std::string& program, const std::vector<std::st
 // Descriptor operations for StdinPipe: a pipe of two binary descriptors
 // (read end first), and the C runtime's dup, dup2, write and close.
 bool makePipe(int fds[2]);
+// Puts descriptor 0 back in the mode the C runtime starts it in.
+void setStartupInputMode();
+// How the system's text files and consoles end a line.
+extern const char* const kLineEnd;
 int dupFd(int fd);
 bool dup2Fd(int from, int to);
 long writeFd(int fd, const char* bytes, size_t n);

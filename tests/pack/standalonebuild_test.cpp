@@ -57,7 +57,7 @@ TEST_F(StandaloneBuildTest, SaysWhatCouldNotBeWritten) {
   contents.workDirectory = dir + "/no-work-here";
   r = buildStandaloneReporting(dir + "/copy.exe", contents);
   EXPECT_EQ(r.failure, StandaloneFailure::temporaryFile);
-  EXPECT_EQ(r.path, dir + "/no-work-here/newpacktemp!");
+  EXPECT_EQ(r.path, platform::joinPath(dir, "no-work-here/newpacktemp!"));
   contents.workDirectory.clear();
 
   // A program file that is gone.

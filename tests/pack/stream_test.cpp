@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 
 #include "pack/fileops.h"
 #include "pack/pack.h"
@@ -168,13 +169,6 @@ TEST(Standalone, CopyHoldsTheProgramThenItsOwnContainer) {
   EXPECT_EQ(written, copy.size());
   ASSERT_GT(copy.size(), program.size());
   EXPECT_EQ(copy.substr(0, program.size()), program);
-#ifndef _WIN32
-  // (Windows runs a file by its name, not by a mode bit.)
-  std::error_code ec;
-  const auto perms = std::filesystem::status(out, ec).permissions();
-  ASSERT_FALSE(ec);
-  EXPECT_NE(perms & std::filesystem::perms::owner_exec, std::filesystem::perms::none);
-#endif
   EXPECT_FALSE(exists(dir + "/test.pck"));
   EXPECT_FALSE(exists(dir + "/newpacktemp!"));
 
@@ -245,12 +239,7 @@ namespace {
 // program writes text with "\r\n").
 testenv::CommandRun runTool(const std::vector<std::string>& args, testenv::Errors errors = testenv::Errors::discarded) {
   testenv::CommandRun r = testenv::runProgram(LM_AQPACK_PATH, args, "", errors);
-#ifdef _WIN32
-  std::string out;
-  for (size_t i = 0; i < r.out.size(); ++i)
-    if (!(r.out[i] == '\r' && i + 1 < r.out.size() && r.out[i + 1] == '\n')) out += r.out[i];
-  r.out = out;
-#endif
+  r.out = testenv::withNewlines(std::move(r.out));
   return r;
 }
 
@@ -293,7 +282,8 @@ TEST(Aqpack, PacksAndUnpacksTrees) {
   const testenv::CommandRun r = runTool({"extract", dir + "/t.pck", dir + "/out"});
   EXPECT_EQ(r.status, 0);
   const std::string out = platform::resolvedPath(dir + "/out");
-  EXPECT_EQ(r.out, "Makedir:" + out + "/Tree\nMakedir:" + out + "/Tree/sub\nCopyfile:" + out + "/Tree/sub/f.txt\n");
+  EXPECT_EQ(r.out, "Makedir:" + platform::joinPath(out, "Tree") + "\nMakedir:" + platform::joinPath(out, "Tree/sub") +
+                       "\nCopyfile:" + platform::joinPath(out, "Tree/sub/f.txt") + "\n");
   EXPECT_EQ(testenv::readFile(dir + "/out/Tree/sub/f.txt"), "inside");
 
   ASSERT_EQ(runTool({"flat", dir + "/f.pck", dir + "/Tree/sub/f.txt"}).status, 0);
@@ -329,7 +319,9 @@ TEST(Aqpack, ExtractionFailsWhenAnythingIsNotExtracted) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(testenv::readFile(dir + "/out/root/good"), "b");
   const std::string& said = run.out;
-  EXPECT_NE(said.find(platform::resolvedPath(dir + "/out") + "/root/..: unsafe file name refused"), std::string::npos)
+  EXPECT_NE(
+      said.find(platform::joinPath(platform::resolvedPath(dir + "/out"), "root/..") + ": unsafe file name refused"),
+      std::string::npos)
       << said;
   // The walk stops on an inconsistent directory.
   good.next = 7;

@@ -1,12 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#ifndef _WIN32
-#include <unistd.h>  // symlink
-#endif
-
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <map>
 
@@ -183,13 +179,14 @@ TEST(PackTree, NestedTreeRoundTripsWithLogAndProgress) {
   EXPECT_EQ(snapshot(target + "/Product"), before);
   EXPECT_EQ(written, 8u + 2 * 0x40000 + 1000 + 0x40000 + 777);
 
-  // One line per entry, in entry (walk) order, with absolute paths (the
-  // target's own as the system spells it: with backslashes on Windows).
+  // One line per entry, in entry (walk) order, with absolute paths in the
+  // system's own form (backslashes on Windows, never mixed).
   const std::string absTarget = platform::resolvedPath(target);
   ASSERT_FALSE(absTarget.empty());
   std::vector<std::string> expected;
   for (size_t i = 0; i < e.size(); ++i)
-    expected.push_back((e[i].kind == 1 || i == 0 ? "Makedir:" : "Copyfile:") + absTarget + "/" + entryPath(e, i));
+    expected.push_back((e[i].kind == 1 || i == 0 ? "Makedir:" : "Copyfile:") +
+                       platform::joinPath(absTarget, entryPath(e, i)));
   EXPECT_EQ(lines, expected);
   ASSERT_FALSE(progress.empty());
   EXPECT_EQ(progress.back(), 1.0);
@@ -285,7 +282,7 @@ TEST(PackTree, ExtractMemberCopiesTheFirstEntryOfThatName) {
   EXPECT_FALSE(exists(dir + "/no.scr"));
   EXPECT_EQ(p.extractMember("x", dir + "/missing/dir/x"), 1);  // found, nothing written
   // A target named with the system's own separator ('\\' on Windows).
-  EXPECT_EQ(p.extractMember("product.exe", platform::joinSystemPath(dir, "system.scr")), 1);
+  EXPECT_EQ(p.extractMember("product.exe", platform::joinPath(dir, "system.scr")), 1);
   EXPECT_EQ(testenv::readFile(dir + "/system.scr"), bytes);
 
   // A member reaching past the end of the file leaves no partial copy.
@@ -304,12 +301,6 @@ TEST(PackTree, ExtractMemberCopiesTheFirstEntryOfThatName) {
   ASSERT_TRUE(hardLink(dir + "/elsewhere", dir + "/hard.scr"));
   EXPECT_EQ(p.extractMember("product.exe", dir + "/hard.scr"), 1);
   EXPECT_EQ(testenv::readFile(dir + "/hard.scr"), bytes);
-#ifndef _WIN32
-  // (Symbolic links on Windows need a privilege a user rarely holds.)
-  ASSERT_EQ(::symlink((dir + "/elsewhere").c_str(), (dir + "/soft.scr").c_str()), 0);
-  EXPECT_EQ(p.extractMember("product.exe", dir + "/soft.scr"), 1);
-  EXPECT_EQ(testenv::readFile(dir + "/soft.scr"), bytes);
-#endif
   EXPECT_EQ(testenv::readFile(dir + "/elsewhere"), "keep");
   // A copy that fails leaves neither a part nor the old file behind.
   ASSERT_TRUE(testenv::writeFile(dir + "/old.out", "old"));
@@ -436,8 +427,8 @@ TEST(PackTree, WhatIsNotExtractedIsReportedAndNoNameForgesALogLine) {
   EXPECT_NE(problems[0].find("a\\x0aMakedir:/etc"), std::string::npos) << problems[0];
   for (const std::string& line : lines) EXPECT_EQ(line.find('\n'), std::string::npos) << line;
   const std::string absTarget = platform::resolvedPath(target);
-  EXPECT_EQ(lines,
-            (std::vector<std::string>{"Makedir:" + absTarget + "/root", "Copyfile:" + absTarget + "/root/good"}));
+  EXPECT_EQ(lines, (std::vector<std::string>{"Makedir:" + platform::joinPath(absTarget, "root"),
+                                             "Copyfile:" + platform::joinPath(absTarget, "root/good")}));
   EXPECT_EQ(snapshot(target), (std::map<std::string, std::string>{{"root", "<dir>"}, {"root/good", "zz"}}));
 
   // The writers refuse such names in the first place.
@@ -446,12 +437,4 @@ TEST(PackTree, WhatIsNotExtractedIsReportedAndNoNameForgesALogLine) {
   EXPECT_FALSE(w.add("dir/a\nMakedir:x", "12", 2));
   EXPECT_TRUE(w.add("dir/fine", "12", 2));
   ASSERT_TRUE(w.finish());
-#ifndef _WIN32
-  // (Windows allows no control character in a file name.)
-  ASSERT_TRUE(platform::makeDirectories(base + "/tree/sub"));
-  ASSERT_TRUE(testenv::writeFile(base + "/tree/sub/bad\x1b[2Jname", "x"));
-  PackTreeWriter tw;
-  EXPECT_FALSE(tw.build(base + "/tree"));
-  EXPECT_NE(tw.error().find("bad\\x1b[2Jname"), std::string::npos) << tw.error();
-#endif
 }

@@ -39,8 +39,8 @@ TEST(Paths, RootsAndPlainAbsolutePathsInTheSystemsForm) {
       EXPECT_EQ(platform::absolutePath(c.path), c.absolute);
     }
   }
-  EXPECT_EQ(platform::absolutePath("games/x/.."), platform::joinSystemPath(platform::currentDirectory(), "games"));
-  EXPECT_EQ(platform::joinSystemPath("a", "b"), native("a/b"));
+  EXPECT_EQ(platform::absolutePath("games/x/.."), platform::joinPath(platform::currentDirectory(), "games"));
+  EXPECT_EQ(platform::joinPath("a", "b"), native("a/b"));
 }
 
 TEST(KnownFolders, EveryPlaceIsAnAbsolutePath) {
@@ -60,12 +60,12 @@ TEST(Shortcuts, AShortcutWrittenReadsBack) {
   const std::string dir = native(testenv::freshDir("shortcut") + "/Program Files/Tessolar/Lumenmere");
   fs::create_directories(dir);
   platform::ShellLink link;
-  link.target = platform::joinSystemPath(dir, "Lumenmere.exe");
+  link.target = platform::joinPath(dir, "Lumenmere.exe");
   testenv::writeFile(link.target, "MZ");
   link.arguments = " /s";
   link.workingDirectory = dir;
   link.description = "Start Lumenmere";
-  const std::string path = platform::joinSystemPath(dir, platform::shortcutFileName("Try Lumenmere"));
+  const std::string path = platform::joinPath(dir, platform::shortcutFileName("Try Lumenmere"));
   EXPECT_EQ(platform::shortcutFileName("Try Lumenmere"),
             std::string("Try Lumenmere") + installtest::kShortcutExtension);
   ASSERT_TRUE(platform::writeShortcut(path, link));
@@ -115,9 +115,9 @@ TEST(SelfRemoval, TheScriptNamesNothingButPlainNames) {
 // nor its folder is there.
 TEST(SelfRemoval, ARunningCopyRemovesItsFileAndFolderOnceEnded) {
   const std::string base = native(testenv::freshDir("selfremoval") + "/with blank");
-  const std::string stage = platform::joinSystemPath(base, "stage-1");
+  const std::string stage = platform::joinPath(base, "stage-1");
   fs::create_directories(stage);
-  const std::string copy = platform::joinSystemPath(stage, "uninstallsecond.exe");
+  const std::string copy = platform::joinPath(stage, "uninstallsecond.exe");
   fs::copy_file(LM_SELFREMOVER_PATH, copy);
   const std::optional<int> status = platform::startProgram(copy, {}, base, true);
   ASSERT_TRUE(status);
@@ -134,16 +134,16 @@ TEST(SelfRemoval, ARunningCopyRemovesItsFileAndFolderOnceEnded) {
 TEST(SelfRemoval, AFolderWithOtherFilesStays) {
   const std::string stage = native(testenv::freshDir("selfremoval-kept") + "/stage");
   fs::create_directories(stage);
-  const std::string copy = platform::joinSystemPath(stage, "uninstallsecond.exe");
+  const std::string copy = platform::joinPath(stage, "uninstallsecond.exe");
   fs::copy_file(LM_SELFREMOVER_PATH, copy);
-  testenv::writeFile(platform::joinSystemPath(stage, "mine.txt"), "mine");
+  testenv::writeFile(platform::joinPath(stage, "mine.txt"), "mine");
   ASSERT_EQ(platform::startProgram(copy, {}, platform::directoryPart(stage), true), 0);
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (platform::pathKind(copy) != platform::NameKind::missing && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_EQ(platform::pathKind(copy), platform::NameKind::missing);
-  EXPECT_EQ(testenv::readFile(platform::joinSystemPath(stage, "mine.txt")), "mine");
+  EXPECT_EQ(testenv::readFile(platform::joinPath(stage, "mine.txt")), "mine");
 }
 
 }  // namespace

@@ -2,12 +2,12 @@
 // on its input steer it.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "platform/files/files.h"
 #include "tests/common/testenv.h"
 
 namespace {
@@ -30,9 +30,8 @@ TEST(Aqplay, NamesTheFileItCouldNotPlay) {
   const std::string bad = dir + "/not-a-song.mp3";
   testenv::writeFile(bad, std::string(20000, '\x55'));  // no MPEG frames at all
   const testenv::CommandRun r = runAqplay({"--once", "--capture", dir + "/out.wav", bad});
-  // Named as the engine spells a path: with '/' (also on Windows).
-  std::string named = bad;
-  std::replace(named.begin(), named.end(), '\\', '/');
+  // Named in the system's form.
+  const std::string named = platform::joinPath(dir, "not-a-song.mp3");
   EXPECT_NE(r.out.find("aqplay: " + named + ": Tessolar cannot play this file/stream."), std::string::npos) << r.out;
   EXPECT_EQ(r.status, 1) << "nothing could be played";
 }

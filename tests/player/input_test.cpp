@@ -1,10 +1,6 @@
 // LocalFileInput: the stream length, the ID3 rules, end of stream, seeking,
 // standard input and the FileOps seam.
 #include <gtest/gtest.h>
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
 
 #include <chrono>
 #include <cstring>
@@ -198,10 +194,6 @@ TEST_F(InputTest, DashReadsStandardInput) {
   std::string bytes = pattern(20000, 9) + "\r\n\x1a" + pattern(3000, 4);
   testenv::StdinPipe in;
   ASSERT_TRUE(in.ok());
-#ifdef _WIN32
-  // Standard input starts in text mode there, as the C runtime opens it.
-  _setmode(0, _O_TEXT);
-#endif
   std::thread feeder([&] {
     in.feed(bytes);
     in.closeFeed();

@@ -7,15 +7,6 @@
 namespace logtest {
 
 // The log's text with every line ended by '\n'.
-inline std::string readLog(const std::string& path) {
-  std::string text = testenv::readFile(path);
-#ifdef _WIN32
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i)
-    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
-  text = out;
-#endif
-  return text;
-}
+inline std::string readLog(const std::string& path) { return testenv::withNewlines(testenv::readFile(path)); }
 
 }  // namespace logtest

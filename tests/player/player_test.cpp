@@ -443,22 +443,21 @@ TEST(PlayerPaths, UrlForms) {
 }
 
 TEST(PlayerPaths, AbsolutePaths) {
-  // The working folder as the engine spells it: with '/' (a Windows one
-  // has a drive letter and backslashes).
-  std::string cwd = platform::currentDirectory();
-  std::replace(cwd.begin(), cwd.end(), '\\', '/');
-  struct Case {
-    std::string in, out;
-  } cases[] = {
-      {"a/./b/../c.mp3", cwd + "/a/c.mp3"},
-      {"a\\..\\d.mp3", cwd + "/d.mp3"},
-      {"/x/y/", "/x/y"},
-      {"/x/../..", "/"},
-      {"/", "/"},
-      {"C:\\a\\..\\b\\", "C:/b"},
-      {"C:\\", "C:/"},
-  };
-  for (auto& c : cases) EXPECT_EQ(makeAbsolutePath(c.in), c.out) << c.in;
+  // A song named on the command line becomes an absolute file URL, against
+  // the working folder and by the system's own path rules.
+  const std::string cwd = filePathToURL(platform::currentDirectory());
+  const bool windows = platform::nativePathStyle() == platform::PathStyle::windows;
+  const auto url = [](const char* path) { return filePathToURL(platform::absolutePath(path)); };
+  EXPECT_EQ(url("a/./b/../c.mp3"), cwd + "/a/c.mp3");
+  if (windows) {
+    EXPECT_EQ(url("a\\..\\d.mp3"), cwd + "/d.mp3");
+    EXPECT_EQ(url("C:\\a\\..\\b\\"), "file://C|/b");
+    EXPECT_EQ(url("C:\\"), "file://C|/");
+  } else {
+    EXPECT_EQ(url("/x/y/"), "file:///x/y");
+    EXPECT_EQ(url("/x/../.."), "file:///");
+    EXPECT_EQ(url("/"), "file:///");
+  }
 }
 
 TEST_F(PlayerTest, AShuffledListKeepsEverySongAndStartsAtTheFirstOfItsOrder) {

@@ -1,8 +1,5 @@
 // Errors, log, preferences and the thread wrappers of the music engine.
 #include <gtest/gtest.h>
-#ifndef _WIN32
-#include <sys/resource.h>
-#endif
 
 #include <atomic>
 #include <cerrno>
@@ -300,15 +297,6 @@ TEST(ThreadTest, RunsJoinsAndKeepsPriorityConsistent) {
   EXPECT_EQ(thread.getPriority(), Thread::kNormal);
   EXPECT_EQ(thread.setPriority(Thread::kHighest), Thread::kNormal);
   EXPECT_EQ(thread.getPriority(), Thread::kHighest);
-#ifndef _WIN32
-  // The highest level this process may give: never weaker than normal.
-  // (Nice values are Linux's; Windows' levels are the table's own.)
-  errno = 0;
-  int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(thread.systemId()));
-  ASSERT_EQ(errno, 0);
-  EXPECT_EQ(nice, Thread::niceForIndex(Thread::kHighest));
-  EXPECT_LE(nice, Thread::niceForIndex(Thread::kNormal));
-#endif
   EXPECT_EQ(thread.setPriority(Thread::kBelowNormal), Thread::kHighest);
   EXPECT_EQ(thread.getPriority(), Thread::kBelowNormal);
   parked.go.signal();

@@ -186,13 +186,12 @@ TEST_F(InstallTest, InstallDirectoryRule) {
   // so that the log never holds a path the uninstaller would pass over.
   const std::string rel = installDirectoryFor("../games", "Lumenmere");
   EXPECT_TRUE(plainAbsolutePath(rel)) << rel;
-  EXPECT_EQ(rel,
-            platform::joinSystemPath(
-                platform::joinSystemPath(platform::directoryPart(platform::currentDirectory()), "games"), "Lumenmere"));
+  EXPECT_EQ(rel, platform::joinPath(platform::joinPath(platform::directoryPart(platform::currentDirectory()), "games"),
+                                    "Lumenmere"));
 }
 
 TEST_F(InstallTest, ProposedDirectoryComesFromTheRegistryElseTheInstallBase) {
-  EXPECT_EQ(proposedInstallDirectory(title(), places_), platform::joinSystemPath(places_.installBase, title()));
+  EXPECT_EQ(proposedInstallDirectory(title(), places_), platform::joinPath(places_.installBase, title()));
   writeInstallRegistry(title(), title() + " 1.0", 10, in("somewhere/" + title()));
   EXPECT_EQ(proposedInstallDirectory(title(), places_), in("somewhere/" + title()));
 }
@@ -236,14 +235,14 @@ TEST_F(InstallTest, InstallsTheTreeShortcutsRegistryAndUninstaller) {
 
   EXPECT_EQ(listTree(dir), sorted({title() + ".exe", link("Try " + title()), "Uninstall.exe", "boat.tga", "docs",
                                    "docs/empty", "docs/readme.txt", "installparam.txt", "license.txt"}));
-  EXPECT_EQ(testenv::readFile(platform::joinSystemPath(dir, "boat.tga")), std::string(300000, 'b'));
-  const std::string program = platform::joinSystemPath(dir, title() + ".exe");
-  const std::string scr = platform::joinSystemPath(places_.screensaverDirectory, title() + ".scr");
+  EXPECT_EQ(testenv::readFile(platform::joinPath(dir, "boat.tga")), std::string(300000, 'b'));
+  const std::string program = platform::joinPath(dir, title() + ".exe");
+  const std::string scr = platform::joinPath(places_.screensaverDirectory, title() + ".scr");
   EXPECT_EQ(testenv::readFile(scr), kProgram);
 #ifndef _WIN32
   // Programs are executable; other files are not.
   EXPECT_TRUE(executable(program));
-  EXPECT_FALSE(executable(platform::joinSystemPath(dir, "license.txt")));
+  EXPECT_FALSE(executable(platform::joinPath(dir, "license.txt")));
   EXPECT_TRUE(executable(scr));
 #endif
   // The shortcuts, as the system's shell reads them back.
@@ -251,11 +250,10 @@ TEST_F(InstallTest, InstallsTheTreeShortcutsRegistryAndUninstaller) {
     std::string path, description, argument;
   };
   const Expected shortcuts[] = {
-      {platform::joinSystemPath(dir, link("Try " + title())), "Show it", "/t"},
-      {platform::joinSystemPath(platform::joinSystemPath(places_.startMenuPrograms, title()),
-                                link(title() + " settings")),
+      {platform::joinPath(dir, link("Try " + title())), "Show it", "/t"},
+      {platform::joinPath(platform::joinPath(places_.startMenuPrograms, title()), link(title() + " settings")),
        "Settings", "/c"},
-      {platform::joinSystemPath(places_.desktopDirectory, link(title())), "Start " + title(), "/s"},
+      {platform::joinPath(places_.desktopDirectory, link(title())), "Start " + title(), "/s"},
   };
   for (const Expected& e : shortcuts) {
     SCOPED_TRACE(e.path);
@@ -308,7 +306,7 @@ TEST_F(InstallTest, ADefaultScreenSaverThatCantBeMadeIsReported) {
       << r.problems[0];
   EXPECT_NE(r.problems[0].find("desk.cpl"), std::string::npos) << r.problems[0];
   EXPECT_FALSE(r.failed) << "the installation itself stands";
-  EXPECT_TRUE(exists(platform::joinSystemPath(dir, "Uninstall.exe")));
+  EXPECT_TRUE(exists(platform::joinPath(dir, "Uninstall.exe")));
 #else
   // No registry to set it in (a folder in the registry file's way) and no
   // xscreensaver settings.
@@ -330,7 +328,7 @@ TEST_F(InstallTest, ADefaultScreenSaverThatCantBeMadeIsReported) {
 TEST_F(InstallTest, UninstallerLayout) {
   std::string dir;
   ASSERT_TRUE(install(in("games"), &dir).ok());
-  const std::string uninstaller = platform::joinSystemPath(dir, "Uninstall.exe");
+  const std::string uninstaller = platform::joinPath(dir, "Uninstall.exe");
   const std::string bytes = testenv::readFile(uninstaller);
   // The program bytes, not the installer's payload.
   ASSERT_EQ(bytes.compare(0, std::strlen(kFakeSetup), kFakeSetup), 0);
@@ -363,7 +361,7 @@ TEST_F(InstallTest, UninstallerLayout) {
   EXPECT_LT(log.find("Makedir:" + dir + native("/docs") + "\r\n"),
             log.find("Copyfile:" + dir + native("/docs/readme.txt") + "\r\n"));
   EXPECT_NE(log.find("Makedir:" + dir + native("/docs/empty") + "\r\n"), std::string::npos);
-  EXPECT_NE(log.find("Copyfile:" + platform::joinSystemPath(places_.screensaverDirectory, title() + ".scr") + "\r\n"),
+  EXPECT_NE(log.find("Copyfile:" + platform::joinPath(places_.screensaverDirectory, title() + ".scr") + "\r\n"),
             std::string::npos);
   // The uninstaller counts as one: its parameters come from the log.
   InstallParams up;
@@ -398,7 +396,7 @@ TEST_F(InstallTest, UninstallRemovesExactlyWhatWasInstalled) {
     // Closed before the replay: Windows removes an open file only once it
     // is closed.
     Pack p;
-    ASSERT_EQ(p.open(platform::joinSystemPath(dir, "Uninstall.exe")), 1);
+    ASSERT_EQ(p.open(platform::joinPath(dir, "Uninstall.exe")), 1);
     ASSERT_TRUE(up.load(p));
   }
   ProgressValue progress;
@@ -467,7 +465,7 @@ TEST_F(InstallTest, ReinstallingOverAnInstallationTakesOverTheDirectoriesTheFirs
   InstallParams up;
   {
     Pack p;
-    ASSERT_EQ(p.open(platform::joinSystemPath(dir, "Uninstall.exe")), 1);
+    ASSERT_EQ(p.open(platform::joinPath(dir, "Uninstall.exe")), 1);
     p.load("install.log", log);
     ASSERT_TRUE(up.load(p));
   }
@@ -522,10 +520,10 @@ TEST_F(InstallTest, AFullLogStillNamesTheUninstallerTheScreenSaverAndTheShortcut
   const std::string deep =
       product + native("/" + std::string(kPart, 'd') + "/" + std::string(kPart, 'e') + "/" + std::string(kPart, 'f'));
   fs::create_directories(deep);
-  testenv::writeFile(platform::joinSystemPath(product, title() + ".exe"), kProgram);
-  testenv::writeFile(platform::joinSystemPath(product, "installparam.txt"), params());
+  testenv::writeFile(platform::joinPath(product, title() + ".exe"), kProgram);
+  testenv::writeFile(platform::joinPath(product, "installparam.txt"), params());
   for (int i = 0; i < 2600; ++i)
-    testenv::writeFile(platform::joinSystemPath(deep, std::string(kLeaf, 'g') + std::to_string(i)), "x");
+    testenv::writeFile(platform::joinPath(deep, std::string(kLeaf, 'g') + std::to_string(i)), "x");
   makeInstaller(product);
   std::string dir;
   const WorkReport r = install(in("games"), &dir);
@@ -533,17 +531,17 @@ TEST_F(InstallTest, AFullLogStillNamesTheUninstallerTheScreenSaverAndTheShortcut
   std::string said;
   for (size_t i = 0; i < r.problems.size() && i < 5; ++i) said += r.problems[i] + "\n";
   Pack p;
-  ASSERT_EQ(p.open(platform::joinSystemPath(dir, "Uninstall.exe")), 1) << (r.failed ? "failed:\n" : "") << said;
+  ASSERT_EQ(p.open(platform::joinPath(dir, "Uninstall.exe")), 1) << (r.failed ? "failed:\n" : "") << said;
   std::string log;
   p.load("install.log", log);
   EXPECT_LT(log.size(), InstallLog::kCapacity);
   EXPECT_GT(log.size(), InstallLog::kCapacity - 20000);
-  const std::string menu = platform::joinSystemPath(places_.startMenuPrograms, title());
+  const std::string menu = platform::joinPath(places_.startMenuPrograms, title());
   for (const std::string& line :
-       {"Copyfile:" + platform::joinSystemPath(dir, "Uninstall.exe") + "\r\n",
-        "Copyfile:" + platform::joinSystemPath(places_.screensaverDirectory, title() + ".scr") + "\r\n",
-        "Copyfile:" + platform::joinSystemPath(places_.desktopDirectory, link(title())) + "\r\n",
-        "Copyfile:" + platform::joinSystemPath(menu, link(title() + " settings")) + "\r\n", "Makedir:" + menu + "\r\n"})
+       {"Copyfile:" + platform::joinPath(dir, "Uninstall.exe") + "\r\n",
+        "Copyfile:" + platform::joinPath(places_.screensaverDirectory, title() + ".scr") + "\r\n",
+        "Copyfile:" + platform::joinPath(places_.desktopDirectory, link(title())) + "\r\n",
+        "Copyfile:" + platform::joinPath(menu, link(title() + " settings")) + "\r\n", "Makedir:" + menu + "\r\n"})
     EXPECT_NE(log.find(line), std::string::npos) << line;
 }
 
@@ -553,8 +551,8 @@ TEST_F(InstallTest, UncheckedBoxesMakeNoDesktopIconAndNoStartMenuGroup) {
   params_.makeDefault = false;
   std::string dir;
   ASSERT_TRUE(install(in("games"), &dir).ok());
-  EXPECT_TRUE(exists(platform::joinSystemPath(dir, link("Try " + title()))));
-  EXPECT_FALSE(exists(platform::joinSystemPath(places_.desktopDirectory, link(title()))));
+  EXPECT_TRUE(exists(platform::joinPath(dir, link("Try " + title()))));
+  EXPECT_FALSE(exists(platform::joinPath(places_.desktopDirectory, link(title()))));
   EXPECT_FALSE(exists(places_.startMenuPrograms));
   EXPECT_EQ(readRegistryString(HKEY_CURRENT_USER, kDesktopKey, kScreenSaverValue).find(title()), std::string::npos);
 }
@@ -565,8 +563,8 @@ TEST_F(InstallTest, AChosenLeafInAnotherLetterCaseIsWhereTheFilesGo) {
   std::string dir;
   ASSERT_TRUE(install(in("games/" + upper), &dir).ok());
   EXPECT_EQ(dir, in("games/" + upper));
-  EXPECT_TRUE(exists(platform::joinSystemPath(dir, "boat.tga")));
-  EXPECT_TRUE(exists(platform::joinSystemPath(dir, "Uninstall.exe")));
+  EXPECT_TRUE(exists(platform::joinPath(dir, "boat.tga")));
+  EXPECT_TRUE(exists(platform::joinPath(dir, "Uninstall.exe")));
   // One folder, named as chosen.
   EXPECT_EQ(listTree(in("games")).front(), upper);
 }
@@ -656,7 +654,7 @@ TEST_F(InstallTest, PackModeMakesAnInstallerFromTheOnlySubDirectory) {
   const std::string dir = native(testenv::freshDir("packmode"));
   // This "program" already carries a container: the new one must be the
   // one found, not the old.
-  const std::string program = platform::joinSystemPath(dir, "setup");
+  const std::string program = platform::joinPath(dir, "setup");
   ASSERT_TRUE(testenv::writeFile(program, testenv::readFile(installer_)));
   Pack own;
   ASSERT_GT(own.open(program), 0);
@@ -667,8 +665,8 @@ TEST_F(InstallTest, PackModeMakesAnInstallerFromTheOnlySubDirectory) {
 
   const WorkReport r = packProgram(program, own, dir);
   ASSERT_TRUE(r.ok()) << r.problems[0];
-  const std::string made = platform::joinSystemPath(dir, "test.exe");
-  EXPECT_FALSE(exists(platform::joinSystemPath(dir, "test.pck")));
+  const std::string made = platform::joinPath(dir, "test.exe");
+  EXPECT_FALSE(exists(platform::joinPath(dir, "test.pck")));
   const std::string bytes = testenv::readFile(made);
   EXPECT_EQ(bytes.compare(0, std::strlen(kFakeSetup), kFakeSetup), 0);
 #ifndef _WIN32
@@ -696,7 +694,7 @@ TEST_F(InstallTest, PackDataModePacksThePackDirectory) {
   testenv::writeFile(native("pack/pictures/a.jpg"), "jpeg");
   EXPECT_TRUE(packData().ok());
   Pack p;
-  EXPECT_EQ(p.open(platform::joinSystemPath(dir, "pack.dat")), 4);
+  EXPECT_EQ(p.open(platform::joinPath(dir, "pack.dat")), 4);
   std::string boat;
   EXPECT_EQ(p.load("boat.tga", boat), kPackLoadFromPack);
   EXPECT_EQ(boat, "boat");

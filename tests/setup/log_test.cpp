@@ -83,11 +83,30 @@ TEST(InstallLogTest, PlainAbsolutePaths) {
   EXPECT_TRUE(plainAbsolutePath(A("/")));
   for (const char* bad : {"", "a/b", "/a/../b", "/a/..", "/./a", "../a"})
     EXPECT_FALSE(plainAbsolutePath(A(bad))) << bad;
-#ifdef _WIN32
-  // A path without its drive depends on the current drive.
-  EXPECT_FALSE(plainAbsolutePath("\\a\\b"));
-  EXPECT_TRUE(plainAbsolutePath("\\\\server\\share\\a"));
-#endif
+
+  // Either system's form, on either system.
+  struct Case {
+    const char* path;
+    platform::PathStyle style;
+    bool plain;
+  };
+  using platform::PathStyle;
+  for (const Case& c : {
+           Case{"C:\\a\\b", PathStyle::windows, true},
+           Case{"C:/a/b", PathStyle::windows, true},
+           Case{"\\\\server\\share\\a", PathStyle::windows, true},
+           // Without its drive a path depends on the current drive.
+           Case{"\\a\\b", PathStyle::windows, false},
+           Case{"C:a\\b", PathStyle::windows, false},
+           Case{"C:\\a\\..\\b", PathStyle::windows, false},
+           Case{"C:\\a/./b", PathStyle::windows, false},
+           // On POSIX systems a backslash is a letter of a name.
+           Case{"\\a\\b", PathStyle::posix, false},
+           Case{"/a\\..\\b", PathStyle::posix, true},
+           Case{"C:\\a", PathStyle::posix, false},
+       })
+    EXPECT_EQ(plainAbsolutePath(c.path, c.style), c.plain)
+        << c.path << (c.style == PathStyle::windows ? " (windows)" : "");
 }
 
 TEST(ProgressTest, ReporterTruncatesAndThePageShowsAtMost100) {

@@ -18,12 +18,12 @@ constexpr int kFiles = 1092;
 
 std::vector<std::string> names(const StringList& list) { return list.strings(); }
 
-std::vector<std::string> rowsOf(std::initializer_list<const char*> paths) {
+std::vector<std::string> rowsOf(std::initializer_list<std::string> paths) {
   std::vector<std::string> out;
   int i = 0;
-  for (const char* p : paths) {
+  for (const std::string& p : paths) {
     char text[300];
-    std::snprintf(text, sizeof text, "%3d  %s", ++i, p);
+    std::snprintf(text, sizeof text, "%3d  %s", ++i, p.c_str());
     out.emplace_back(text);
   }
   return out;
@@ -205,13 +205,16 @@ TEST_F(ListDialogTest, AddsSeveralFilesFromOneDirectory) {
   host.onDialog(kImageListDialog, [](ScriptedDialog& d) {
     d.click(1095);
     EXPECT_EQ(d.control(kFiles).rowTexts(),
-              rowsOf({"/old.jpg", "/home/u/pics/a.jpg", "/home/u/pics/b.JPG", "/home/u/pics/c.bmp"}));
+              rowsOf({"/old.jpg", platform::joinPath("/home/u/pics", "a.jpg"),
+                      platform::joinPath("/home/u/pics", "b.JPG"), platform::joinPath("/home/u/pics", "c.bmp")}));
     EXPECT_EQ(d.control(kFiles).topIndex, 3);  // the last new row at the top
     d.click(1034);
   });
   openImages();
-  EXPECT_EQ(names(images.fileList),
-            (std::vector<std::string>{"/old.jpg", "/home/u/pics/a.jpg", "/home/u/pics/b.JPG", "/home/u/pics/c.bmp"}));
+  // The new ones joined in the system's form.
+  EXPECT_EQ(names(images.fileList), (std::vector<std::string>{"/old.jpg", platform::joinPath("/home/u/pics", "a.jpg"),
+                                                              platform::joinPath("/home/u/pics", "b.JPG"),
+                                                              platform::joinPath("/home/u/pics", "c.bmp")}));
   ASSERT_EQ(host.openRequests.size(), 1u);
   const auto& r = host.openRequests[0];
   EXPECT_EQ(r.title, "Open File");

@@ -101,8 +101,10 @@ TEST_F(StandaloneTest, BuildsACopyWhoseSettingsAndMembersAgree) {
 // below a directory of the list too, as it takes JPEG files.
 TEST_F(StandaloneTest, NewFormatsAndSubfoldersGoAlong) {
   ASSERT_TRUE(platform::makeDirectories(pictures_ + "/2025/Summer"));
-  const std::vector<std::string> added = {pictures_ + "/2025/Summer/beach.png", pictures_ + "/2025/boat.WEBP",
-                                          pictures_ + "/wave.gif", pictures_ + "/phone.jpeg"};
+  // Named in the system's form, as the walk names them.
+  std::vector<std::string> added;
+  for (const char* name : {"2025/Summer/beach.png", "2025/boat.WEBP", "wave.gif", "phone.jpeg"})
+    added.push_back(platform::joinPath(pictures_, name));
   for (const std::string& f : added) testenv::writeFile(f, "picture " + f);
   testenv::writeFile(pictures_ + "/2025/notes.txt", "no picture");
   config_.images.maxFiles = 99;

@@ -15,6 +15,7 @@
 
 #include "platform/base/threadannotations.h"
 #include "platform/files/dirfiles.h"
+#include "platform/files/files.h"
 #include "platform/os/console.h"
 #include "platform/os/process.h"
 #include "platform/render/comptr.h"
@@ -112,13 +113,11 @@ int main(int argc, char** argv) {
     } else if (a.size() > 1 && a[0] == '-') {
       // An engine option: the engine reads it from the command line.
     } else {
-      const int fd = platform::openForReading(a, false);
-      if (fd < 0) {
-        std::fprintf(stderr, "aqplay: cannot read %s: %s\n", a.c_str(), std::strerror(errno));
+      if (const platform::Result<platform::File> file = platform::openForReading(a, false); !file) {
+        std::fprintf(stderr, "aqplay: cannot read %s: %s\n", a.c_str(), file.error().message().c_str());
         continue;
       }
-      platform::closeFile(fd);
-      files.push_back(makeAbsolutePath(a));
+      files.push_back(platform::absolutePath(a));
     }
   }
   if (files.empty()) {

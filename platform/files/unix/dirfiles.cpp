@@ -40,17 +40,19 @@ Directory& Directory::operator=(Directory&& other) noexcept {
   return *this;
 }
 
-Directory Directory::open(const std::string& path) {
+Result<Directory> Directory::open(const std::string& path) {
   Directory d;
   d.handle_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (d.handle_ < 0) return lastSystemError();
   return d;
 }
 
 bool Directory::isOpen() const { return handle_ >= 0; }
 
-Directory Directory::openChild(const char* name) const {
+Result<Directory> Directory::openChild(const char* name) const {
   Directory d;
   d.handle_ = openat(static_cast<int>(handle_), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (d.handle_ < 0) return lastSystemError();
   return d;
 }
 
@@ -60,33 +62,37 @@ NameKind Directory::kindOf(const char* name) const {
   return kindOfMode(st.st_mode);
 }
 
-bool Directory::makeChild(const char* name) const { return mkdirat(static_cast<int>(handle_), name, 0755) == 0; }
+Result<void> Directory::makeChild(const char* name) const {
+  return doneOr(mkdirat(static_cast<int>(handle_), name, 0755) == 0);
+}
 
-int Directory::createFile(const char* name, bool* taken) const {
+Result<File> Directory::createFile(const char* name) const {
   const int fd = openat(static_cast<int>(handle_), name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (taken) *taken = fd < 0 && errno == EEXIST;
-  return fd;
+  if (fd < 0) return lastSystemError();
+  return File(fd);
 }
 
-bool Directory::rename(const char* from, const char* to) const {
-  return renameat(static_cast<int>(handle_), from, static_cast<int>(handle_), to) == 0;
+Result<void> Directory::rename(const char* from, const char* to) const {
+  return doneOr(renameat(static_cast<int>(handle_), from, static_cast<int>(handle_), to) == 0);
 }
 
-bool Directory::removeFile(const char* name) const { return unlinkat(static_cast<int>(handle_), name, 0) == 0; }
+Result<void> Directory::removeFile(const char* name) const {
+  return doneOr(unlinkat(static_cast<int>(handle_), name, 0) == 0);
+}
 
 void Directory::removeIfUnlocked(const char* name) const {
   const int dfd = static_cast<int>(handle_);
-  const int fd = openat(dfd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return;
+  const File file(openat(dfd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!file.isOpen()) return;
   struct stat st {};
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0) unlinkat(dfd, name, 0);
-  ::close(fd);
+  if (fstat(file.descriptor(), &st) == 0 && S_ISREG(st.st_mode) && flock(file.descriptor(), LOCK_EX | LOCK_NB) == 0)
+    unlinkat(dfd, name, 0);
 }
 
-bool Directory::sync() const { return fsync(static_cast<int>(handle_)) == 0; }
+Result<void> Directory::sync() const { return doneOr(fsync(static_cast<int>(handle_)) == 0); }
 
-bool Directory::removeChild(const char* name) const {
-  return unlinkat(static_cast<int>(handle_), name, AT_REMOVEDIR) == 0;
+Result<void> Directory::removeChild(const char* name) const {
+  return doneOr(unlinkat(static_cast<int>(handle_), name, AT_REMOVEDIR) == 0);
 }
 
 bool Directory::list(std::vector<DirectoryItem>& out) const {
@@ -138,21 +144,28 @@ NameKind entryKind(const std::string& path) {
   return kindOfMode(st.st_mode);
 }
 
-int openForReading(const std::string& path, bool noFollow) {
-  return ::open(path.c_str(), O_RDONLY | (noFollow ? O_NOFOLLOW : 0) | O_CLOEXEC);
+Result<File> openForReading(const std::string& path, bool noFollow) {
+  const int fd = ::open(path.c_str(), O_RDONLY | (noFollow ? O_NOFOLLOW : 0) | O_CLOEXEC);
+  if (fd < 0) return lastSystemError();
+  return File(fd);
 }
 
-int64_t readSome(int fd, void* dst, size_t n) {
+Result<size_t> readSome(const File& file, void* dst, size_t n) {
   for (;;) {
-    const ssize_t got = ::read(fd, dst, n);
+    const ssize_t got = ::read(file.descriptor(), dst, n);
     if (got < 0 && errno == EINTR) continue;
-    return got;
+    if (got < 0) return lastSystemError();
+    return size_t(got);
   }
 }
 
-int createTemporaryFile(std::string& pathTemplate) { return mkstemp(pathTemplate.data()); }
+Result<File> createTemporaryFile(std::string& pathTemplate) {
+  const int fd = mkstemp(pathTemplate.data());
+  if (fd < 0) return lastSystemError();
+  return File(fd);
+}
 
-bool syncFile(int fd) { return fsync(fd) == 0; }
+Result<void> syncFile(const File& file) { return doneOr(fsync(file.descriptor()) == 0); }
 
 unsigned creationMask() {
   const mode_t mask = umask(0);
@@ -160,17 +173,23 @@ unsigned creationMask() {
   return mask;
 }
 
-bool setDescriptorMode(int fd, unsigned mode) { return fchmod(fd, static_cast<mode_t>(mode)) == 0; }
+Result<void> setFileMode(const File& file, unsigned mode) {
+  return doneOr(fchmod(file.descriptor(), static_cast<mode_t>(mode)) == 0);
+}
 
-bool replaceFile(const std::string& from, const std::string& to) { return rename(from.c_str(), to.c_str()) == 0; }
+Result<void> replaceFile(const std::string& from, const std::string& to) {
+  return doneOr(rename(from.c_str(), to.c_str()) == 0);
+}
 
-bool makeOneDirectory(const std::string& path) { return mkdir(path.c_str(), 0755) == 0; }
+Result<void> makeOneDirectory(const std::string& path) { return doneOr(mkdir(path.c_str(), 0755) == 0); }
 
-bool removeFile(const std::string& path) { return unlink(path.c_str()) == 0; }
+Result<void> removeFile(const std::string& path) { return doneOr(unlink(path.c_str()) == 0); }
 
-bool removeDirectory(const std::string& path) { return rmdir(path.c_str()) == 0; }
+Result<void> removeDirectory(const std::string& path) { return doneOr(rmdir(path.c_str()) == 0); }
 
-bool setFileMode(const std::string& path, unsigned mode) { return chmod(path.c_str(), static_cast<mode_t>(mode)) == 0; }
+Result<void> setFileMode(const std::string& path, unsigned mode) {
+  return doneOr(chmod(path.c_str(), static_cast<mode_t>(mode)) == 0);
+}
 
 bool isOwnDirectory(const std::string& path) {
   struct stat st {};
@@ -187,34 +206,30 @@ std::string resolvedPath(const std::string& path) {
   return realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
 }
 
-std::string makeUniqueDirectory(const std::string& prefix) {
+Result<std::string> makeUniqueDirectory(const std::string& prefix) {
   std::string path = prefix + "XXXXXX";
-  return mkdtemp(path.data()) ? path : std::string();
+  if (!mkdtemp(path.data())) return lastSystemError();
+  return path;
 }
 
-int createNewFile(const std::string& path, bool* taken) {
+Result<File> createNewFile(const std::string& path) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0777);
-  if (taken) *taken = fd < 0 && errno == EEXIST;
-  return fd;
+  if (fd < 0) return lastSystemError();
+  return File(fd);
 }
 
-bool writeAll(int fd, const void* data, size_t n, int* error) {
+Result<void> writeAll(const File& file, const void* data, size_t n) {
   const auto* p = static_cast<const uint8_t*>(data);
   while (n > 0) {
-    const ssize_t w = ::write(fd, p, n);
+    const ssize_t w = ::write(file.descriptor(), p, n);
     if (w < 0) {
       if (errno == EINTR) continue;
-      if (error) *error = errno;
-      return false;
+      return lastSystemError();
     }
     p += w;
     n -= static_cast<size_t>(w);
   }
-  return true;
+  return {};
 }
-
-bool closeFile(int fd) { return ::close(fd) == 0; }
-
-bool isNoRoomError(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
 
 }  // namespace platform

@@ -22,7 +22,7 @@ std::string programPath() {
 
 std::string programName() { return program_invocation_short_name; }
 
-bool isPathSeparator(char c) { return c == '/'; }
+PathStyle nativePathStyle() { return PathStyle::posix; }
 
 std::string currentDirectory() {
   char buf[PATH_MAX];
@@ -58,18 +58,14 @@ bool listDirectory(const std::string& dir, std::string_view pattern, std::vector
   return true;
 }
 
-int openRegularFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return -1;
+Result<File> openRegularFile(const std::string& path) {
+  File file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!file.isOpen()) return lastSystemError();
   struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    errno = EINVAL;
-    return -1;
-  }
-  const int flags = fcntl(fd, F_GETFL);
-  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  return fd;
+  if (fstat(file.descriptor(), &st) != 0 || !S_ISREG(st.st_mode)) return SystemError(EINVAL);
+  const int flags = fcntl(file.descriptor(), F_GETFL);
+  if (flags >= 0) fcntl(file.descriptor(), F_SETFL, flags & ~O_NONBLOCK);
+  return file;
 }
 
 static std::string xdgDirectory(const char* var, const char* fallback) {
@@ -97,9 +93,9 @@ static FileVersion versionOf(const struct stat& st) {
                      nanoseconds(st.st_ctim)};
 }
 
-bool fileVersion(int fd, FileVersion& out) {
+bool fileVersion(const File& file, FileVersion& out) {
   struct stat st {};
-  if (fstat(fd, &st) != 0) return false;
+  if (fstat(file.descriptor(), &st) != 0) return false;
   out = versionOf(st);
   return true;
 }
@@ -111,11 +107,13 @@ bool fileVersion(const std::string& path, FileVersion& out) {
   return true;
 }
 
-int directoryWriteError(const std::string& dir) { return access(dir.c_str(), W_OK | X_OK) == 0 ? 0 : errno; }
+SystemError directoryWriteError(const std::string& dir) {
+  return access(dir.c_str(), W_OK | X_OK) == 0 ? SystemError() : lastSystemError();
+}
 
 std::string temporaryDirectory() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime && *runtime && directoryWriteError(runtime) == 0) return runtime;
+  if (runtime && *runtime && !directoryWriteError(runtime)) return runtime;
   return "/tmp";
 }
 

@@ -14,12 +14,14 @@
 
 #include "platform/base/windows/errors.h"
 #include "platform/base/windows/utf16.h"
+#include "platform/files/windows/filehandle.h"
 
 namespace platform {
 
 namespace {
 
-using win::errnoOf;
+using win::fileOfHandle;
+using win::handleOf;
 using win::narrow;
 using win::wide;
 
@@ -57,21 +59,15 @@ std::wstring under(const std::string& dir, const char* name) {
   return wide(dir) + (!dir.empty() && dir.back() == '\\' ? L"" : L"\\") + wide(name);
 }
 
-// A new file for writing (CREATE_NEW) as a C runtime descriptor; *taken
-// when the name is in use.
-int createForWriting(const std::wstring& path, DWORD flags, bool* taken) {
-  const HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                               FILE_ATTRIBUTE_NORMAL | flags, nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
-    const DWORD error = GetLastError();
-    if (taken) *taken = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
-    errno = errnoOf(error);
-    return -1;
-  }
-  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
-  if (fd < 0) CloseHandle(h);
-  return fd;
+// A new file for writing (CREATE_NEW); EEXIST when the name is in use.
+Result<File> createForWriting(const std::wstring& path, DWORD flags) {
+  return fileOfHandle(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL | flags, nullptr),
+                      _O_WRONLY);
 }
+
+// A step on a directory that is not open.
+SystemError notOpen() { return SystemError(EBADF); }
 
 HANDLE openDirectoryHandle(const std::wstring& path, DWORD flags) {
   const HANDLE h = CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
@@ -108,14 +104,15 @@ Directory& Directory::operator=(Directory&& other) noexcept {
   return *this;
 }
 
-Directory Directory::open(const std::string& path) {
+Result<Directory> Directory::open(const std::string& path) {
   Directory d;
   const HANDLE h = openDirectoryHandle(wide(path), 0);
-  if (h == INVALID_HANDLE_VALUE) return d;
+  if (h == INVALID_HANDLE_VALUE) return lastSystemError();
   d.path_ = narrow(finalPath(h, false));
   if (d.path_.empty()) {
+    const SystemError error = lastSystemError();
     CloseHandle(h);
-    return d;
+    return error;
   }
   d.handle_ = reinterpret_cast<intptr_t>(h);
   return d;
@@ -123,12 +120,12 @@ Directory Directory::open(const std::string& path) {
 
 bool Directory::isOpen() const { return handle_ != -1; }
 
-Directory Directory::openChild(const char* name) const {
+Result<Directory> Directory::openChild(const char* name) const {
   Directory d;
-  if (!isOpen()) return d;
+  if (!isOpen()) return notOpen();
   const std::wstring child = under(path_, name);
   const HANDLE h = openDirectoryHandle(child, FILE_FLAG_OPEN_REPARSE_POINT);
-  if (h == INVALID_HANDLE_VALUE) return d;
+  if (h == INVALID_HANDLE_VALUE) return lastSystemError();
   // Not every file system reports a link on the open handle (wine's view of
   // a Unix symbolic link does not): a directory reached through one has
   // another final path than the name it was opened by.
@@ -136,7 +133,7 @@ Directory Directory::openChild(const char* name) const {
   if (reached.empty() || CompareStringOrdinal(reached.c_str(), int(reached.size()), child.c_str(), int(child.size()),
                                               TRUE) != CSTR_EQUAL) {
     CloseHandle(h);
-    return d;
+    return SystemError(ELOOP);
   }
   d.path_ = narrow(child);
   d.handle_ = reinterpret_cast<intptr_t>(h);
@@ -150,33 +147,28 @@ NameKind Directory::kindOf(const char* name) const {
   return kindOfAttributes(data.dwFileAttributes);
 }
 
-bool Directory::makeChild(const char* name) const {
-  return isOpen() && CreateDirectoryW(under(path_, name).c_str(), nullptr);
+Result<void> Directory::makeChild(const char* name) const {
+  if (!isOpen()) return notOpen();
+  return doneOr(CreateDirectoryW(under(path_, name).c_str(), nullptr));
 }
 
-int Directory::createFile(const char* name, bool* taken) const {
-  if (taken) *taken = false;
-  if (!isOpen()) return -1;
+Result<File> Directory::createFile(const char* name) const {
+  if (!isOpen()) return notOpen();
   // CREATE_NEW fails on any existing name, a link included, and never
   // creates through one.
-  return createForWriting(under(path_, name), FILE_FLAG_OPEN_REPARSE_POINT, taken);
+  return createForWriting(under(path_, name), FILE_FLAG_OPEN_REPARSE_POINT);
 }
 
-bool Directory::rename(const char* from, const char* to) const {
-  if (!isOpen()) return false;
+Result<void> Directory::rename(const char* from, const char* to) const {
+  if (!isOpen()) return notOpen();
   // MoveFileEx renames a link itself, never its target.
-  if (MoveFileExW(under(path_, from).c_str(), under(path_, to).c_str(),
-                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    return true;
-  errno = errnoOf(GetLastError());
-  return false;
+  return doneOr(MoveFileExW(under(path_, from).c_str(), under(path_, to).c_str(),
+                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
 }
 
-bool Directory::removeFile(const char* name) const {
-  if (!isOpen()) return false;
-  if (DeleteFileW(under(path_, name).c_str())) return true;
-  errno = errnoOf(GetLastError());
-  return false;
+Result<void> Directory::removeFile(const char* name) const {
+  if (!isOpen()) return notOpen();
+  return doneOr(DeleteFileW(under(path_, name).c_str()));
 }
 
 void Directory::removeIfUnlocked(const char* name) const {
@@ -197,14 +189,14 @@ void Directory::removeIfUnlocked(const char* name) const {
 }
 
 // MoveFileEx with MOVEFILE_WRITE_THROUGH has put the rename on the disk.
-bool Directory::sync() const { return isOpen(); }
+Result<void> Directory::sync() const {
+  if (!isOpen()) return notOpen();
+  return {};
+}
 
-bool Directory::removeChild(const char* name) const {
-  if (!isOpen()) return false;
-  if (RemoveDirectoryW(under(path_, name).c_str())) return true;
-  const DWORD error = GetLastError();
-  errno = error == ERROR_DIR_NOT_EMPTY ? ENOTEMPTY : errnoOf(error);
-  return false;
+Result<void> Directory::removeChild(const char* name) const {
+  if (!isOpen()) return notOpen();
+  return doneOr(RemoveDirectoryW(under(path_, name).c_str()));
 }
 
 bool Directory::list(std::vector<DirectoryItem>& out) const {
@@ -271,30 +263,27 @@ NameKind entryKind(const std::string& path) {
   return attributes == INVALID_FILE_ATTRIBUTES ? NameKind::missing : kindOfAttributes(attributes);
 }
 
-int openForReading(const std::string& path, bool noFollow) {
-  const HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               nullptr, OPEN_EXISTING, noFollow ? FILE_FLAG_OPEN_REPARSE_POINT : 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
-    errno = errnoOf(GetLastError());
-    return -1;
-  }
-  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDONLY | _O_BINARY);
-  if (fd < 0) CloseHandle(h);
-  return fd;
+Result<File> openForReading(const std::string& path, bool noFollow) {
+  return fileOfHandle(
+      CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, noFollow ? FILE_FLAG_OPEN_REPARSE_POINT : 0, nullptr),
+      _O_RDONLY);
 }
 
-int64_t readSome(int fd, void* dst, size_t n) {
-  const intptr_t osf = _get_osfhandle(fd);
-  if (osf == -1) return -1;
+Result<size_t> readSome(const File& file, void* dst, size_t n) {
+  const HANDLE h = handleOf(file);
+  if (h == INVALID_HANDLE_VALUE) return SystemError(EBADF);
   const DWORD want = n > 0x40000000u ? DWORD(0x40000000u) : DWORD(n);
   DWORD got = 0;
-  if (!ReadFile(reinterpret_cast<HANDLE>(osf), dst, want, &got, nullptr))
-    return GetLastError() == ERROR_HANDLE_EOF || GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;
-  return got;
+  if (!ReadFile(h, dst, want, &got, nullptr)) {
+    if (GetLastError() == ERROR_HANDLE_EOF || GetLastError() == ERROR_BROKEN_PIPE) return size_t(0);
+    return lastSystemError();
+  }
+  return size_t(got);
 }
 
-int createTemporaryFile(std::string& pathTemplate) {
-  if (pathTemplate.size() < 6) return -1;
+Result<File> createTemporaryFile(std::string& pathTemplate) {
+  if (pathTemplate.size() < 6) return SystemError(EINVAL);
   static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   LARGE_INTEGER seed;
   QueryPerformanceCounter(&seed);
@@ -302,50 +291,37 @@ int createTemporaryFile(std::string& pathTemplate) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     r = r * 1664525u + 1013904223u;
     for (uint32_t i = 0, v = r; i < 6; ++i, v /= 36) pathTemplate[pathTemplate.size() - 6 + i] = letters[v % 36];
-    bool taken = false;
-    const int fd = createNewFile(pathTemplate, &taken);
-    if (fd >= 0 || !taken) return fd;
+    Result<File> file = createNewFile(pathTemplate);
+    if (file || file.error().code() != EEXIST) return file;
   }
-  return -1;
+  return SystemError(EEXIST);
 }
 
-bool syncFile(int fd) {
-  const intptr_t osf = _get_osfhandle(fd);
-  return osf != -1 && FlushFileBuffers(reinterpret_cast<HANDLE>(osf));
+Result<void> syncFile(const File& file) {
+  const HANDLE h = handleOf(file);
+  if (h == INVALID_HANDLE_VALUE) return SystemError(EBADF);
+  return doneOr(FlushFileBuffers(h));
 }
 
 unsigned creationMask() { return 0; }
 
-bool setDescriptorMode(int fd, unsigned) { return _get_osfhandle(fd) != -1; }
-
-bool replaceFile(const std::string& from, const std::string& to) {
-  if (MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    return true;
-  errno = errnoOf(GetLastError());
-  return false;
+Result<void> setFileMode(const File& file, unsigned) {
+  if (handleOf(file) == INVALID_HANDLE_VALUE) return SystemError(EBADF);
+  return {};
 }
 
-bool makeOneDirectory(const std::string& path) {
-  if (CreateDirectoryW(wide(path).c_str(), nullptr)) return true;
-  errno = errnoOf(GetLastError());
-  return false;
+Result<void> replaceFile(const std::string& from, const std::string& to) {
+  return doneOr(MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
 }
 
-bool removeFile(const std::string& path) {
-  if (DeleteFileW(wide(path).c_str())) return true;
-  errno = errnoOf(GetLastError());
-  return false;
-}
+Result<void> makeOneDirectory(const std::string& path) { return doneOr(CreateDirectoryW(wide(path).c_str(), nullptr)); }
 
-bool removeDirectory(const std::string& path) {
-  if (RemoveDirectoryW(wide(path).c_str())) return true;
-  const DWORD error = GetLastError();
-  errno = error == ERROR_DIR_NOT_EMPTY ? ENOTEMPTY : errnoOf(error);
-  return false;
-}
+Result<void> removeFile(const std::string& path) { return doneOr(DeleteFileW(wide(path).c_str())); }
 
-bool setFileMode(const std::string& path, unsigned) {
-  return GetFileAttributesW(wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+Result<void> removeDirectory(const std::string& path) { return doneOr(RemoveDirectoryW(wide(path).c_str())); }
+
+Result<void> setFileMode(const std::string& path, unsigned) {
+  return doneOr(GetFileAttributesW(wide(path).c_str()) != INVALID_FILE_ATTRIBUTES);
 }
 
 // The directories asked about are made by this user under the user's own
@@ -372,7 +348,7 @@ std::string resolvedPath(const std::string& path) {
   return out;
 }
 
-std::string makeUniqueDirectory(const std::string& prefix) {
+Result<std::string> makeUniqueDirectory(const std::string& prefix) {
   static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   LARGE_INTEGER seed;
   QueryPerformanceCounter(&seed);
@@ -385,44 +361,27 @@ std::string makeUniqueDirectory(const std::string& prefix) {
     // temporary folder that is the user's alone.
     if (CreateDirectoryW(wide(path).c_str(), nullptr)) return path;
     const DWORD error = GetLastError();
-    if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) {
-      errno = errnoOf(error);
-      return std::string();
-    }
+    if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) return lastSystemError();
   }
-  errno = EEXIST;
-  return std::string();
+  return SystemError(EEXIST);
 }
 
-int createNewFile(const std::string& path, bool* taken) {
-  if (taken) *taken = false;
-  return createForWriting(wide(path), 0, taken);
-}
+Result<File> createNewFile(const std::string& path) { return createForWriting(wide(path), 0); }
 
-bool writeAll(int fd, const void* data, size_t n, int* error) {
-  const intptr_t osf = _get_osfhandle(fd);
-  if (osf == -1) {
-    if (error) *error = EBADF;
-    return false;
-  }
-  const HANDLE h = reinterpret_cast<HANDLE>(osf);
+Result<void> writeAll(const File& file, const void* data, size_t n) {
+  const HANDLE h = handleOf(file);
+  if (h == INVALID_HANDLE_VALUE) return SystemError(EBADF);
   const auto* p = static_cast<const uint8_t*>(data);
   while (n > 0) {
     // One WriteFile moves at most a DWORD's worth.
     const DWORD want = n > 0x40000000u ? DWORD(0x40000000u) : DWORD(n);
     DWORD wrote = 0;
-    if (!WriteFile(h, p, want, &wrote, nullptr) || wrote == 0) {
-      if (error) *error = errnoOf(GetLastError());
-      return false;
-    }
+    if (!WriteFile(h, p, want, &wrote, nullptr)) return lastSystemError();
+    if (wrote == 0) return SystemError(EIO);
     p += wrote;
     n -= wrote;
   }
-  return true;
+  return {};
 }
-
-bool closeFile(int fd) { return _close(fd) == 0; }
-
-bool isNoRoomError(int error) { return error == ENOSPC || error == EFBIG; }
 
 }  // namespace platform

@@ -9,11 +9,13 @@
 
 #include "platform/base/product.h"
 #include "platform/base/windows/utf16.h"
+#include "platform/files/windows/filehandle.h"
 
 namespace platform {
 
 namespace {
 
+using win::fileOfHandle;
 using win::wide;
 
 bool lockWhole(HANDLE h) {
@@ -23,14 +25,12 @@ bool lockWhole(HANDLE h) {
 
 }  // namespace
 
-int holdFileLock(const std::string& path) {
+Result<File> holdFileLock(const std::string& path) {
   const HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return -1;
+  if (h == INVALID_HANDLE_VALUE) return lastSystemError();
   lockWhole(h);
-  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDONLY | _O_BINARY);
-  if (fd < 0) CloseHandle(h);
-  return fd;
+  return fileOfHandle(h, _O_RDONLY);
 }
 
 void removeIfUnlocked(const std::string& path, bool writable) {
@@ -44,33 +44,30 @@ void removeIfUnlocked(const std::string& path, bool writable) {
   CloseHandle(h);
 }
 
-int waitForFileLock(const std::string& path, bool exclusive, bool* created) {
+Result<File> waitForFileLock(const std::string& path, bool exclusive, bool* created) {
   if (created) *created = false;
   const HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_READ | GENERIC_WRITE,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return -1;
+  if (h == INVALID_HANDLE_VALUE) return lastSystemError();
   // OPEN_ALWAYS says whether the file was there.  A file removed while
   // open stays until its last handle goes and can't be opened meanwhile:
   // the one the path names is always the one locked.
   const bool made = created && GetLastError() != ERROR_ALREADY_EXISTS;
   OVERLAPPED o{};
   LockFileEx(h, exclusive || made ? LOCKFILE_EXCLUSIVE_LOCK : 0, 0, MAXDWORD, MAXDWORD, &o);
-  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDWR | _O_BINARY);
-  if (fd < 0) CloseHandle(h);
-  if (fd >= 0 && created) *created = made;
-  return fd;
+  Result<File> file = fileOfHandle(h, _O_RDWR);
+  if (file && created) *created = made;
+  return file;
 }
 
-void releaseFileLock(int fd, const std::string& removing) {
-  if (fd < 0) return;
+void releaseFileLock(File file, const std::string& removing) {
   if (!removing.empty()) DeleteFileW(wide(removing).c_str());
-  const intptr_t h = _get_osfhandle(fd);
+  const intptr_t h = file.isOpen() ? _get_osfhandle(file.descriptor()) : -1;
   if (h != -1) {
     OVERLAPPED o{};
     UnlockFileEx(reinterpret_cast<HANDLE>(h), 0, MAXDWORD, MAXDWORD, &o);
   }
-  _close(fd);
 }
 
 InstallerLock::InstallerLock() {
@@ -91,8 +88,8 @@ InstallerLock::~InstallerLock() {
 
 // The file was created without sharing deletion: no one can have removed
 // it.  Its lock keeps LockFileEx users away while it is written.
-bool lockCreatedFile(int fd) {
-  const intptr_t h = _get_osfhandle(fd);
+bool lockCreatedFile(const File& file) {
+  const intptr_t h = file.isOpen() ? _get_osfhandle(file.descriptor()) : -1;
   if (h == -1) return false;
   OVERLAPPED o{};
   return LockFileEx(reinterpret_cast<HANDLE>(h), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &o) != 0;

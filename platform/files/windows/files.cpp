@@ -9,15 +9,14 @@
 
 #include <cerrno>
 
-#include "platform/base/windows/errors.h"
 #include "platform/base/windows/utf16.h"
 #include "platform/files/files.h"
+#include "platform/files/windows/filehandle.h"
 
 namespace platform {
 
 namespace {
 
-using win::errnoOf;
 using win::narrow;
 using win::wide;
 
@@ -71,7 +70,7 @@ std::string programPath() {
 
 std::string programName() { return std::string(fileNamePart(programPath())); }
 
-bool isPathSeparator(char c) { return c == '/' || c == '\\'; }
+PathStyle nativePathStyle() { return PathStyle::windows; }
 
 std::string currentDirectory() {
   const DWORD n = GetCurrentDirectoryW(0, nullptr);
@@ -117,24 +116,18 @@ bool listDirectory(const std::string& dir, std::string_view pattern, std::vector
   return true;
 }
 
-int openRegularFile(const std::string& path) {
+Result<File> openRegularFile(const std::string& path) {
   const HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
-    errno = errnoOf(GetLastError());
-    return -1;
-  }
+  if (h == INVALID_HANDLE_VALUE) return lastSystemError();
   // Pipes, consoles and devices are not files; nor is a folder.
   BY_HANDLE_FILE_INFORMATION info;
   if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info) ||
       (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
     CloseHandle(h);
-    errno = EINVAL;
-    return -1;
+    return SystemError(EINVAL);
   }
-  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDONLY | _O_BINARY);
-  if (fd < 0) CloseHandle(h);
-  return fd;
+  return win::fileOfHandle(h, _O_RDONLY);
 }
 
 std::string userConfigDirectory() { return folder(CSIDL_APPDATA); }
@@ -159,8 +152,8 @@ bool makeDirectories(const std::string& dir) {
   return CreateDirectoryW(wide(dir).c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
 }
 
-bool fileVersion(int fd, FileVersion& out) {
-  const intptr_t h = fd < 0 ? -1 : _get_osfhandle(fd);
+bool fileVersion(const File& file, FileVersion& out) {
+  const intptr_t h = file.isOpen() ? _get_osfhandle(file.descriptor()) : -1;
   if (h == -1) return false;
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(reinterpret_cast<HANDLE>(h), &info)) return false;
@@ -179,10 +172,10 @@ bool fileVersion(const std::string& path, FileVersion& out) {
 
 // Windows has no access() that answers for a folder's access list; the
 // folder must be there and be a folder, the rest shows when a file is made.
-int directoryWriteError(const std::string& dir) {
+SystemError directoryWriteError(const std::string& dir) {
   const DWORD attributes = GetFileAttributesW(wide(dir).c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return errnoOf(GetLastError());
-  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return ENOTDIR;
+  if (attributes == INVALID_FILE_ATTRIBUTES) return lastSystemError();
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return SystemError(ENOTDIR);
   // The attributes say nothing of the access list (a folder under Program
   // Files is read-only to its users): a file made there and gone at once
   // answers.
@@ -190,9 +183,9 @@ int directoryWriteError(const std::string& dir) {
       dir, ".lumenmere-probe-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(GetTickCount())));
   const HANDLE h = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return errnoOf(GetLastError());
+  if (h == INVALID_HANDLE_VALUE) return lastSystemError();
   CloseHandle(h);
-  return 0;
+  return SystemError();
 }
 
 // Links are replaced, not written through, on Windows: a reparse point's

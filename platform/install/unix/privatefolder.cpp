@@ -5,6 +5,6 @@
 namespace platform {
 
 // mkdtemp's folders are the owner's alone (0700).
-std::string makePrivateDirectory(const std::string& prefix) { return makeUniqueDirectory(prefix); }
+Result<std::string> makePrivateDirectory(const std::string& prefix) { return makeUniqueDirectory(prefix); }
 
 }  // namespace platform

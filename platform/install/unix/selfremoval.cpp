@@ -8,7 +8,7 @@ namespace platform {
 bool removeProgramAfterExit(const std::string& program, const std::string& folder,
                             const std::vector<std::string>& alsoFiles,
                             const std::vector<std::string>& alsoDirectories) {
-  const bool removed = removeFile(program);
+  const bool removed = removeFile(program).ok();
   removeDirectory(folder);
   for (const std::string& file : alsoFiles) removeFile(file);
   for (const std::string& dir : alsoDirectories) removeDirectory(dir);

@@ -28,10 +28,10 @@ std::string selectDefaultScreenSaver(const std::string& scrPath) {
   if (system.empty()) return "the system folder is unknown";
   // Without the display control panel, RUNDLL32 would start and report
   // its failure in a box nobody reads.
-  const std::string panel = joinSystemPath(system, "desk.cpl");
+  const std::string panel = joinPath(system, "desk.cpl");
   if (GetFileAttributesW(wide(panel).c_str()) == INVALID_FILE_ATTRIBUTES)
     return "the display control panel (" + panel + ") is not installed";
-  const std::string rundll = joinSystemPath(system, "rundll32.exe");
+  const std::string rundll = joinPath(system, "rundll32.exe");
   std::wstring line = wide("RUNDLL32.EXE desk.cpl,InstallScreenSaver " + scrPath);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;

@@ -8,6 +8,7 @@
 
 #include "platform/base/windows/utf16.h"
 #include "platform/files/files.h"
+#include "platform/files/names.h"
 #include "platform/os/process.h"
 
 namespace platform {
@@ -56,8 +57,8 @@ KnownFolders knownFolders() {
   // own there).
   const std::string own = userTemporaryFolder();
   if (!own.empty()) f.temporaryBases.push_back(own);
-  const std::string windowsTemp = f.screensavers.empty() ? std::string() : joinSystemPath(f.screensavers, "temp");
-  if (!windowsTemp.empty() && (own.empty() || windowsTemp != own) && directoryWriteError(windowsTemp) == 0)
+  const std::string windowsTemp = f.screensavers.empty() ? std::string() : joinPath(f.screensavers, "temp");
+  if (!windowsTemp.empty() && (own.empty() || !samePath(windowsTemp, own)) && !directoryWriteError(windowsTemp))
     f.temporaryBases.push_back(windowsTemp);
   return f;
 }

@@ -9,8 +9,8 @@
 #include <sddl.h>
 
 #include <cerrno>
+#include <cstdint>
 
-#include "platform/base/windows/errors.h"
 #include "platform/base/windows/utf16.h"
 
 namespace platform {
@@ -38,20 +38,15 @@ std::wstring userSid() {
 
 }  // namespace
 
-std::string makePrivateDirectory(const std::string& prefix) {
+Result<std::string> makePrivateDirectory(const std::string& prefix) {
   const std::wstring sid = userSid();
-  if (sid.empty()) {
-    errno = EACCES;
-    return {};
-  }
+  if (sid.empty()) return SystemError(EACCES, "the user's security identifier could not be read");
   // Protected (P): nothing inherited; one entry: full access (FA) for the
   // user, handed on to what is made inside (OICI).
   const std::wstring sddl = L"D:P(A;OICI;FA;;;" + sid + L")";
   PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor, nullptr)) {
-    errno = win::errnoOf(GetLastError());
-    return {};
-  }
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor, nullptr))
+    return lastSystemError();
   SECURITY_ATTRIBUTES attributes{};
   attributes.nLength = sizeof attributes;
   attributes.lpSecurityDescriptor = descriptor;
@@ -59,9 +54,8 @@ std::string makePrivateDirectory(const std::string& prefix) {
   LARGE_INTEGER seed;
   QueryPerformanceCounter(&seed);
   uint32_t r = uint32_t(seed.QuadPart) ^ (uint32_t(GetCurrentProcessId()) << 12);
-  std::string made;
-  errno = EEXIST;
-  for (int attempt = 0; attempt < 100 && made.empty(); ++attempt) {
+  Result<std::string> made = SystemError(EEXIST);
+  for (int attempt = 0; attempt < 100; ++attempt) {
     std::string path = prefix;
     r = r * 1664525u + 1013904223u;
     for (uint32_t i = 0, v = r; i < 6; ++i, v /= 36) path += letters[v % 36];
@@ -71,7 +65,7 @@ std::string makePrivateDirectory(const std::string& prefix) {
     }
     const DWORD error = GetLastError();
     if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) {
-      errno = win::errnoOf(error);
+      made = lastSystemError();
       break;
     }
   }

@@ -69,7 +69,7 @@ std::string interpreter() {
   wchar_t path[MAX_PATH] = {};
   const UINT n = GetSystemDirectoryW(path, MAX_PATH);
   if (n == 0 || n >= MAX_PATH) return "cmd.exe";
-  return joinSystemPath(narrow(path), "cmd.exe");
+  return joinPath(narrow(path), "cmd.exe");
 }
 
 std::string leafOf(const std::string& path) {
@@ -86,7 +86,7 @@ bool startScript(const std::string& program, const std::string& folder) {
     errno = EINVAL;
     return false;
   }
-  const std::string script = joinSystemPath(parent, scriptName);
+  const std::string script = joinPath(parent, scriptName);
   if (!writeScript(script, text)) return false;
   // The script is named relative to the working folder, which the system
   // takes as a wide name: nothing of the folder's path is on this line.

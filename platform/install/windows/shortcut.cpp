@@ -84,7 +84,7 @@ bool writeShortcut(const std::string& path, const ShellLink& link) {
   }
   // Saved under a temporary name and renamed into place, so that a link
   // is there whole or not at all.
-  const std::string temporary = joinSystemPath(
+  const std::string temporary = joinPath(
       directoryPart(path), "." + std::string(fileNamePart(path)) + ".part-" + std::to_string(GetCurrentProcessId()));
   const std::wstring wideTemporary = wide(temporary);
   if (FAILED(file->Save(wideTemporary.c_str(), TRUE))) {

@@ -104,16 +104,16 @@ class LM_SCOPED_CAPABILITY FileLock {
     if (!dir.empty()) makeDirectories(dir);
     lockPath_ = path + ".lock";
     bool created = false;
-    fd_ = waitForFileLock(lockPath_, exclusive, &created);
+    if (Result<File> file = waitForFileLock(lockPath_, exclusive, &created)) file_ = std::move(file).value();
     if (!created) lockPath_.clear();
   }
-  ~FileLock() LM_RELEASE() { releaseFileLock(fd_, lockPath_); }
+  ~FileLock() LM_RELEASE() { releaseFileLock(std::move(file_), lockPath_); }
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
 
  private:
   CheckedLock guard_;
-  int fd_ = -1;
+  File file_;
   std::string lockPath_;  // made by this lock, removed with it
 };
 
@@ -140,9 +140,9 @@ void refresh(Cache& c, const std::string& path) {
     c.valid = false;
     c.path = path;
   }
-  const int fd = openRegularFile(path);
-  if (fd < 0) {
-    const int error = errno;
+  const Result<File> file = openRegularFile(path);
+  if (!file) {
+    const int error = file.error().code();
     c.valid = false;
     c.document = RegistryDocument();
     if (error == ENOENT) {
@@ -150,43 +150,38 @@ void refresh(Cache& c, const std::string& path) {
     } else {
       c.state = FileState::unreadable;
       // openRegularFile's answer for a folder, FIFO or device.
-      c.problem = error == EINVAL ? "not a regular file" : std::strerror(error);
+      c.problem = error == EINVAL ? "not a regular file" : file.error().message();
     }
     return;
   }
   FileVersion stamp;
-  if (!fileVersion(fd, stamp)) {
-    closeFile(fd);
+  if (!fileVersion(*file, stamp)) {
     c.valid = false;
     c.document = RegistryDocument();
     c.state = FileState::unreadable;
     c.problem = "not a regular file";
     return;
   }
-  if (c.valid && c.stamp == stamp) {
-    closeFile(fd);
-    return;
-  }
+  if (c.valid && c.stamp == stamp) return;
   std::string text;
   text.resize(static_cast<size_t>(stamp.size));
   size_t got = 0;
-  int error = 0;
+  SystemError error;
   while (got < text.size()) {
-    const int64_t n = readSome(fd, text.data() + got, text.size() - got);
-    if (n < 0) {
-      error = errno;
+    const Result<size_t> n = readSome(*file, text.data() + got, text.size() - got);
+    if (!n) {
+      error = n.error();
       break;
     }
-    if (n == 0) break;
-    got += static_cast<size_t>(n);
+    if (*n == 0) break;
+    got += *n;
   }
-  closeFile(fd);
-  if (error != 0 || got != text.size()) {
+  if (error || got != text.size()) {
     // A file read only in part must never be written back from that part.
     c.valid = false;
     c.document = RegistryDocument();
     c.state = FileState::unreadable;
-    c.problem = error ? std::strerror(error) : "the read was cut short";
+    c.problem = error ? error.message() : std::string("the read was cut short");
     return;
   }
   c.document = RegistryDocument(text);
@@ -224,8 +219,9 @@ LONG withDocument(bool write, Op op) {
   if (write && changed) {
     const std::string text = c.document.text();
     FileVersion written;
-    if (!writeFileAtomically(path, text.data(), text.size()) || !fileVersion(path, written)) {
-      lastWriteError = errno;
+    const Result<void> saved = writeFileAtomically(path, text.data(), text.size());
+    if (!saved || !fileVersion(path, written)) {
+      lastWriteError = saved ? errno : saved.error().code();
       c.valid = false;  // the copy in memory is not what the file holds
       return ERROR_WRITE_FAULT;
     }
@@ -264,8 +260,8 @@ std::string registryWriteProblem() {
   if (c.state == FileState::unreadable) return "the registry file " + path + " cannot be read (" + c.problem + ")";
   // A change is written to a fresh file beside it and renamed over it.
   const std::string dir = directoryPart(path);
-  if (const int error = directoryWriteError(dir))
-    return "the folder of the registry file, " + dir + ", can't be written (" + std::strerror(error) + ")";
+  if (const SystemError error = directoryWriteError(dir))
+    return "the folder of the registry file, " + dir + ", can't be written (" + error.message() + ")";
   return {};
 }
 

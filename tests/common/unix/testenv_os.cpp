@@ -69,6 +69,8 @@ std::string programCommand(const std::string& program, const std::vector<std::st
 bool makePipe(int fds[2]) { return pipe(fds) == 0; }
 int dupFd(int fd) { return dup(fd); }
 bool dup2Fd(int from, int to) { return dup2(from, to) == to; }
+void setStartupInputMode() {}
+const char* const kLineEnd = "\n";
 long writeFd(int fd, const char* bytes, size_t n) { return static_cast<long>(write(fd, bytes, n)); }
 void closeFd(int fd) { close(fd); }
 

@@ -132,6 +132,8 @@ std::string programCommand(const std::string& program, const std::vector<std::st
 bool makePipe(int fds[2]) { return _pipe(fds, 65536, _O_BINARY | _O_NOINHERIT) == 0; }
 int dupFd(int fd) { return _dup(fd); }
 bool dup2Fd(int from, int to) { return _dup2(from, to) == 0; }
+void setStartupInputMode() { _setmode(0, _O_TEXT); }
+const char* const kLineEnd = "\r\n";
 long writeFd(int fd, const char* bytes, size_t n) { return _write(fd, bytes, static_cast<unsigned>(n)); }
 void closeFd(int fd) { _close(fd); }
 

@@ -1,7 +1,9 @@
-// A standalone copy on a full disk, made with a file size limit (POSIX's
-// RLIMIT_FSIZE; Windows has none).
+// What a standalone copy is on POSIX systems: a file the owner may run (on
+// Windows a file runs by its name, not by a mode bit), and what a full disk
+// leaves, made with a file size limit (RLIMIT_FSIZE; Windows has none).
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <csignal>
@@ -34,4 +36,12 @@ TEST_F(StandaloneBuildTest, NoRoomForTheFileLeavesNoHalfCopy) {
   EXPECT_EQ(r.bytes, 0u);
   EXPECT_EQ(testenv::readFile(dir + "/copy.exe"), "an older copy");  // untouched
   EXPECT_EQ(leftovers(), std::vector<std::string>{"copy.exe"});
+}
+
+TEST_F(StandaloneBuildTest, TheCopyIsAProgramItsOwnerMayRun) {
+  const std::string out = dir + "/copy";
+  ASSERT_GT(buildStandalone(out, contents), 0u);
+  struct stat st {};
+  ASSERT_EQ(stat(out.c_str(), &st), 0);
+  EXPECT_NE(st.st_mode & S_IXUSR, 0u);
 }

@@ -37,7 +37,7 @@ void expectSystemsKnownFolders(const platform::KnownFolders& f) {
   EXPECT_NE(f.desktop.find("Desktop"), std::string::npos) << f.desktop;
   EXPECT_TRUE(f.lockerConfiguration.empty());
   // The first base is one this user can write in.
-  EXPECT_EQ(platform::directoryWriteError(f.temporaryBases[0]), 0);
+  EXPECT_EQ(platform::directoryWriteError(f.temporaryBases[0]).code(), 0);
 }
 
 const char* const kShortcutExtension = ".lnk";

@@ -36,4 +36,20 @@ TEST(ThreadTest, PriorityOutsideTheTableReadsRaw) {
   thread.join();
 }
 
+// The highest level is the highest nice value this process may give: never
+// weaker than normal.
+TEST(ThreadTest, TheHighestLevelIsANiceValueNeverWeakerThanNormal) {
+  Parked parked;
+  Thread thread;
+  ASSERT_TRUE(thread.create(&Parked::entry, &parked));
+  EXPECT_EQ(thread.setPriority(Thread::kHighest), Thread::kNormal);
+  errno = 0;
+  const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(thread.systemId()));
+  ASSERT_EQ(errno, 0);
+  EXPECT_EQ(nice, Thread::niceForIndex(Thread::kHighest));
+  EXPECT_LE(nice, Thread::niceForIndex(Thread::kNormal));
+  parked.go.signal();
+  thread.join();
+}
+
 }  // namespace

@@ -311,7 +311,7 @@ TEST_F(BuilderDialogTest, ShowsTheCountsAndTheOutputPath) {
     EXPECT_EQ(d.caption(), "Create standalone executable or screensaver");
     EXPECT_EQ(d.text(1033), "3 image file(s)");
     EXPECT_EQ(d.text(1034), "2 Mp3 file(s)");
-    EXPECT_EQ(d.text(1035), dir + "/aquaveil.exe");
+    EXPECT_EQ(d.text(1035), platform::joinPath(dir, "aquaveil.exe"));
     EXPECT_NE(handleValue(d.icon()), 0u);
     d.pressEscape();
   });
