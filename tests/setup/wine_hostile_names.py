@@ -88,7 +88,7 @@ class Table:
     def uninstall(self, what, env=None):
         """The uninstaller the registry names, run as the list of programs
         runs it (unattended)."""
-        entry = self.prefix.reg_query(UNINSTALL_KEY) or {}
+        entry = self.registry(UNINSTALL_KEY) or {}
         command = entry.get("UninstallString", ("", ""))[1]
         m = re.match(r'^"([^"]+)" (/uninstall)$', command)
         require(m is not None, "%s: the registry names an uninstaller (%r)" % (what, command))
@@ -98,6 +98,22 @@ class Table:
               "%s: the uninstall reports success truthfully: status %s, %r, %r" % (
                   what, program.status, program.output()[-200:], program.errors()))
         return program
+
+    # ---- the registry -------------------------------------------------
+
+    def registry(self, key):
+        """{name: (type, data)} of a registry key, None when it is not there.
+        Read by the probe through the wide calls: wine's `reg query` writes
+        in the console's code page, which spoils the names under test."""
+        answer, why = self.probe.ask("reg", key)
+        require(answer is not None, "the registry key %s is read (%s)" % (key, why))
+        if answer.get("key") != "present":
+            return None
+        values = {}
+        for name, data in answer.items():
+            if name.startswith("value:"):
+                values[name[len("value:"):]] = ("REG_SZ", data)
+        return values
 
     # ---- what is on drive C: --------------------------------------------
 
@@ -116,7 +132,7 @@ class Table:
         return sorted(p for p in self.snapshot() if os.path.basename(p).lower() == MARKER)
 
     def registry_left(self):
-        return [k for k in (PRODUCT_KEY, UNINSTALL_KEY) if self.prefix.reg_query(k) is not None]
+        return [k for k in (PRODUCT_KEY, UNINSTALL_KEY) if self.registry(k) is not None]
 
     def check_clean(self, before, what, keep=()):
         """Nothing new on drive C: but `keep` (relative paths, and the
@@ -144,7 +160,7 @@ class Table:
         for name in PRODUCT_FILES:
             check(os.path.isfile(self.prefix.unix(install_dir + "\\" + name)),
                   "%s: %s\\%s is installed" % (what, install_dir, name))
-        got = (self.prefix.reg_query(PRODUCT_KEY) or {}).get("installdir", ("", ""))[1]
+        got = (self.registry(PRODUCT_KEY) or {}).get("installdir", ("", ""))[1]
         check(got.lower() == install_dir.lower(), "%s: installdir is %s (%r)" % (what, install_dir, got))
 
     def tidy(self, before):
@@ -325,7 +341,7 @@ def saved_saver_row(form):
         p = t.prefix.run(["reg", "add", DESKTOP_KEY, "/v", "SCRNSAVE.EXE", "/d", saved, "/f"])
         require(p.returncode == 0, "%s: the saved screen saver is set to %s" % (what, saved))
         t.uninstall(what)
-        left = (t.prefix.reg_query(DESKTOP_KEY) or {}).get("SCRNSAVE.EXE")
+        left = (t.registry(DESKTOP_KEY) or {}).get("SCRNSAVE.EXE")
         check(left is None, "%s: the saved screen saver %s is taken back (%s)" % (what, saved, left))
         t.check_clean(before, what)
 
@@ -339,7 +355,7 @@ def stage_folder_row(t, what):
     before = t.snapshot()
     program = t.install(t.installer(), "C:\\Games", what)
     check(program.status == 0, "%s: installed (%s, %r)" % (what, program.status, program.errors()))
-    entry = t.prefix.reg_query(UNINSTALL_KEY) or {}
+    entry = t.registry(UNINSTALL_KEY) or {}
     m = re.match(r'^"([^"]+)" (/uninstall)$', entry.get("UninstallString", ("", ""))[1])
     require(m is not None, "%s: the registry names an uninstaller" % what)
     env = dict(t.prefix.env, LUMENMERE_SETUP_PAUSE_AT="replay")

@@ -12,6 +12,8 @@
 //   setupprobe settext KEY ID TEXT     WM_SETTEXT
 //   setupprobe short PATH              its short (8.3) name
 //   setupprobe acl PATH                its access list: protected, each entry (allow/deny SID mask), this user
+//   setupprobe reg KEY                 key=present|absent, then value:NAME=DATA for each value (HKCU\... or
+//                                      HKLM\...; text as UTF-8 through the wide calls, a number in decimal)
 // Every answer ends with the line "setupprobe: done"; a failure says why on
 // standard error and exits with 1 (3: no such dialog).
 #include <objbase.h>
@@ -24,6 +26,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -289,6 +292,57 @@ int accessList(const std::string& path) {
   return done();
 }
 
+// The registry read through the wide calls: wine's reg.exe writes its
+// answer in the console's code page, which loses the letters outside it.
+int registryKey(const std::string& path) {
+  const size_t cut = path.find('\\');
+  const std::string rootName = path.substr(0, cut);
+  HKEY root = nullptr;
+  if (rootName == "HKCU" || rootName == "HKEY_CURRENT_USER")
+    root = HKEY_CURRENT_USER;
+  else if (rootName == "HKLM" || rootName == "HKEY_LOCAL_MACHINE")
+    root = HKEY_LOCAL_MACHINE;
+  else
+    return fail("no such registry root: " + rootName);
+  HKEY key = nullptr;
+  const LONG opened = RegOpenKeyExW(root, wide(cut == std::string::npos ? "" : path.substr(cut + 1)).c_str(), 0,
+                                    KEY_READ, &key);
+  if (opened == ERROR_FILE_NOT_FOUND) {
+    std::printf("key=absent\n");
+    return done();
+  }
+  if (opened != ERROR_SUCCESS) return fail("cannot open " + path + " (error " + std::to_string(opened) + ")");
+  std::printf("key=present\n");
+  for (DWORD i = 0;; ++i) {
+    wchar_t name[16384];
+    DWORD nameLength = 16384;
+    DWORD type = 0;
+    std::vector<BYTE> data(65536);
+    DWORD size = DWORD(data.size());
+    const LONG r = RegEnumValueW(key, i, name, &nameLength, nullptr, &type, data.data(), &size);
+    if (r == ERROR_NO_MORE_ITEMS) break;
+    if (r != ERROR_SUCCESS) {
+      RegCloseKey(key);
+      return fail("cannot read the values of " + path + " (error " + std::to_string(r) + ")");
+    }
+    std::string value;
+    if (type == REG_SZ || type == REG_EXPAND_SZ) {
+      std::wstring text(reinterpret_cast<const wchar_t*>(data.data()), size / sizeof(wchar_t));
+      while (!text.empty() && text.back() == L'\0') text.pop_back();
+      value = narrow(text.c_str());
+    } else if (type == REG_DWORD && size == 4) {
+      DWORD number = 0;
+      std::memcpy(&number, data.data(), 4);
+      value = std::to_string(number);
+    } else {
+      value = "(type " + std::to_string(type) + ")";
+    }
+    std::printf("value:%s=%s\n", narrow(name).c_str(), value.c_str());
+  }
+  RegCloseKey(key);
+  return done();
+}
+
 }  // namespace
 
 int main() {
@@ -305,10 +359,11 @@ int main() {
     return control(args[0], std::atoi(args[1].c_str()), std::atoi(args[2].c_str()), "");
   if (args.size() == 2 && args[0] == "short") return shortName(args[1]);
   if (args.size() == 2 && args[0] == "acl") return accessList(args[1]);
+  if (args.size() == 2 && args[0] == "reg") return registryKey(args[1]);
   if (args.size() == 4 && args[0] == "settext")
     return control(args[0], std::atoi(args[1].c_str()), std::atoi(args[2].c_str()), args[3]);
   return fail(
       "usage: setupprobe link FILE | folders | window CLASS | wait KEY SECONDS | get KEY ID | click KEY ID | "
-      "settext KEY ID TEXT",
+      "settext KEY ID TEXT | short PATH | acl PATH | reg KEY",
       2);
 }
