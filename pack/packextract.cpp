@@ -55,12 +55,16 @@ enum class Replacement { done, notCreated, notWhole };
 // Writes member `index` of `pack` as `name` in the directory `dir`: under
 // a fresh name, renamed over `name` once whole, so a name that is a link to
 // a file elsewhere is replaced, never written through.  A copy that fails
-// leaves no part behind.  `copied` hears the bytes written so far.
+// leaves no part behind.  `copied` hears the bytes written so far; `error`
+// receives why a copy failed.
 template <class Copied>
 Replacement replaceWithMember(const Pack& pack, int index, const platform::Directory& dir, const char* name,
-                              uint8_t* block, Copied&& copied) {
+                              uint8_t* block, Copied&& copied, platform::SystemError* error = nullptr) {
   platform::AtomicFile file(dir, name);
-  if (!file.isOpen()) return Replacement::notCreated;
+  if (!file.isOpen()) {
+    if (error) *error = file.error();
+    return Replacement::notCreated;
+  }
   const uint64_t length = pack.entries()[static_cast<size_t>(index)].length;
   uint64_t done = 0;
   while (done < length) {
@@ -72,7 +76,9 @@ Replacement replaceWithMember(const Pack& pack, int index, const platform::Direc
     copied(done);
   }
   if (done != length) file.fail(platform::SystemError(EIO));
-  return file.commit() ? Replacement::done : Replacement::notWhole;
+  if (file.commit()) return Replacement::done;
+  if (error) *error = file.error();
+  return Replacement::notWhole;
 }
 
 // Deeper trees than this are taken for a corrupt directory.
@@ -265,18 +271,34 @@ TreeExtraction Pack::extractTreeReporting(const std::string& targetDirectory, st
 }
 
 int Pack::extractMember(std::string_view name, const std::string& targetPath) const {
+  return extractMemberReporting(name, targetPath).found ? 1 : 0;
+}
+
+MemberExtraction Pack::extractMemberReporting(std::string_view name, const std::string& targetPath) const {
+  MemberExtraction result;
   const int index = findEntry(name, false);
-  if (index < 0) return 0;
+  if (index < 0) return result;
+  result.found = true;
   // The target is split at the system's separators ('\\' too on Windows).
   const size_t slash = platform::lastSeparator(targetPath);
   const std::string dir = platform::directoryPart(targetPath);
   const std::string leaf = slash == std::string::npos ? targetPath : targetPath.substr(slash + 1);
-  if (leaf.empty()) return 1;
+  if (leaf.empty()) {
+    result.error = platform::SystemError(EINVAL, "the target names no file");
+    return result;
+  }
   const platform::Result<platform::Directory> dirHandle = platform::Directory::open(dir);
-  if (!dirHandle) return 1;
+  if (!dirHandle) {
+    result.error = dirHandle.error();
+    return result;
+  }
   std::unique_ptr<uint8_t[]> block(new uint8_t[kCopyBlock]);
-  // A copy that failed leaves no stale file a caller could take for this one.
-  if (replaceWithMember(*this, index, *dirHandle, leaf.c_str(), block.get(), [](uint64_t) {}) == Replacement::notWhole)
-    (void)dirHandle->removeFile(leaf.c_str());
-  return 1;
+  switch (replaceWithMember(*this, index, *dirHandle, leaf.c_str(), block.get(), [](uint64_t) {}, &result.error)) {
+    case Replacement::done: result.written = true; break;
+    case Replacement::notCreated: break;
+    // A copy that failed leaves no stale file a caller could take for this
+    // one (where the system lets it go).
+    case Replacement::notWhole: (void)dirHandle->removeFile(leaf.c_str()); break;
+  }
+  return result;
 }

@@ -785,11 +785,18 @@ WorkReport installWorker(const InstallJob& job, ProgressValue& progress, std::st
     const std::string scrDir = where.screensaverDirectory;
     if (createDirectoryWalk(scrDir, &log, true)) {
       scrPath = scrPathPlanned;
-      if (job.pack->extractMember(params.programFileName(), scrPath) == 0) {
+      const MemberExtraction scr = job.pack->extractMemberReporting(params.programFileName(), scrPath);
+      if (!scr.found) {
         report.problems.push_back("the installer carries no " + params.programFileName());
         scrPath.clear();
-      } else if (platform::pathKind(scrPath) == platform::NameKind::missing) {
-        report.problems.push_back("could not write " + scrPath);
+      } else if (!scr.written) {
+        // Judged by the copy's own answer, not by a file being there: a
+        // running earlier screen saver keeps its file, which is not ours.
+        const bool earlierKept = platform::pathKind(scrPath) != platform::NameKind::missing;
+        report.problems.push_back("could not write the screen saver " + scrPath + ": " + scr.error.message() +
+                                  (earlierKept ? " (the earlier one stays there; it may be running: end it and "
+                                                 "install again)"
+                                               : ""));
         scrPath.clear();
       } else {
         markExecutable(scrPath, true);

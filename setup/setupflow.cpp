@@ -331,10 +331,13 @@ int runSetup(const SetupOptions& options, SetupUi& ui) {
         alsoFiles.push_back(report.uninstallerLeft);
         alsoDirectories = report.directoriesLeft;
       }
-      if (platform::fileNamePart(self) == kSecondStageName &&
-          !platform::removeProgramAfterExit(self, platform::directoryPart(self), alsoFiles, alsoDirectories))
-        ui.reportProblems(caption,
-                          {"the uninstaller's copy " + self + " could not remove itself: " + std::strerror(errno)});
+      if (platform::fileNamePart(self) == kSecondStageName) {
+        if (const platform::Result<void> arranged =
+                platform::removeProgramAfterExit(self, platform::directoryPart(self), alsoFiles, alsoDirectories);
+            !arranged)
+          ui.reportProblems(caption, {"the uninstaller's copy " + self +
+                                      " could not remove itself: " + arranged.error().message()});
+      }
       removeDirectoriesLeft(report);
       return status;
     }

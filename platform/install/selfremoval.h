@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/file.h"
+
 namespace platform {
 
 // Removes the running program's file `program` and then the folder
@@ -15,8 +17,8 @@ namespace platform {
 // this process should end right after.  The script names nothing but the
 // folder's own plain name and the program's, relative to the folder that
 // holds them (its working folder): no other name is ever read by the
-// command interpreter.  False (errno) when nothing could be arranged: the
-// file stays.
+// command interpreter.  The error when nothing could be arranged: the file
+// stays.
 //
 // `alsoFiles` are files another program still runs from (the uninstaller's
 // first stage, waiting for this one): each goes as soon as it can, tried
@@ -24,9 +26,9 @@ namespace platform {
 // only when empty.  Linux removes them at once; Windows starts `program`
 // once more as a helper that does this through the system's wide calls
 // (see runRemovalHelper) and then arranges the removal above.
-bool removeProgramAfterExit(const std::string& program, const std::string& folder,
-                            const std::vector<std::string>& alsoFiles = {},
-                            const std::vector<std::string>& alsoDirectories = {});
+Result<void> removeProgramAfterExit(const std::string& program, const std::string& folder,
+                                    const std::vector<std::string>& alsoFiles = {},
+                                    const std::vector<std::string>& alsoDirectories = {});
 
 // The removal script's text, run in the folder that holds the folder
 // `folderName`, the program `programName` in it and the script

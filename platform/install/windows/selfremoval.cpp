@@ -11,7 +11,6 @@
 
 #include <cerrno>
 
-#include "platform/base/windows/errors.h"
 #include "platform/base/windows/utf16.h"
 #include "platform/files/files.h"
 #include "platform/os/process.h"
@@ -47,22 +46,19 @@ bool asciiOnly(const std::string& text) {
   return true;
 }
 
-bool writeScript(const std::string& path, const std::string& text) {
+Result<void> writeScript(const std::string& path, const std::string& text) {
   const HANDLE h =
       CreateFileW(longPath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
-    errno = win::errnoOf(GetLastError());
-    return false;
-  }
+  if (h == INVALID_HANDLE_VALUE) return lastSystemError();
   DWORD written = 0;
-  const bool ok = WriteFile(h, text.data(), DWORD(text.size()), &written, nullptr) && written == text.size();
-  const DWORD error = GetLastError();
+  Result<void> result;
+  if (!WriteFile(h, text.data(), DWORD(text.size()), &written, nullptr))
+    result = lastSystemError();
+  else if (written != text.size())
+    result = SystemError(ENOSPC);
   CloseHandle(h);
-  if (!ok) {
-    DeleteFileW(longPath(path).c_str());
-    errno = win::errnoOf(error);
-  }
-  return ok;
+  if (!result) DeleteFileW(longPath(path).c_str());
+  return result;
 }
 
 std::string interpreter() {
@@ -77,17 +73,15 @@ std::string leafOf(const std::string& path) {
   return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
-bool startScript(const std::string& program, const std::string& folder) {
+Result<void> startScript(const std::string& program, const std::string& folder) {
   const std::string parent = directoryPart(folder);
   const std::string folderName = leafOf(folder);
   const std::string scriptName = folderName + ".cmd";
   const std::string text = removalScriptText(folderName, leafOf(program), scriptName);
-  if (text.empty() || !asciiOnly(text) || directoryPart(program) != folder) {
-    errno = EINVAL;
-    return false;
-  }
+  if (text.empty() || !asciiOnly(text) || directoryPart(program) != folder)
+    return SystemError(EINVAL, "the removal script would name more than plain names");
   const std::string script = joinPath(parent, scriptName);
-  if (!writeScript(script, text)) return false;
+  if (Result<void> written = writeScript(script, text); !written) return written;
   // The script is named relative to the working folder, which the system
   // takes as a wide name: nothing of the folder's path is on this line.
   std::wstring line = wide("cmd.exe /d /c \"" + scriptName + "\"");
@@ -100,9 +94,9 @@ bool startScript(const std::string& program, const std::string& folder) {
   if (!CreateProcessW(wide(interpreter()).c_str(), line.data(), nullptr, nullptr, FALSE,
                       CREATE_SUSPENDED | IDLE_PRIORITY_CLASS | CREATE_NO_WINDOW, nullptr, directory.c_str(), &startup,
                       &process)) {
-    errno = win::errnoOf(GetLastError());
+    const SystemError error = lastSystemError();
     DeleteFileW(longPath(script).c_str());
-    return false;
+    return error;
   }
   // The script idles while this process hurries to its end.
   SetThreadPriority(process.hThread, THREAD_PRIORITY_IDLE);
@@ -111,20 +105,22 @@ bool startScript(const std::string& program, const std::string& folder) {
   ResumeThread(process.hThread);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
-  return true;
+  return {};
 }
 
 }  // namespace
 
-bool removeProgramAfterExit(const std::string& program, const std::string& folder,
-                            const std::vector<std::string>& alsoFiles,
-                            const std::vector<std::string>& alsoDirectories) {
+Result<void> removeProgramAfterExit(const std::string& program, const std::string& folder,
+                                    const std::vector<std::string>& alsoFiles,
+                                    const std::vector<std::string>& alsoDirectories) {
   if (alsoFiles.empty() && alsoDirectories.empty()) return startScript(program, folder);
   std::vector<std::string> arguments = {kHelperSwitch, folder, kFilesSwitch};
   arguments.insert(arguments.end(), alsoFiles.begin(), alsoFiles.end());
   arguments.push_back(kDirectoriesSwitch);
   arguments.insert(arguments.end(), alsoDirectories.begin(), alsoDirectories.end());
-  return startProgram(program, arguments, directoryPart(folder), false).has_value();
+  // startProgram answers its failure in errno.
+  if (startProgram(program, arguments, directoryPart(folder), false)) return {};
+  return SystemError(errno);
 }
 
 bool runRemovalHelper(const std::vector<std::string>& arguments) {
@@ -152,7 +148,7 @@ bool runRemovalHelper(const std::vector<std::string>& arguments) {
     }
   }
   for (const std::string& dir : directories) RemoveDirectoryW(longPath(dir).c_str());
-  startScript(programPath(), folder);
+  (void)startScript(programPath(), folder);
   return true;
 }
 
