@@ -377,8 +377,16 @@ void replayActionList(const std::vector<LogAction>& actions, const Places& place
   };
   for (size_t i = 0; i < actions.size(); ++i)
     if (!isUninstaller(i)) remove(actions[i]);
-  if (beforeUninstaller) beforeUninstaller();
-  if (uninstaller) {
+  // In an uninstall (the one caller with `beforeUninstaller`), the
+  // registry's entry (the list of programs' way to the uninstaller) and the
+  // uninstaller go only once everything else has: an uninstall that failed
+  // can be run again from where it was started.
+  const bool restGone = !beforeUninstaller || report.problems.empty();
+  if (restGone && beforeUninstaller) beforeUninstaller();
+  if (uninstaller && !restGone) {
+    report.problems.push_back("the uninstaller " + actions[*uninstaller].path +
+                              " stays, so that the uninstall can be run again");
+  } else if (uninstaller) {
     const LogAction& own = actions[*uninstaller];
     platform::SystemError error;
     if (uninstallerRunning && removeLogged(own.path, false, error) == Removal::failed)

@@ -305,6 +305,34 @@ def running_saver_row(t, what):
     t.check_clean(before, what)
 
 
+def failed_uninstall_row(t, what):
+    """An uninstall that can't remove a file (the screen saver runs) says
+    so, and keeps the registry's entry and the uninstaller: it can be run
+    again from the list of programs, and then removes everything."""
+    before = t.snapshot()
+    program = t.install(t.installer(), "C:\\Games", what)
+    check(program.status == 0, "%s: installed (%s, %r)" % (what, program.status, program.errors()))
+    scr = t.places["windows"] + "\\" + TITLE + ".scr"
+    saver = t.prefix.start([scr, "/c"], t.scratch, "%d-saver" % (len(t.programs) + 1))
+    t.programs.append(saver)
+    require(wait_until(lambda: saver.running() and time.sleep(2) is None, 30, 0.5) and saver.running(),
+            "%s: the installed saver runs" % what)
+    entry = t.registry(UNINSTALL_KEY) or {}
+    m = re.match(r'^"([^"]+)" (/uninstall)$', entry.get("UninstallString", ("", ""))[1])
+    require(m is not None, "%s: the registry names an uninstaller" % what)
+    first, ended = t.run([m.group(1), "--unattended", m.group(2)], "uninstall")
+    check(ended and first.status == 1 and TITLE + ".scr" in first.errors(),
+          "%s: the uninstall fails and names the file it could not remove (%s, %r)" % (
+              what, first.status, first.errors()))
+    check(t.registry(UNINSTALL_KEY) is not None and t.registry(PRODUCT_KEY) is not None,
+          "%s: the registry keys stay after the failed uninstall" % what)
+    check(os.path.isfile(t.prefix.unix(m.group(1))), "%s: the uninstaller %s stays" % (what, m.group(1)))
+    saver.stop()
+    t.prefix.restart()
+    t.uninstall(what + " (again)")
+    t.check_clean(before, what)
+
+
 def user_files_row(t, what):
     """Files and folders the user made in the install folder stay."""
     before = t.snapshot()
@@ -414,6 +442,7 @@ ROWS = [
     ("tree deeper than 260 characters", deep_row),
     ("member uninstall.exe", uninstaller_member_row),
     ("running old screen saver", running_saver_row),
+    ("uninstall while the screen saver runs", failed_uninstall_row),
     ("user's files in the install folder", user_files_row),
     ("saved screen saver in capitals", saved_saver_row("capitals")),
     ("saved screen saver as an 8.3 name", saved_saver_row("short")),
