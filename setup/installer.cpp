@@ -986,7 +986,7 @@ WorkReport packProgram(const std::string& ownPath, const Pack& ownPack, const st
   const std::string pck = platform::joinPath(programDir, "test.pck");
   const std::string exe = platform::joinPath(programDir, "test.exe");
   if (!writer.write(pck)) {
-    report.problems.push_back("could not write " + pck);
+    report.problems.push_back("could not write " + pck + (writer.error().empty() ? "" : ": " + writer.error()));
     return report;
   }
   bool ok = false;
@@ -1016,7 +1016,8 @@ WorkReport packData() {
     report.problems.push_back("could not pack \"pack\": " + writer.error());
     return report;
   }
-  if (!writer.write("pack.dat")) report.problems.push_back("could not write pack.dat");
+  if (!writer.write("pack.dat"))
+    report.problems.push_back("could not write pack.dat" + (writer.error().empty() ? "" : ": " + writer.error()));
   return report;
 }
 

@@ -116,6 +116,15 @@ bool listDirectory(const std::string& dir, std::string_view pattern, std::vector
   return true;
 }
 
+Result<std::FILE*> openStream(const std::string& path, const char* mode) {
+  // The C runtime's own wide open: its errno is the answer (one it did
+  // not set counts as EIO).
+  errno = 0;
+  std::FILE* stream = _wfopen(wide(path).c_str(), wide(mode).c_str());
+  if (!stream) return SystemError(errno);
+  return stream;
+}
+
 Result<File> openRegularFile(const std::string& path) {
   const HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
