@@ -293,7 +293,8 @@ MemberExtraction Pack::extractMemberReporting(std::string_view name, const std::
     return result;
   }
   std::unique_ptr<uint8_t[]> block(new uint8_t[kCopyBlock]);
-  switch (replaceWithMember(*this, index, *dirHandle, leaf.c_str(), block.get(), [](uint64_t) {}, &result.error)) {
+  switch (replaceWithMember(
+      *this, index, *dirHandle, leaf.c_str(), block.get(), [](uint64_t) {}, &result.error)) {
     case Replacement::done: result.written = true; break;
     case Replacement::notCreated: break;
     // A copy that failed leaves no stale file a caller could take for this

@@ -335,8 +335,8 @@ int runSetup(const SetupOptions& options, SetupUi& ui) {
         if (const platform::Result<void> arranged =
                 platform::removeProgramAfterExit(self, platform::directoryPart(self), alsoFiles, alsoDirectories);
             !arranged)
-          ui.reportProblems(caption, {"the uninstaller's copy " + self +
-                                      " could not remove itself: " + arranged.error().message()});
+          ui.reportProblems(
+              caption, {"the uninstaller's copy " + self + " could not remove itself: " + arranged.error().message()});
       }
       removeDirectoriesLeft(report);
       return status;

@@ -30,8 +30,8 @@ bool isDeviceName(const std::wstring& name) {
     const wchar_t digit = base[3];
     // COM1..COM9, LPT1..LPT9 and the superscript digits 1, 2, 3 Windows
     // reads the same way.
-    const bool number = (digit >= L'1' && digit <= L'9') || digit == L'\u00b9' || digit == L'\u00b2' ||
-                        digit == L'\u00b3';
+    const bool number =
+        (digit >= L'1' && digit <= L'9') || digit == L'\u00b9' || digit == L'\u00b2' || digit == L'\u00b3';
     if (number && (equalNoCase(head, L"COM") || equalNoCase(head, L"LPT"))) return true;
   }
   return false;
@@ -99,15 +99,16 @@ bool pathIsUnder(const std::string& path, const std::string& dir) {
   while (d.size() > 3 && d.back() == L'\\') d.pop_back();
   if (equalNoCase(p, d)) return true;
   const size_t n = d.back() == L'\\' ? d.size() - 1 : d.size();
-  return p.size() > n && p[n] == L'\\' &&
-         CompareStringOrdinal(p.data(), int(n), d.data(), int(n), TRUE) == CSTR_EQUAL;
+  return p.size() > n && p[n] == L'\\' && CompareStringOrdinal(p.data(), int(n), d.data(), int(n), TRUE) == CSTR_EQUAL;
 }
 
 std::string ambiguousPathReason(std::string_view path) {
   auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
-  if (path.size() >= 2 && letter(path[0]) && path[1] == ':' && (path.size() == 2 || (path[2] != '\\' && path[2] != '/')))
-    return "\"" + std::string(path) + "\" is relative to the current folder of drive " + std::string(path.substr(0, 2)) +
-           "; give the whole path (such as " + std::string(path.substr(0, 2)) + "\\" + std::string(path.substr(2)) + ")";
+  if (path.size() >= 2 && letter(path[0]) && path[1] == ':' &&
+      (path.size() == 2 || (path[2] != '\\' && path[2] != '/')))
+    return "\"" + std::string(path) + "\" is relative to the current folder of drive " +
+           std::string(path.substr(0, 2)) + "; give the whole path (such as " + std::string(path.substr(0, 2)) + "\\" +
+           std::string(path.substr(2)) + ")";
   return {};
 }
 

@@ -305,8 +305,8 @@ int registryKey(const std::string& path) {
   else
     return fail("no such registry root: " + rootName);
   HKEY key = nullptr;
-  const LONG opened = RegOpenKeyExW(root, wide(cut == std::string::npos ? "" : path.substr(cut + 1)).c_str(), 0,
-                                    KEY_READ, &key);
+  const LONG opened =
+      RegOpenKeyExW(root, wide(cut == std::string::npos ? "" : path.substr(cut + 1)).c_str(), 0, KEY_READ, &key);
   if (opened == ERROR_FILE_NOT_FOUND) {
     std::printf("key=absent\n");
     return done();
