@@ -91,8 +91,9 @@ TEST(SelfRemoval, TheScriptWaitsForTheProgramThenTakesTheFolderAndItself) {
   const std::string text = platform::removalScriptText("stage-1", "un.exe", "stage-1.cmd");
   EXPECT_EQ(text,
             "@echo off\r\n:Repeat\r\ndel \"stage-1\\un.exe\" 2>nul\r\nif exist \"stage-1\\un.exe\" goto Repeat\r\n"
-            "for /l %%i in (1,1,10) do if exist \"stage-1\" (rmdir \"stage-1\" 2>nul & if exist \"stage-1\" "
-            "ping -n 2 127.0.0.1 >nul )\r\ndel \"stage-1.cmd\" & exit\r\n");
+            "set tries=0\r\n:Folder\r\nrmdir \"stage-1\" 2>nul\r\nif not exist \"stage-1\" goto Gone\r\n"
+            "set /a tries=tries+1\r\nif %tries% geq 10 goto Gone\r\nping -n 2 127.0.0.1 >nul\r\ngoto Folder\r\n"
+            ":Gone\r\ndel \"stage-1.cmd\" & exit\r\n");
 }
 
 // The interpreter never reads a name it could take for more than a name:
