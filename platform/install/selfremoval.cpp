@@ -30,7 +30,8 @@ std::string removalScriptText(const std::string& folderName, const std::string& 
   return "@echo off\r\n:Repeat\r\ndel " + p + " 2>nul\r\nif exist " + p +
          " goto Repeat\r\nset tries=0\r\n:Folder\r\nrmdir " + f + " 2>nul\r\nif not exist " + f +
          " goto Gone\r\nset /a tries=tries+1\r\nif %tries% geq 10 goto Gone\r\nping -n 2 127.0.0.1 >nul\r\n"
-         "goto Folder\r\n:Gone\r\ndel \"" + scriptName + "\" & exit\r\n";
+         "goto Folder\r\n:Gone\r\ndel \"" +
+         scriptName + "\" & exit\r\n";
 }
 
 }  // namespace platform

@@ -106,7 +106,8 @@ class Table:
         Read by the probe through the wide calls: wine's `reg query` writes
         in the console's code page, which spoils the names under test."""
         answer, why = self.probe.ask("reg", key)
-        require(answer is not None, "the registry key %s is read (%s)" % (key, why))
+        if answer is None:
+            require(False, "the registry key %s is read (%s)" % (key, why))
         if answer.get("key") != "present":
             return None
         values = {}
@@ -146,7 +147,10 @@ class Table:
         left = [None]
 
         def clean():
-            left[0] = sorted(self.snapshot() - before - kept) + self.registry_left()
+            # The registry (a program's run under wine) only once the files are gone.
+            left[0] = sorted(self.snapshot() - before - kept)
+            if not left[0]:
+                left[0] = self.registry_left()
             return not left[0]
 
         wait_until(clean, 60, 0.5)
@@ -376,6 +380,26 @@ def saved_saver_row(form):
     return row
 
 
+def pack_folder_row(t, what):
+    """setup.exe /pack in a folder whose name is outside the code page
+    writes its new installer there."""
+    folder = "C:\\Packé"
+    before = t.snapshot()
+    os.makedirs(t.prefix.unix(folder + "\\Tree\\Sub"))
+    with open(t.prefix.unix(folder + "\\Tree\\Sub\\file.txt"), "w") as f:
+        f.write("packed")
+    setup = folder + "\\setup.exe"
+    shutil.copyfile(t.args.setup, t.prefix.unix(setup))
+    program, ended = t.run([setup, "--unattended", "/pack"], "pack")
+    check(ended and program.status == 0, "%s: /pack succeeds (%s, %r)" % (what, program.status, program.errors()))
+    made = t.prefix.unix(folder + "\\test.exe")
+    check(os.path.isfile(made) and os.path.getsize(made) > os.path.getsize(t.args.setup) and
+          b"packed" in open(made, "rb").read(), "%s: %s\\test.exe holds the tree" % (what, folder))
+    check(not os.path.exists(t.prefix.unix(folder + "\\test.pck")), "%s: no test.pck left" % what)
+    shutil.rmtree(t.prefix.unix(folder))
+    t.check_clean(before, what)
+
+
 def stage_folder_row(t, what):
     """The second stage's folder has an access list of its own: this user
     alone.  (Wine has one account, so what is checked is the list read
@@ -446,6 +470,7 @@ ROWS = [
     ("user's files in the install folder", user_files_row),
     ("saved screen saver in capitals", saved_saver_row("capitals")),
     ("saved screen saver as an 8.3 name", saved_saver_row("short")),
+    ("/pack in a folder with an accent", pack_folder_row),
     ("second stage's folder", stage_folder_row),
 ]
 
