@@ -161,9 +161,12 @@ class Table:
         return os.path.relpath(self.prefix.unix(windows), self.drive())
 
     def installed(self, install_dir, what):
+        folder = self.prefix.unix(install_dir)
+        # As Windows finds names: without regard to letter case (a member
+        # uninstall.exe gives the uninstaller's file its letters).
+        there = {n.lower() for n in os.listdir(folder)} if os.path.isdir(folder) else set()
         for name in PRODUCT_FILES:
-            check(os.path.isfile(self.prefix.unix(install_dir + "\\" + name)),
-                  "%s: %s\\%s is installed" % (what, install_dir, name))
+            check(name.lower() in there, "%s: %s\\%s is installed" % (what, install_dir, name))
         got = (self.registry(PRODUCT_KEY) or {}).get("installdir", ("", ""))[1]
         check(got.lower() == install_dir.lower(), "%s: installdir is %s (%r)" % (what, install_dir, got))
 
