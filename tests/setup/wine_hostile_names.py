@@ -435,9 +435,19 @@ def stage_folder_row(t, what):
     require(answer is not None, "%s: the access list of %s is read (%s)" % (what, windows, why))
     aces = answer.get("all ace", [])
     user = answer.get("user")
-    check(answer.get("protected") == "1", "%s: %s inherits nothing (%s)" % (what, windows, answer))
-    check(aces and all(a.split()[0] == "allow" and a.split()[1] == user for a in aces),
-          "%s: only this user (%s) may enter %s (%s)" % (what, user, windows, aces))
+    # Wine keeps a folder's access list only where it can store it; where a
+    # control folder's protected list does not come back, the list read is
+    # wine's own making and says nothing of the program's.
+    parent = windows.rsplit("\\", 1)[0]
+    control, why = t.probe.ask("keepsacl", parent)
+    require(control is not None, "%s: wine's keeping of access lists is probed (%s)" % (what, why))
+    if control.get("kept") == "1":
+        check(answer.get("protected") == "1", "%s: %s inherits nothing (%s)" % (what, windows, answer))
+        check(aces and all(a.split()[0] == "allow" and a.split()[1] == user for a in aces),
+              "%s: only this user (%s) may enter %s (%s)" % (what, user, windows, aces))
+    else:
+        print("%s: wine keeps no access list in %s: the folder's own list is not judged here (read back: %s)" % (
+            what, parent, answer))
     # The paused run is ended; a new uninstall takes everything away.
     first.stop()
     t.prefix.restart()

@@ -12,6 +12,8 @@
 //   setupprobe settext KEY ID TEXT     WM_SETTEXT
 //   setupprobe short PATH              its short (8.3) name
 //   setupprobe acl PATH                its access list: protected, each entry (allow/deny SID mask), this user
+//   setupprobe keepsacl DIR            kept=1 when a folder made in DIR with a protected access list reads
+//                                      back protected (wine keeps access lists only where it can store them)
 //   setupprobe reg KEY                 key=present|absent, then value:NAME=DATA for each value (HKCU\... or
 //                                      HKLM\...; text as UTF-8 through the wide calls, a number in decimal)
 // Every answer ends with the line "setupprobe: done"; a failure says why on
@@ -292,6 +294,32 @@ int accessList(const std::string& path) {
   return done();
 }
 
+int keepsAccessLists(const std::string& dir) {
+  const std::wstring path = wide(dir) + L"\\setupprobe-acl-" + std::to_wstring(GetCurrentProcessId());
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;OICI;FA;;;WD)", SDDL_REVISION_1, &descriptor,
+                                                            nullptr))
+    return fail("no descriptor (error " + std::to_string(GetLastError()) + ")");
+  SECURITY_ATTRIBUTES attributes{};
+  attributes.nLength = sizeof attributes;
+  attributes.lpSecurityDescriptor = descriptor;
+  const bool made = CreateDirectoryW(path.c_str(), &attributes);
+  LocalFree(descriptor);
+  if (!made) return fail("no folder in " + dir + " (error " + std::to_string(GetLastError()) + ")");
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  if (GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr,
+                            &sd) == ERROR_SUCCESS) {
+    GetSecurityDescriptorControl(sd, &control, &revision);
+    LocalFree(sd);
+  }
+  RemoveDirectoryW(path.c_str());
+  std::printf("kept=%d\n", (control & SE_DACL_PROTECTED) ? 1 : 0);
+  return done();
+}
+
 // The registry read through the wide calls: wine's reg.exe writes its
 // answer in the console's code page, which loses the letters outside it.
 int registryKey(const std::string& path) {
@@ -359,6 +387,7 @@ int main() {
     return control(args[0], std::atoi(args[1].c_str()), std::atoi(args[2].c_str()), "");
   if (args.size() == 2 && args[0] == "short") return shortName(args[1]);
   if (args.size() == 2 && args[0] == "acl") return accessList(args[1]);
+  if (args.size() == 2 && args[0] == "keepsacl") return keepsAccessLists(args[1]);
   if (args.size() == 2 && args[0] == "reg") return registryKey(args[1]);
   if (args.size() == 4 && args[0] == "settext")
     return control(args[0], std::atoi(args[1].c_str()), std::atoi(args[2].c_str()), args[3]);
