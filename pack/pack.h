@@ -98,6 +98,14 @@ struct TreeExtraction {
   bool complete() const { return notExtracted == 0 && !walkStopped && !targetMissing; }
 };
 
+// How Pack::extractMemberReporting went.
+struct MemberExtraction {
+  bool found = false;    // the container holds a member of that name
+  bool written = false;  // the target holds that member whole
+  // Why it was not written (none when it was, or when there was no member).
+  platform::SystemError error;
+};
+
 // Pack::load results.
 enum PackLoadResult : int {
   kPackLoadNothing = 0,
@@ -153,6 +161,10 @@ class Pack {
   // when the target could not be written), else 0.  A target that could not
   // be written whole is removed.
   int extractMember(std::string_view name, const std::string& targetPath) const;
+  // The same, telling whether the target was written and why not: a file
+  // the system keeps in use (a running program) can't be replaced, and then
+  // neither is it removed.
+  MemberExtraction extractMemberReporting(std::string_view name, const std::string& targetPath) const;
   // Extracts the tree into `targetDirectory` (the root entry becomes a
   // directory inside it), reporting through packHooks().  Returns the bytes
   // written; 0 when no container is open.  Names that could lead outside the

@@ -13,6 +13,7 @@
 #include "platform/files/atomicfile.h"
 #include "platform/files/dirfiles.h"
 #include "platform/files/files.h"
+#include "platform/files/names.h"
 
 using namespace packformat;
 
@@ -54,12 +55,16 @@ enum class Replacement { done, notCreated, notWhole };
 // Writes member `index` of `pack` as `name` in the directory `dir`: under
 // a fresh name, renamed over `name` once whole, so a name that is a link to
 // a file elsewhere is replaced, never written through.  A copy that fails
-// leaves no part behind.  `copied` hears the bytes written so far.
+// leaves no part behind.  `copied` hears the bytes written so far; `error`
+// receives why a copy failed.
 template <class Copied>
 Replacement replaceWithMember(const Pack& pack, int index, const platform::Directory& dir, const char* name,
-                              uint8_t* block, Copied&& copied) {
+                              uint8_t* block, Copied&& copied, platform::SystemError* error = nullptr) {
   platform::AtomicFile file(dir, name);
-  if (!file.isOpen()) return Replacement::notCreated;
+  if (!file.isOpen()) {
+    if (error) *error = file.error();
+    return Replacement::notCreated;
+  }
   const uint64_t length = pack.entries()[static_cast<size_t>(index)].length;
   uint64_t done = 0;
   while (done < length) {
@@ -71,7 +76,9 @@ Replacement replaceWithMember(const Pack& pack, int index, const platform::Direc
     copied(done);
   }
   if (done != length) file.fail(platform::SystemError(EIO));
-  return file.commit() ? Replacement::done : Replacement::notWhole;
+  if (file.commit()) return Replacement::done;
+  if (error) *error = file.error();
+  return Replacement::notWhole;
 }
 
 // Deeper trees than this are taken for a corrupt directory.
@@ -141,6 +148,10 @@ class TreeExtractor {
       refuse(parentAbs, name.c_str(), "unsafe directory name refused, with everything in it");
       return 0;
     }
+    if (const std::string why = platform::unusableNameReason(name); !why.empty()) {
+      refuse(parentAbs, name.c_str(), ("skipped with everything in it: " + why).c_str());
+      return 0;
+    }
     if (depth > kMaxDepth) {
       stopWalk(parentAbs, "directories nested too deep");
       return 0;
@@ -175,6 +186,8 @@ class TreeExtractor {
           level += extractDirectory(child, here, abs, depth + 1);
         } else if (!safeName(c.name)) {
           refuse(abs, c.name, "unsafe directory name refused");
+        } else if (const std::string why = platform::unusableNameReason(c.name); !why.empty()) {
+          refuse(abs, c.name, ("skipped: " + why).c_str());
         } else if (!makeDirectory(here, c.name, platform::joinPath(abs, c.name))) {
           refuse(abs, c.name, "no directory can be made here (something else has that name)");
         }
@@ -191,6 +204,12 @@ class TreeExtractor {
     const PackEntry& e = entries_[index];
     if (!safeName(e.name)) {
       refuse(dirAbs, e.name, "unsafe file name refused");
+      return 0;
+    }
+    // A name this system would read as another one, or as a device: never
+    // created (a device would be opened, a serial port say).
+    if (const std::string why = platform::unusableNameReason(e.name); !why.empty()) {
+      refuse(dirAbs, e.name, ("skipped: " + why).c_str());
       return 0;
     }
     if (pack_.dataOffset() + e.offset + e.length > pack_.fileSize()) {
@@ -252,18 +271,35 @@ TreeExtraction Pack::extractTreeReporting(const std::string& targetDirectory, st
 }
 
 int Pack::extractMember(std::string_view name, const std::string& targetPath) const {
+  return extractMemberReporting(name, targetPath).found ? 1 : 0;
+}
+
+MemberExtraction Pack::extractMemberReporting(std::string_view name, const std::string& targetPath) const {
+  MemberExtraction result;
   const int index = findEntry(name, false);
-  if (index < 0) return 0;
+  if (index < 0) return result;
+  result.found = true;
   // The target is split at the system's separators ('\\' too on Windows).
   const size_t slash = platform::lastSeparator(targetPath);
   const std::string dir = platform::directoryPart(targetPath);
   const std::string leaf = slash == std::string::npos ? targetPath : targetPath.substr(slash + 1);
-  if (leaf.empty()) return 1;
+  if (leaf.empty()) {
+    result.error = platform::SystemError(EINVAL, "the target names no file");
+    return result;
+  }
   const platform::Result<platform::Directory> dirHandle = platform::Directory::open(dir);
-  if (!dirHandle) return 1;
+  if (!dirHandle) {
+    result.error = dirHandle.error();
+    return result;
+  }
   std::unique_ptr<uint8_t[]> block(new uint8_t[kCopyBlock]);
-  // A copy that failed leaves no stale file a caller could take for this one.
-  if (replaceWithMember(*this, index, *dirHandle, leaf.c_str(), block.get(), [](uint64_t) {}) == Replacement::notWhole)
-    (void)dirHandle->removeFile(leaf.c_str());
-  return 1;
+  switch (replaceWithMember(
+      *this, index, *dirHandle, leaf.c_str(), block.get(), [](uint64_t) {}, &result.error)) {
+    case Replacement::done: result.written = true; break;
+    case Replacement::notCreated: break;
+    // A copy that failed leaves no stale file a caller could take for this
+    // one (where the system lets it go).
+    case Replacement::notWhole: (void)dirHandle->removeFile(leaf.c_str()); break;
+  }
+  return result;
 }

@@ -20,6 +20,18 @@ bool writePackHeader(std::FILE* f, uint32_t totalLength, const std::vector<PackE
   return std::fseek(f, 0, SEEK_SET) == 0 && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
 }
 
+namespace {
+
+// Letters, not bytes: a UTF-8 path of 259 characters may take many more.
+size_t characterCount(std::string_view text) {
+  size_t n = 0;
+  for (const char c : text)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+  return n;
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------------------
 // Flat writer
 
@@ -28,7 +40,7 @@ PackWriter::~PackWriter() { dropDataFile(); }
 void PackWriter::dropDataFile() {
   if (data_) std::fclose(data_);
   data_ = nullptr;
-  if (!dataPath_.empty()) std::remove(dataPath_.c_str());
+  if (!dataPath_.empty()) (void)platform::removeFile(dataPath_);
   dataPath_.clear();
 }
 
@@ -52,15 +64,16 @@ bool PackWriter::begin(const std::string& targetPath, const std::string& dataDir
   stopped_ = false;
   error_ = 0;
   target_.clear();
-  if (targetPath.empty() || targetPath.size() > 259) return false;
+  if (targetPath.empty() || characterCount(targetPath) > 259) return false;
   target_ = targetPath;
   dataPath_ = dataDirectory.empty() ? std::string(kDataFileName) : platform::joinPath(dataDirectory, kDataFileName);
-  data_ = std::fopen(dataPath_.c_str(), "w+b");
-  if (!data_) {
-    error_ = errno;
+  const platform::Result<std::FILE*> data = platform::openStream(dataPath_, "w+b");
+  if (!data) {
+    error_ = data.error().code();
     dataPath_.clear();
     return false;
   }
+  data_ = *data;
   entries_.reserve(kMaxEntries);
   return true;
 }
@@ -98,12 +111,13 @@ bool PackWriter::finish() {
     dropDataFile();
     return false;
   }
-  std::FILE* out = std::fopen(target_.c_str(), "wb");
-  if (!out) {
-    fail(errno);
+  const platform::Result<std::FILE*> opened = platform::openStream(target_, "wb");
+  if (!opened) {
+    fail(opened.error().code());
     dropDataFile();
     return false;
   }
+  std::FILE* out = *opened;
   bool ok = writePackHeader(out, 0, entries_);
   if (!ok) fail(errno);
   if (ok && (std::fflush(data_) != 0 || std::fseek(data_, 0, SEEK_SET) != 0)) {
@@ -142,7 +156,7 @@ bool PackWriter::finish() {
     fail(errno);
     ok = false;
   }
-  if (!ok) std::remove(target_.c_str());
+  if (!ok) (void)platform::removeFile(target_);
   return ok;
 }
 
@@ -274,8 +288,12 @@ bool PackTreeWriter::build(const std::string& directory) {
 bool PackTreeWriter::write(const std::string& path) {
   if (entries_.empty()) return false;
   const std::string target = path.empty() ? std::string(entries_[0].name) + ".pck" : path;
-  std::FILE* out = std::fopen(target.c_str(), "wb");
-  if (!out) return false;
+  const platform::Result<std::FILE*> opened = platform::openStream(target, "wb");
+  if (!opened) {
+    error_ = "cannot create " + printableName(target) + ": " + opened.error().message();
+    return false;
+  }
+  std::FILE* out = *opened;
   bool ok = writePackHeader(out, 0, entries_);
   const uint64_t directory = kHeaderSize + kEntrySize * entries_.size();
   uint64_t written = 0;
@@ -310,6 +328,6 @@ bool PackTreeWriter::write(const std::string& path) {
   }
   ok = ok && writePackHeader(out, static_cast<uint32_t>(directory + written), entries_);
   ok = (std::fclose(out) == 0) && ok;
-  if (!ok) std::remove(target.c_str());
+  if (!ok) (void)platform::removeFile(target);
   return ok;
 }

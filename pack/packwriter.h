@@ -81,7 +81,8 @@ class PackTreeWriter {
   [[nodiscard]] bool build(const std::string& directory = std::string());
   // Writes the container to `path`, or to "<root name>.pck" when empty.
   // Files that can't be opened are stored empty.  False (and no target left
-  // behind) when the target could not be written whole.
+  // behind) when the target could not be written whole; error() says why
+  // when it could not be created.
   [[nodiscard]] bool write(const std::string& path = std::string());
 
   const std::vector<PackEntry>& entries() const { return entries_; }

@@ -16,6 +16,7 @@
 #include "platform/files/dirfiles.h"
 #include "platform/files/fileread.h"
 #include "platform/files/files.h"
+#include "platform/files/names.h"
 #include "platform/install/shortcut.h"
 #include "platform/os/process.h"
 #include "platform/registry/registry.h"
@@ -297,18 +298,47 @@ LONG writeString(platform::HKEY key, const char* name, const std::string& value)
                                   static_cast<DWORD>(value.size() + 1));
 }
 
-bool under(const std::string& path, const std::string& dir) {
-  return path == dir || (path.size() > dir.size() && path.compare(0, dir.size(), dir) == 0 &&
-                         platform::isPathSeparator(path[dir.size()]));
-}
+// As the file system compares names (on Windows without regard to case,
+// short names read as long ones).
+bool under(const std::string& path, const std::string& dir) { return platform::pathIsUnder(path, dir); }
 
 constexpr const char* kUninstallerName = "Uninstall.exe";
 
-// The uninstaller's own line: the last file of the log named Uninstall.exe.
+// The uninstaller's own line: the last file of the log named Uninstall.exe
+// (as the file system compares names).
 std::optional<size_t> uninstallerAction(const std::vector<LogAction>& actions) {
-  for (size_t i = 0; i < actions.size(); ++i)
-    if (actions[i].kind == LogAction::removeFile && leafName(actions[i].path) == kUninstallerName) return i;
+  for (size_t i = actions.size(); i-- > 0;)
+    if (actions[i].kind == LogAction::removeFile && platform::sameName(leafName(actions[i].path), kUninstallerName))
+      return i;
   return std::nullopt;
+}
+
+// What an interrupted extraction of the files the log names left in the
+// install folder `installDir` (their part files, by their exact names), then
+// the folders there that held something the log names, deepest first, each
+// when empty.  Nothing else: a user's own files and folders there stay.
+void clearLoggedLeftovers(const std::vector<LogAction>& actions, const std::string& installDir) {
+  std::set<std::string> folders;
+  for (const LogAction& a : actions) {
+    if (!under(a.path, installDir)) continue;
+    std::string leaf;
+    if (a.kind == LogAction::removeFile) {
+      const platform::Result<platform::Directory> parent = openParentNoFollow(a.path, leaf);
+      if (parent) platform::AtomicFile::removeLeftovers(*parent, leaf, platform::AtomicFile::kPartTag);
+    }
+    for (std::string dir = platform::directoryPart(a.path); under(dir, installDir) && dir.size() > 1;
+         dir = platform::directoryPart(dir)) {
+      folders.insert(dir);
+      if (platform::samePath(dir, installDir)) break;
+    }
+  }
+  std::vector<std::string> deepestFirst(folders.begin(), folders.end());
+  std::sort(deepestFirst.begin(), deepestFirst.end(),
+            [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+  for (const std::string& dir : deepestFirst) {
+    platform::SystemError error;
+    removeLogged(dir, true, error);
+  }
 }
 
 // Removes what `actions` name, in their order, except the uninstaller,
@@ -339,10 +369,24 @@ void replayActionList(const std::vector<LogAction>& actions, const Places& place
     if (progress) progress->report(static_cast<double>(done) / static_cast<double>(actions.size() + 1));
     pauseForTest(done * 2 == actions.size() || done * 2 == actions.size() + 1 ? "replay" : "");
   };
+  // Another line naming the uninstaller's file (a member of that name, in
+  // other letters) is the uninstaller itself: it goes once, last.
+  auto isUninstaller = [&](size_t i) {
+    return uninstaller && (i == *uninstaller || (actions[i].kind == LogAction::removeFile &&
+                                                 platform::samePath(actions[i].path, actions[*uninstaller].path)));
+  };
   for (size_t i = 0; i < actions.size(); ++i)
-    if (!uninstaller || i != *uninstaller) remove(actions[i]);
-  if (beforeUninstaller) beforeUninstaller();
-  if (uninstaller) {
+    if (!isUninstaller(i)) remove(actions[i]);
+  // In an uninstall (the one caller with `beforeUninstaller`), the
+  // registry's entry (the list of programs' way to the uninstaller) and the
+  // uninstaller go only once everything else has: an uninstall that failed
+  // can be run again from where it was started.
+  const bool restGone = !beforeUninstaller || report.problems.empty();
+  if (restGone && beforeUninstaller) beforeUninstaller();
+  if (uninstaller && !restGone) {
+    report.problems.push_back("the uninstaller " + actions[*uninstaller].path +
+                              " stays, so that the uninstall can be run again");
+  } else if (uninstaller) {
     const LogAction& own = actions[*uninstaller];
     platform::SystemError error;
     if (uninstallerRunning && removeLogged(own.path, false, error) == Removal::failed)
@@ -350,7 +394,7 @@ void replayActionList(const std::vector<LogAction>& actions, const Places& place
     else
       remove(own);
   }
-  if (!installDir.empty()) clearInstallTree(installDir, true);
+  if (!installDir.empty()) clearLoggedLeftovers(actions, installDir);
   // Outer directories after the inner ones they held.
   for (const std::string& dir : fullDirectories) {
     platform::SystemError error;
@@ -372,7 +416,7 @@ void pauseForTest(const char* step) {
 std::string installDirectoryFor(std::string_view chosen, std::string_view title) {
   std::string dir = platform::absolutePath(chosen.empty() ? std::string_view(".") : chosen);
   if (!equalsNoCase(leafName(dir), title)) dir = platform::joinPath(dir, title);
-  return dir;
+  return platform::systemPathForm(dir);
 }
 
 std::string proposedInstallDirectory(std::string_view title, const Places& places) {
@@ -530,6 +574,12 @@ WorkReport installWorker(const InstallJob& job, ProgressValue& progress, std::st
     return report;
   };
 
+  // A folder the system would read relative to something else is refused
+  // before anything is made.
+  if (const std::string why = platform::ambiguousPathReason(params.installDir); !why.empty()) {
+    report.problems.push_back("the install folder " + why + ". Nothing was installed");
+    return failed();
+  }
   // 2. The install directory ends in the title.
   const std::string chosen = installDirectoryFor(params.installDir, title);
   if (installedTo) *installedTo = chosen;
@@ -576,7 +626,7 @@ WorkReport installWorker(const InstallJob& job, ProgressValue& progress, std::st
   std::string earlierDir = installedBefore ? dir : std::string();
   if (!installedBefore && usableTitle(title)) {
     const std::optional<std::string> registered = readString(HKEY_CURRENT_USER, productKey(title), "installdir");
-    if (registered && *registered != dir && platform::isAbsolutePath(*registered) &&
+    if (registered && !platform::samePath(*registered, dir) && platform::isAbsolutePath(*registered) &&
         platform::pathKind(platform::joinPath(*registered, kUninstallerName)) != platform::NameKind::missing)
       earlierDir = *registered;
   }
@@ -588,7 +638,7 @@ WorkReport installWorker(const InstallJob& job, ProgressValue& progress, std::st
         earlier.load("install.log", earlierLog) != kPackLoadNothing) {
       const std::vector<LogAction> actions = replayActions(earlierLog);
       for (auto a = actions.rbegin(); a != actions.rend(); ++a) {
-        if (leafName(a->path) == kUninstallerName) continue;
+        if (platform::sameName(leafName(a->path), kUninstallerName)) continue;
         if (!installedBefore &&
             (a->kind != LogAction::removeDirectory || under(a->path, earlierDir) || under(earlierDir, a->path)))
           continue;
@@ -607,6 +657,14 @@ WorkReport installWorker(const InstallJob& job, ProgressValue& progress, std::st
   hooks.log = [&](std::string_view lineIn) {
     std::string line(lineIn);
     if (line.rfind("Copyfile:", 0) == 0) ++extractedFiles;
+    // A member that is the uninstaller's file (its name in other letters
+    // where the file system ignores case) is replaced by the uninstaller.
+    if (line.rfind("Copyfile:", 0) == 0 && platform::samePath(line.substr(9), uninstaller)) {
+      report.problems.push_back(
+          "not installed: " + line.substr(9) +
+          ": skipped: the member has the uninstaller's name, and the uninstaller takes its place");
+      return;
+    }
     if (!log.append(line)) report.problems.push_back("install log full; not recorded: " + line);
   };
   hooks.progress = [&](double f) {
@@ -735,11 +793,18 @@ WorkReport installWorker(const InstallJob& job, ProgressValue& progress, std::st
     const std::string scrDir = where.screensaverDirectory;
     if (createDirectoryWalk(scrDir, &log, true)) {
       scrPath = scrPathPlanned;
-      if (job.pack->extractMember(params.programFileName(), scrPath) == 0) {
+      const MemberExtraction scr = job.pack->extractMemberReporting(params.programFileName(), scrPath);
+      if (!scr.found) {
         report.problems.push_back("the installer carries no " + params.programFileName());
         scrPath.clear();
-      } else if (platform::pathKind(scrPath) == platform::NameKind::missing) {
-        report.problems.push_back("could not write " + scrPath);
+      } else if (!scr.written) {
+        // Judged by the copy's own answer, not by a file being there: a
+        // running earlier screen saver keeps its file, which is not ours.
+        const bool earlierKept = platform::pathKind(scrPath) != platform::NameKind::missing;
+        report.problems.push_back("could not write the screen saver " + scrPath + ": " + scr.error.message() +
+                                  (earlierKept ? " (the earlier one stays there; it may be running: end it and "
+                                                 "install again)"
+                                               : ""));
         scrPath.clear();
       } else {
         markExecutable(scrPath, true);
@@ -861,7 +926,7 @@ WorkReport uninstallWorker(const InstallParams& params, const Places& places, Pr
   if (params.title && usableTitle(*params.title)) {
     const std::string product = productKey(*params.title);
     const std::optional<std::string> registered = readString(HKEY_CURRENT_USER, product, "installdir");
-    if (registered && !installDir.empty() && *registered != installDir) shared = false;
+    if (registered && !installDir.empty() && !platform::samePath(*registered, installDir)) shared = false;
     const std::optional<std::string> mode = readString(HKEY_CURRENT_USER, product, kLockerModeValue);
     const std::optional<std::string> selected = readString(HKEY_CURRENT_USER, product, kLockerSelectedValue);
     if (mode && selected) {
@@ -921,7 +986,7 @@ WorkReport packProgram(const std::string& ownPath, const Pack& ownPack, const st
   const std::string pck = platform::joinPath(programDir, "test.pck");
   const std::string exe = platform::joinPath(programDir, "test.exe");
   if (!writer.write(pck)) {
-    report.problems.push_back("could not write " + pck);
+    report.problems.push_back("could not write " + pck + (writer.error().empty() ? "" : ": " + writer.error()));
     return report;
   }
   bool ok = false;
@@ -951,7 +1016,8 @@ WorkReport packData() {
     report.problems.push_back("could not pack \"pack\": " + writer.error());
     return report;
   }
-  if (!writer.write("pack.dat")) report.problems.push_back("could not write pack.dat");
+  if (!writer.write("pack.dat"))
+    report.problems.push_back("could not write pack.dat" + (writer.error().empty() ? "" : ": " + writer.error()));
   return report;
 }
 

@@ -161,9 +161,8 @@ INT_PTR targetProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
         }
         case kBackButton: EndDialog(dialog, kBackButton); return TRUE;
         case kInstallButton: {
-          char text[261] = {};
-          GetDlgItemTextA(dialog, kTargetEdit, text, sizeof text);
-          s->directory = text;
+          // Whole: a folder's letters may take several bytes each.
+          s->directory = dialogItemText(dialog, kTargetEdit);
           s->params->desktopIcon = IsDlgButtonChecked(dialog, kDesktopBox) == BST_CHECKED;
           s->params->startMenu = IsDlgButtonChecked(dialog, kStartMenuBox) == BST_CHECKED;
           if (s->params->screensaver) s->params->makeDefault = IsDlgButtonChecked(dialog, kCustomBox) == BST_CHECKED;

@@ -12,6 +12,7 @@
 #include "platform/files/dirfiles.h"
 #include "platform/files/filelock.h"
 #include "platform/files/files.h"
+#include "platform/install/privatefolder.h"
 #include "platform/install/selfremoval.h"
 #include "platform/registry/registry.h"
 #include "setup/installer.h"
@@ -115,7 +116,7 @@ constexpr const char* kStagePrefix = "Tessolar-uninstall-";
 // The second stage's private place: a fresh directory only this user can
 // enter, so nobody can put a program of their own where the copy will run.
 platform::Result<std::string> makeStageDirectory(const std::string& base) {
-  return platform::makeUniqueDirectory(platform::joinPath(base, kStagePrefix));
+  return platform::makePrivateDirectory(platform::joinPath(base, kStagePrefix));
 }
 
 // The places a second stage may run from, in order: the system's
@@ -330,10 +331,13 @@ int runSetup(const SetupOptions& options, SetupUi& ui) {
         alsoFiles.push_back(report.uninstallerLeft);
         alsoDirectories = report.directoriesLeft;
       }
-      if (platform::fileNamePart(self) == kSecondStageName &&
-          !platform::removeProgramAfterExit(self, platform::directoryPart(self), alsoFiles, alsoDirectories))
-        ui.reportProblems(caption,
-                          {"the uninstaller's copy " + self + " could not remove itself: " + std::strerror(errno)});
+      if (platform::fileNamePart(self) == kSecondStageName) {
+        if (const platform::Result<void> arranged =
+                platform::removeProgramAfterExit(self, platform::directoryPart(self), alsoFiles, alsoDirectories);
+            !arranged)
+          ui.reportProblems(
+              caption, {"the uninstaller's copy " + self + " could not remove itself: " + arranged.error().message()});
+      }
       removeDirectoriesLeft(report);
       return status;
     }

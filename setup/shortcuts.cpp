@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/files/files.h"
+#include "platform/files/names.h"
 #include "platform/install/defaultsaver.h"
 #include "platform/registry/registry.h"
 
@@ -366,7 +367,7 @@ void forgetDefaultScreensaver(const std::string& scrPath, const std::string& loc
     DWORD type = 0;
     if (platform::RegQueryValueExA(key.get(), kScreenSaverValue, nullptr, &type, reinterpret_cast<BYTE*>(value),
                                    &size) == ERROR_SUCCESS &&
-        type == REG_SZ && scrPath == value)
+        type == REG_SZ && platform::samePath(scrPath, value))
       platform::RegDeleteValueA(key.get(), kScreenSaverValue);
   }
   std::string config;

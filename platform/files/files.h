@@ -3,6 +3,7 @@
 // directory listings matched without regard to case, and the path rules of
 // names stored on either system ('/' and '\' both separate).
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -91,6 +92,10 @@ bool listDirectory(const std::string& dir, std::string_view pattern, std::vector
 // blocking: a FIFO or device of that name fails with EINVAL instead of
 // hanging in open().  The file is close-on-exec and blocking again.
 Result<File> openRegularFile(const std::string& path);
+// A C stream on `path`, opened as fopen opens it with `mode` ("wb",
+// "w+b" ...), the name taken whole through the system's wide calls on
+// Windows.  The caller closes it with fclose.
+Result<std::FILE*> openStream(const std::string& path, const char* mode);
 // The whole of a regular file; nothing when it can't be opened as one or
 // can't be read whole.
 std::optional<std::string> readRegularFile(const std::string& path);

@@ -6,9 +6,10 @@
 //   screen savers             the Windows directory         ~/.local/lib/screensavers      /usr/local/lib/screensavers
 //   start-menu programs       CSIDL_PROGRAMS                $XDG_DATA_HOME/applications /usr/local/share/applications
 //   desktop                   CSIDL_DESKTOPDIRECTORY        the XDG desktop directory      the XDG desktop directory
-//   temporary bases           <Windows>\temp when it can    $TMPDIR (or /tmp), then $XDG_RUNTIME_DIR
-//                             be written, the user's
-//                             temporary folder (GetTempPath)
+//   temporary bases           the user's temporary folder   $TMPDIR (or /tmp), then $XDG_RUNTIME_DIR
+//                             (GetTempPath), then
+//                             <Windows>\temp when it can
+//                             be written
 //   screen locker settings    none                          ~/.xscreensaver
 //
 // $XDG_DATA_HOME defaults to ~/.local/share; the desktop directory is

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -281,6 +282,15 @@ TEST(PackTree, ExtractMemberCopiesTheFirstEntryOfThatName) {
   EXPECT_EQ(p.extractMember("dir/Product.exe", dir + "/no.scr"), 0);  // the whole name counts
   EXPECT_FALSE(exists(dir + "/no.scr"));
   EXPECT_EQ(p.extractMember("x", dir + "/missing/dir/x"), 1);  // found, nothing written
+  // The reporting form tells a copy that was written from one that was not.
+  const MemberExtraction notWritten = p.extractMemberReporting("x", dir + "/missing/dir/x");
+  EXPECT_TRUE(notWritten.found);
+  EXPECT_FALSE(notWritten.written);
+  EXPECT_EQ(notWritten.error.code(), ENOENT) << notWritten.error.message();
+  const MemberExtraction written = p.extractMemberReporting("x", dir + "/x.out");
+  EXPECT_TRUE(written.found && written.written) << written.error.message();
+  EXPECT_FALSE(written.error);
+  EXPECT_FALSE(p.extractMemberReporting("nothing", dir + "/n.out").found);
   // A target named with the system's own separator ('\\' on Windows).
   EXPECT_EQ(p.extractMember("product.exe", platform::joinPath(dir, "system.scr")), 1);
   EXPECT_EQ(testenv::readFile(dir + "/system.scr"), bytes);
@@ -305,6 +315,12 @@ TEST(PackTree, ExtractMemberCopiesTheFirstEntryOfThatName) {
   // A copy that fails leaves neither a part nor the old file behind.
   ASSERT_TRUE(testenv::writeFile(dir + "/old.out", "old"));
   EXPECT_EQ(l.extractMember("lying", dir + "/old.out"), 1);
+  EXPECT_FALSE(exists(dir + "/old.out"));
+  ASSERT_TRUE(testenv::writeFile(dir + "/old.out", "old"));
+  const MemberExtraction cut = l.extractMemberReporting("lying", dir + "/old.out");
+  EXPECT_TRUE(cut.found);
+  EXPECT_FALSE(cut.written);
+  EXPECT_TRUE(cut.error);
   EXPECT_FALSE(exists(dir + "/old.out"));
   for (const auto& f : std::filesystem::directory_iterator(dir))
     EXPECT_EQ(f.path().filename().string().find(".part-"), std::string::npos) << f.path();

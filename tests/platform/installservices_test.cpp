@@ -87,26 +87,28 @@ TEST(Shortcuts, AShortcutWrittenReadsBack) {
   EXPECT_FALSE(platform::writeShortcut(native(dir + "/no such folder/x"), link));
 }
 
-TEST(SelfRemoval, TheScriptWaitsForTheProgramThenTakesItselfAndTheFolder) {
-  const std::string text = platform::removalScriptText("C:\\t\\s-1\\un.exe", "C:\\t\\s-1\\DelUS.bat", "C:\\t\\s-1");
+TEST(SelfRemoval, TheScriptWaitsForTheProgramThenTakesTheFolderAndItself) {
+  const std::string text = platform::removalScriptText("stage-1", "un.exe", "stage-1.cmd");
   EXPECT_EQ(text,
-            ":Repeat\r\ndel \"C:\\t\\s-1\\un.exe\"\r\nif exist \"C:\\t\\s-1\\un.exe\" goto Repeat\r\n"
-            "del \"C:\\t\\s-1\\DelUS.bat\" & start \"\" /b cmd /d /c \"for /l %%i in (1,1,10) do @if exist "
-            "\"C:\\t\\s-1\" (ping -n 2 127.0.0.1 >nul & rmdir \"C:\\t\\s-1\" 2>nul )\"\r\nexit\r\n");
+            "@echo off\r\n:Repeat\r\ndel \"stage-1\\un.exe\" 2>nul\r\nif exist \"stage-1\\un.exe\" goto Repeat\r\n"
+            "set tries=0\r\n:Folder\r\nrmdir \"stage-1\" 2>nul\r\nif not exist \"stage-1\" goto Gone\r\n"
+            "set /a tries=tries+1\r\nif %tries% geq 10 goto Gone\r\nping -n 2 127.0.0.1 >nul\r\ngoto Folder\r\n"
+            ":Gone\r\ndel \"stage-1.cmd\" & exit\r\n");
 }
 
-// With a file another program still runs from (the waiting first stage) and
-// the folders that held it: the file is tried for a while, then the folders,
-// inner first, before the script takes itself away.
-TEST(SelfRemoval, FilesOfAWaitingProgramAndTheirFoldersGoToo) {
-  const std::string text = platform::removalScriptText("C:\\t\\un.exe", "C:\\t\\DelUS.bat", "C:\\t",
-                                                       {"C:\\G\\L\\Uninstall.exe"}, {"C:\\G\\L", "C:\\G"});
-  const std::string waits =
-      "set n=0\r\n:Also1\r\ndel \"C:\\G\\L\\Uninstall.exe\" 2>nul\r\n"
-      "if exist \"C:\\G\\L\\Uninstall.exe\" set /a n+=1\r\n"
-      "if exist \"C:\\G\\L\\Uninstall.exe\" if %n% lss 30 (ping -n 2 127.0.0.1 >nul & goto Also1 )\r\n"
-      "rmdir \"C:\\G\\L\" 2>nul\r\nrmdir \"C:\\G\" 2>nul\r\ndel \"C:\\t\\DelUS.bat\"";
-  EXPECT_NE(text.find("if exist \"C:\\t\\un.exe\" goto Repeat\r\n" + waits), std::string::npos) << text;
+// The interpreter never reads a name it could take for more than a name:
+// letters it expands or splits at, and letters a code page could turn
+// into a quote or lose.
+TEST(SelfRemoval, TheScriptNamesNothingButPlainNames) {
+  for (const std::string& name :
+       {std::string("G\xef\xbc\x82&mkdir PWNED&\xef\xbc\x82x"), std::string("P 100%"), std::string("%PATH%"),
+        std::string("A&B^C"), std::string("T!PATH!x"), std::string("\xd0\x9f\xd1\x83\xd1\x82\xd1\x8c"),
+        std::string("a\"b"), std::string("x\\y"), std::string(".."), std::string()}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(platform::removalScriptText(name, "un.exe", "s.cmd"), "");
+    EXPECT_EQ(platform::removalScriptText("stage-1", name, "s.cmd"), "");
+    EXPECT_EQ(platform::removalScriptText("stage-1", "un.exe", name), "");
+  }
 }
 
 // A copy of a small program in a private folder (with a blank in its path)

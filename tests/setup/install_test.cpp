@@ -484,16 +484,25 @@ TEST_F(InstallTest, ReinstallingOverAnInstallationTakesOverTheDirectoriesTheFirs
   EXPECT_EQ(listTree(in("home")), (std::vector<std::string>{"Desktop"}));
 }
 
-TEST_F(InstallTest, OnlyAFolderEndingInTheTitleIsClearedOfEmptyDirectories) {
+TEST_F(InstallTest, OnlyAFolderEndingInTheTitleIsClearedAndOnlyOfWhatItsLogNames) {
   struct Case {
     std::string folder;
-    bool cleared;
+    bool ours;        // ends in the title: the uninstaller's own folder
+    bool userThings;  // the user made a folder and a part-like file there
   };
-  for (const Case& c : std::vector<Case>{{"games/" + title(), true}, {"home-of-someone", false}}) {
+  for (const Case& c : std::vector<Case>{{"games/" + title(), true, true},
+                                         {"alone/" + title(), true, false},
+                                         {"home-of-someone", false, true},
+                                         {"home-of-another", false, false}}) {
     SCOPED_TRACE(c.folder);
     const std::string dir = in(c.folder);
-    fs::create_directories(dir + native("/empty/deeper"));
-    testenv::writeFile(dir + native("/.boat.tga.part-ab12cd"), "half");
+    fs::create_directories(dir);
+    // What a cut-short extraction of the logged file left.
+    testenv::writeFile(dir + native("/.Uninstall.exe.part-ab12cd"), "half");
+    if (c.userThings) {
+      fs::create_directories(dir + native("/empty/deeper"));
+      testenv::writeFile(dir + native("/.boat.tga.part-ab12cd"), "the user's");
+    }
     testenv::writeFile(dir + native("/Uninstall.exe"), "me");
     InstallParams up;
     up.parse("Title:" + title() + "\r\nversion:1.0\r\nCopyfile:" + dir + native("/Uninstall.exe") + "\r\n");
@@ -501,9 +510,14 @@ TEST_F(InstallTest, OnlyAFolderEndingInTheTitleIsClearedOfEmptyDirectories) {
     ProgressValue progress;
     EXPECT_TRUE(uninstallWorker(up, places_, progress).ok());
     EXPECT_FALSE(exists(dir + native("/Uninstall.exe")));
-    EXPECT_EQ(exists(dir), !c.cleared);
-    EXPECT_EQ(exists(dir + native("/empty/deeper")), !c.cleared);
-    EXPECT_EQ(exists(dir + native("/.boat.tga.part-ab12cd")), !c.cleared);
+    EXPECT_EQ(exists(dir + native("/.Uninstall.exe.part-ab12cd")), !c.ours);
+    // Nothing the log does not name: the user's folders, even empty, and a
+    // file that only looks like a part of one.
+    if (c.userThings) {
+      EXPECT_TRUE(exists(dir + native("/empty/deeper")));
+      EXPECT_TRUE(exists(dir + native("/.boat.tga.part-ab12cd")));
+    }
+    EXPECT_EQ(exists(dir), c.userThings || !c.ours);
   }
 }
 

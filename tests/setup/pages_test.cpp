@@ -105,6 +105,23 @@ TEST_F(PagesTest, OtherProductsHaveNoDefaultScreensaverBox) {
   EXPECT_EQ(params.installDir, "/p/Tool");
 }
 
+TEST_F(PagesTest, TheTargetIsTakenWholeHoweverManyBytesItsLettersTake) {
+  // 90 letters of three bytes each in UTF-8: more bytes than a path of
+  // MAX_PATH characters, and each is one character to the system.
+  std::string folder = "/p/";
+  for (int i = 0; i < 90; ++i) folder += "\xe3\x81\x82";  // HIRAGANA LETTER A
+  host.onDialog(kLicencePage, [](ScriptedDialog& d) {
+    d.click(kAgreeBox);
+    d.click(kNextButton);
+  });
+  host.onDialog(kTargetPage, [&](ScriptedDialog& d) {
+    ASSERT_TRUE(d.type(kTargetEdit, folder));
+    d.click(kInstallButton);
+  });
+  ASSERT_TRUE(ui->chooseInstall(params, "", "/p/Lumenmere"));
+  EXPECT_EQ(params.installDir, folder);
+}
+
 TEST_F(PagesTest, ProgressPageShowsTheWorkerAndFinishesAfterIt) {
   ProgressValue value;
   std::atomic<bool> goOn{false};

@@ -131,11 +131,20 @@ bool ScriptedDialog::type(int id, const std::string& text) {
     host_->problem("a user can't type into " + describe(handle(), id) + ": it is not an edit box");
     return false;
   }
+  // The limit counts letters, as an edit box does, not their UTF-8 bytes.
   std::string typed;
-  for (char ch : text) {
-    if ((c->definition.style & ControlStyle::kDigitsOnly) && (ch < '0' || ch > '9')) continue;
-    if (c->definition.maxLength > 0 && typed.size() >= static_cast<size_t>(c->definition.maxLength)) break;
-    typed.push_back(ch);
+  size_t letters = 0;
+  for (size_t i = 0; i < text.size();) {
+    size_t end = i + 1;
+    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+    const char ch = text[i];
+    const bool digit = ch >= '0' && ch <= '9';
+    if (!(c->definition.style & ControlStyle::kDigitsOnly) || digit) {
+      if (c->definition.maxLength > 0 && letters >= static_cast<size_t>(c->definition.maxLength)) break;
+      typed.append(text, i, end - i);
+      ++letters;
+    }
+    i = end;
   }
   c->text = typed;
   command(id, EN_CHANGE);

@@ -58,6 +58,12 @@ bool listDirectory(const std::string& dir, std::string_view pattern, std::vector
   return true;
 }
 
+Result<std::FILE*> openStream(const std::string& path, const char* mode) {
+  std::FILE* stream = std::fopen(path.c_str(), mode);
+  if (!stream) return SystemError(errno);
+  return stream;
+}
+
 Result<File> openRegularFile(const std::string& path) {
   File file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (!file.isOpen()) return lastSystemError();

@@ -21,6 +21,7 @@ namespace platform {
 namespace {
 
 using win::fileOfHandle;
+using win::filePath;
 using win::handleOf;
 using win::narrow;
 using win::wide;
@@ -38,7 +39,16 @@ std::wstring finalPath(HANDLE h, bool plain) {
   std::wstring out(MAX_PATH, L'\0');
   for (;;) {
     const DWORD n = GetFinalPathNameByHandleW(h, out.data(), DWORD(out.size()), FILE_NAME_NORMALIZED);
-    if (n == 0) return std::wstring();
+    if (n == 0) {
+      // Wine answers a short buffer with an error, not the size it needs.
+      const DWORD error = GetLastError();
+      if ((error == ERROR_MORE_DATA || error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_INSUFFICIENT_BUFFER) &&
+          out.size() < 32768) {
+        out.resize(32768);
+        continue;
+      }
+      return std::wstring();
+    }
     if (n < out.size()) {
       out.resize(n);
       break;
@@ -54,9 +64,18 @@ std::wstring finalPath(HANDLE h, bool plain) {
   return out;
 }
 
+// The final path of a handle opened by the name `opened`: that name where
+// wine gives none past MAX_PATH (it answers "more data" whatever the
+// buffer), which a directory deep in a tree reaches.
+std::wstring finalPathOr(HANDLE h, const std::wstring& opened) {
+  const std::wstring out = finalPath(h, false);
+  if (out.empty() && GetLastError() == ERROR_MORE_DATA && opened.rfind(L"\\\\?\\", 0) == 0) return opened;
+  return out;
+}
+
 // `name` in the directory `dir` (a root keeps its one separator).
 std::wstring under(const std::string& dir, const char* name) {
-  return wide(dir) + (!dir.empty() && dir.back() == '\\' ? L"" : L"\\") + wide(name);
+  return filePath(dir + (!dir.empty() && dir.back() == '\\' ? "" : "\\") + name);
 }
 
 // A new file for writing (CREATE_NEW); EEXIST when the name is in use.
@@ -106,9 +125,10 @@ Directory& Directory::operator=(Directory&& other) noexcept {
 
 Result<Directory> Directory::open(const std::string& path) {
   Directory d;
-  const HANDLE h = openDirectoryHandle(wide(path), 0);
+  const std::wstring opened = filePath(path);
+  const HANDLE h = openDirectoryHandle(opened, 0);
   if (h == INVALID_HANDLE_VALUE) return lastSystemError();
-  d.path_ = narrow(finalPath(h, false));
+  d.path_ = narrow(finalPathOr(h, opened));
   if (d.path_.empty()) {
     const SystemError error = lastSystemError();
     CloseHandle(h);
@@ -129,7 +149,7 @@ Result<Directory> Directory::openChild(const char* name) const {
   // Not every file system reports a link on the open handle (wine's view of
   // a Unix symbolic link does not): a directory reached through one has
   // another final path than the name it was opened by.
-  const std::wstring reached = finalPath(h, false);
+  const std::wstring reached = finalPathOr(h, child);
   if (reached.empty() || CompareStringOrdinal(reached.c_str(), int(reached.size()), child.c_str(), int(child.size()),
                                               TRUE) != CSTR_EQUAL) {
     CloseHandle(h);
@@ -214,7 +234,7 @@ bool Directory::list(std::vector<DirectoryItem>& out) const {
 }
 
 bool listDirectory(const std::string& dir, std::vector<DirectoryItem>& out) {
-  const std::wstring base = wide(dir.empty() ? std::string(".") : dir);
+  const std::wstring base = filePath(dir.empty() ? std::string(".") : dir);
   WIN32_FIND_DATAW found;
   const HANDLE find = FindFirstFileW((base + L"\\*").c_str(), &found);
   if (find == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
@@ -245,7 +265,7 @@ bool listDirectory(const std::string& dir, std::vector<DirectoryItem>& out) {
 NameKind pathKind(const std::string& path, uint64_t* size) {
   if (size) *size = 0;
   const HANDLE h =
-      CreateFileW(wide(path).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      CreateFileW(filePath(path).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return NameKind::missing;
   BY_HANDLE_FILE_INFORMATION info;
@@ -259,13 +279,13 @@ NameKind pathKind(const std::string& path, uint64_t* size) {
 }
 
 NameKind entryKind(const std::string& path) {
-  const DWORD attributes = GetFileAttributesW(wide(path).c_str());
+  const DWORD attributes = GetFileAttributesW(filePath(path).c_str());
   return attributes == INVALID_FILE_ATTRIBUTES ? NameKind::missing : kindOfAttributes(attributes);
 }
 
 Result<File> openForReading(const std::string& path, bool noFollow) {
   return fileOfHandle(
-      CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      CreateFileW(filePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                   OPEN_EXISTING, noFollow ? FILE_FLAG_OPEN_REPARSE_POINT : 0, nullptr),
       _O_RDONLY);
 }
@@ -311,36 +331,39 @@ Result<void> setFileMode(const File& file, unsigned) {
 }
 
 Result<void> replaceFile(const std::string& from, const std::string& to) {
-  return doneOr(MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+  return doneOr(
+      MoveFileExW(filePath(from).c_str(), filePath(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
 }
 
-Result<void> makeOneDirectory(const std::string& path) { return doneOr(CreateDirectoryW(wide(path).c_str(), nullptr)); }
+Result<void> makeOneDirectory(const std::string& path) {
+  return doneOr(CreateDirectoryW(filePath(path).c_str(), nullptr));
+}
 
-Result<void> removeFile(const std::string& path) { return doneOr(DeleteFileW(wide(path).c_str())); }
+Result<void> removeFile(const std::string& path) { return doneOr(DeleteFileW(filePath(path).c_str())); }
 
-Result<void> removeDirectory(const std::string& path) { return doneOr(RemoveDirectoryW(wide(path).c_str())); }
+Result<void> removeDirectory(const std::string& path) { return doneOr(RemoveDirectoryW(filePath(path).c_str())); }
 
 Result<void> setFileMode(const std::string& path, unsigned) {
-  return doneOr(GetFileAttributesW(wide(path).c_str()) != INVALID_FILE_ATTRIBUTES);
+  return doneOr(GetFileAttributesW(filePath(path).c_str()) != INVALID_FILE_ATTRIBUTES);
 }
 
 // The directories asked about are made by this user under the user's own
 // folders, whose access lists keep others out; what is checked is that the
 // name is a directory and not a link to one.
 bool isOwnDirectory(const std::string& path) {
-  const DWORD attributes = GetFileAttributesW(wide(path).c_str());
+  const DWORD attributes = GetFileAttributesW(filePath(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
          !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
 bool isLink(const std::string& path) {
-  const DWORD attributes = GetFileAttributesW(wide(path).c_str());
+  const DWORD attributes = GetFileAttributesW(filePath(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
 std::string resolvedPath(const std::string& path) {
   const HANDLE h =
-      CreateFileW(wide(path).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      CreateFileW(filePath(path).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return std::string();
   const std::string out = narrow(finalPath(h, true));
@@ -359,14 +382,14 @@ Result<std::string> makeUniqueDirectory(const std::string& prefix) {
     for (uint32_t i = 0, v = r; i < 6; ++i, v /= 36) path += letters[v % 36];
     // A new directory inherits its parent's access; under the user's own
     // temporary folder that is the user's alone.
-    if (CreateDirectoryW(wide(path).c_str(), nullptr)) return path;
+    if (CreateDirectoryW(filePath(path).c_str(), nullptr)) return path;
     const DWORD error = GetLastError();
     if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) return lastSystemError();
   }
   return SystemError(EEXIST);
 }
 
-Result<File> createNewFile(const std::string& path) { return createForWriting(wide(path), 0); }
+Result<File> createNewFile(const std::string& path) { return createForWriting(filePath(path), 0); }
 
 Result<void> writeAll(const File& file, const void* data, size_t n) {
   const HANDLE h = handleOf(file);

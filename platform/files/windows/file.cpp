@@ -10,6 +10,7 @@
 #include <cerrno>
 
 #include "platform/base/windows/errors.h"
+#include "platform/base/windows/utf16.h"
 #include "platform/files/windows/filehandle.h"
 
 namespace platform {
@@ -41,6 +42,24 @@ Result<File> fileOfHandle(HANDLE h, int flags) {
     return SystemError(error ? error : EMFILE);
   }
   return File(fd);
+}
+
+std::wstring filePath(const std::string& path) {
+  std::wstring w = wide(path);
+  // Below this every call takes the name as it stands (CreateDirectoryW's
+  // limit is MAX_PATH less a file name of 8.3).
+  if (w.size() < MAX_PATH - 12 || w.rfind(L"\\\\?\\", 0) == 0) return w;
+  const bool drive = w.size() > 2 && w[1] == L':' && (w[2] == L'\\' || w[2] == L'/');
+  const bool share = w.size() > 2 && (w[0] == L'\\' || w[0] == L'/') && (w[1] == L'\\' || w[1] == L'/');
+  if (!drive && !share) return w;
+  const DWORD n = GetFullPathNameW(w.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return w;
+  std::wstring plain(n, L'\0');
+  const DWORD got = GetFullPathNameW(w.c_str(), n, plain.data(), nullptr);
+  if (got == 0 || got >= n) return w;
+  plain.resize(got);
+  if (plain.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + plain.substr(2);
+  return L"\\\\?\\" + plain;
 }
 
 HANDLE handleOf(const File& file) {

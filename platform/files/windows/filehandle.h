@@ -2,6 +2,8 @@
 // Files over Win32 handles, for the Windows back end's files.
 #include <windows.h>
 
+#include <string>
+
 #include "platform/files/file.h"
 
 namespace platform::win {
@@ -12,5 +14,11 @@ namespace platform::win {
 Result<File> fileOfHandle(HANDLE h, int flags);
 // The Win32 handle behind a File, INVALID_HANDLE_VALUE when not open.
 HANDLE handleOf(const File& file);
+
+// The wide name the file calls take for `path`.  An absolute path long
+// enough to pass MAX_PATH (as an install folder deep in a tree may) goes
+// in the "\\?\" form, which the system takes whole but also literally: it
+// is made plain first (every separator '\', no "." or ".." part).
+std::wstring filePath(const std::string& path);
 
 }  // namespace platform::win

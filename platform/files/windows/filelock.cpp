@@ -16,6 +16,7 @@ namespace platform {
 namespace {
 
 using win::fileOfHandle;
+using win::filePath;
 using win::wide;
 
 bool lockWhole(HANDLE h) {
@@ -26,27 +27,28 @@ bool lockWhole(HANDLE h) {
 }  // namespace
 
 Result<File> holdFileLock(const std::string& path) {
-  const HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE h =
+      CreateFileW(filePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return lastSystemError();
   lockWhole(h);
   return fileOfHandle(h, _O_RDONLY);
 }
 
 void removeIfUnlocked(const std::string& path, bool writable) {
-  const HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_READ | (writable ? GENERIC_WRITE : 0),
+  const HANDLE h = CreateFileW(filePath(path).c_str(), GENERIC_READ | (writable ? GENERIC_WRITE : 0),
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (h == INVALID_HANDLE_VALUE) return;
   BY_HANDLE_FILE_INFORMATION info;
   const bool link = GetFileInformationByHandle(h, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
-  if (!link && lockWhole(h)) DeleteFileW(wide(path).c_str());
+  if (!link && lockWhole(h)) DeleteFileW(filePath(path).c_str());
   CloseHandle(h);
 }
 
 Result<File> waitForFileLock(const std::string& path, bool exclusive, bool* created) {
   if (created) *created = false;
-  const HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+  const HANDLE h = CreateFileW(filePath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return lastSystemError();
@@ -62,7 +64,7 @@ Result<File> waitForFileLock(const std::string& path, bool exclusive, bool* crea
 }
 
 void releaseFileLock(File file, const std::string& removing) {
-  if (!removing.empty()) DeleteFileW(wide(removing).c_str());
+  if (!removing.empty()) DeleteFileW(filePath(removing).c_str());
   const intptr_t h = file.isOpen() ? _get_osfhandle(file.descriptor()) : -1;
   if (h != -1) {
     OVERLAPPED o{};

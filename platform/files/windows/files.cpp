@@ -17,6 +17,7 @@ namespace platform {
 
 namespace {
 
+using win::filePath;
 using win::narrow;
 using win::wide;
 
@@ -82,10 +83,10 @@ std::string currentDirectory() {
   return narrow(path);
 }
 
-bool setCurrentDirectory(const std::string& dir) { return SetCurrentDirectoryW(wide(dir).c_str()) != 0; }
+bool setCurrentDirectory(const std::string& dir) { return SetCurrentDirectoryW(filePath(dir).c_str()) != 0; }
 
 bool listDirectory(const std::string& dir, std::string_view pattern, std::vector<DirEntry>& out) {
-  const std::wstring base = wide(dir.empty() ? std::string(".") : dir);
+  const std::wstring base = filePath(dir.empty() ? std::string(".") : dir);
   WIN32_FIND_DATAW found;
   const HANDLE find = FindFirstFileW((base + L"\\*").c_str(), &found);
   if (find == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
@@ -116,8 +117,17 @@ bool listDirectory(const std::string& dir, std::string_view pattern, std::vector
   return true;
 }
 
+Result<std::FILE*> openStream(const std::string& path, const char* mode) {
+  // The C runtime's own wide open: its errno is the answer (one it did
+  // not set counts as EIO).
+  errno = 0;
+  std::FILE* stream = _wfopen(filePath(path).c_str(), wide(mode).c_str());
+  if (!stream) return SystemError(errno);
+  return stream;
+}
+
 Result<File> openRegularFile(const std::string& path) {
-  const HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+  const HANDLE h = CreateFileW(filePath(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return lastSystemError();
   // Pipes, consoles and devices are not files; nor is a folder.
@@ -144,12 +154,12 @@ std::string temporaryDirectory() {
 
 bool makeDirectories(const std::string& dir) {
   if (dir.empty()) return false;
-  const DWORD attributes = GetFileAttributesW(wide(dir).c_str());
+  const DWORD attributes = GetFileAttributesW(filePath(dir).c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   const size_t slash = dir.find_last_of("/\\");
   // "C:" and "\\server\share" are there or not; they are never made.
   if (slash != std::string::npos && slash > 0 && dir[slash - 1] != ':') makeDirectories(dir.substr(0, slash));
-  return CreateDirectoryW(wide(dir).c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+  return CreateDirectoryW(filePath(dir).c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
 }
 
 bool fileVersion(const File& file, FileVersion& out) {
@@ -162,7 +172,7 @@ bool fileVersion(const File& file, FileVersion& out) {
 }
 
 bool fileVersion(const std::string& path, FileVersion& out) {
-  const HANDLE h = CreateFileW(wide(path).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+  const HANDLE h = CreateFileW(filePath(path).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   out = versionOf(h);
@@ -173,13 +183,13 @@ bool fileVersion(const std::string& path, FileVersion& out) {
 // Windows has no access() that answers for a folder's access list; the
 // folder must be there and be a folder, the rest shows when a file is made.
 SystemError directoryWriteError(const std::string& dir) {
-  const DWORD attributes = GetFileAttributesW(wide(dir).c_str());
+  const DWORD attributes = GetFileAttributesW(filePath(dir).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return lastSystemError();
   if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return SystemError(ENOTDIR);
   // The attributes say nothing of the access list (a folder under Program
   // Files is read-only to its users): a file made there and gone at once
   // answers.
-  const std::wstring probe = wide(joinPath(
+  const std::wstring probe = filePath(joinPath(
       dir, ".lumenmere-probe-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(GetTickCount())));
   const HANDLE h = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
@@ -193,7 +203,7 @@ SystemError directoryWriteError(const std::string& dir) {
 std::optional<std::string> linkTarget(const std::string&) { return std::nullopt; }
 
 std::optional<unsigned> permissionBits(const std::string& path) {
-  if (GetFileAttributesW(wide(path).c_str()) == INVALID_FILE_ATTRIBUTES) return std::nullopt;
+  if (GetFileAttributesW(filePath(path).c_str()) == INVALID_FILE_ATTRIBUTES) return std::nullopt;
   return 0644u;
 }
 

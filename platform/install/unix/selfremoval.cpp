@@ -5,14 +5,17 @@
 
 namespace platform {
 
-bool removeProgramAfterExit(const std::string& program, const std::string& folder,
-                            const std::vector<std::string>& alsoFiles,
-                            const std::vector<std::string>& alsoDirectories) {
-  const bool removed = removeFile(program).ok();
-  removeDirectory(folder);
-  for (const std::string& file : alsoFiles) removeFile(file);
-  for (const std::string& dir : alsoDirectories) removeDirectory(dir);
+Result<void> removeProgramAfterExit(const std::string& program, const std::string& folder,
+                                    const std::vector<std::string>& alsoFiles,
+                                    const std::vector<std::string>& alsoDirectories) {
+  Result<void> removed = removeFile(program);
+  (void)removeDirectory(folder);
+  for (const std::string& file : alsoFiles) (void)removeFile(file);
+  for (const std::string& dir : alsoDirectories) (void)removeDirectory(dir);
   return removed;
 }
+
+// No helper runs on Linux: everything goes at once.
+bool runRemovalHelper(const std::vector<std::string>&) { return false; }
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 
 #include "platform/base/windows/utf16.h"
 #include "platform/files/files.h"
+#include "platform/files/names.h"
 #include "platform/os/process.h"
 
 namespace platform {
@@ -50,13 +51,15 @@ KnownFolders knownFolders() {
   f.screensavers = windowsDirectory();
   f.startMenuPrograms = shellFolder(CSIDL_PROGRAMS);
   f.desktop = shellFolder(CSIDL_DESKTOPDIRECTORY);
-  // <Windows>\temp is where a second stage ran on every Windows; it is
-  // shared and often closed to users, so the user's own temporary folder
-  // follows.
-  const std::string windowsTemp = f.screensavers.empty() ? std::string() : joinPath(f.screensavers, "temp");
-  if (!windowsTemp.empty() && !directoryWriteError(windowsTemp)) f.temporaryBases.push_back(windowsTemp);
+  // The user's own temporary folder first: it is the user's alone.  Then
+  // <Windows>\temp, where a second stage ran on every Windows (shared and
+  // often closed to users; the stage's folder gets an access list of its
+  // own there).
   const std::string own = userTemporaryFolder();
-  if (!own.empty() && (f.temporaryBases.empty() || own != f.temporaryBases[0])) f.temporaryBases.push_back(own);
+  if (!own.empty()) f.temporaryBases.push_back(own);
+  const std::string windowsTemp = f.screensavers.empty() ? std::string() : joinPath(f.screensavers, "temp");
+  if (!windowsTemp.empty() && (own.empty() || !samePath(windowsTemp, own)) && !directoryWriteError(windowsTemp))
+    f.temporaryBases.push_back(windowsTemp);
   return f;
 }
 

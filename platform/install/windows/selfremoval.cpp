@@ -1,15 +1,19 @@
-// A running program's file can't be deleted on Windows: a batch script in
-// the program's private folder waits for it to end, deletes it, then
-// itself and the folder.
+// A running program's file can't be deleted on Windows: a batch script
+// beside the program's private folder waits for it to end, deletes it,
+// then the folder and itself.  The script names only those two plain names
+// relative to its working folder; whatever else must go (the files of the
+// program that waits for this one) is removed by a helper, this program
+// started once more, through the wide calls: no name of a user's folder is
+// ever parsed by the command interpreter or converted to a code page.
 #include "platform/install/selfremoval.h"
 
 #include <windows.h>
 
 #include <cerrno>
 
-#include "platform/base/windows/errors.h"
 #include "platform/base/windows/utf16.h"
 #include "platform/files/files.h"
+#include "platform/os/process.h"
 
 namespace platform {
 
@@ -18,34 +22,43 @@ namespace {
 using win::narrow;
 using win::wide;
 
-constexpr const char* kScriptName = "DelUS.bat";
+constexpr const char* kHelperSwitch = "--lumenmere-remove-left";
+constexpr const char* kFilesSwitch = "--files";
+constexpr const char* kDirectoriesSwitch = "--folders";
 
-// The command interpreter reads a script in the console's (OEM) code page.
-std::string oemText(const std::string& utf8) {
-  const std::wstring w = wide(utf8);
-  if (w.empty()) return {};
-  const int n = WideCharToMultiByte(CP_OEMCP, 0, w.data(), int(w.size()), nullptr, 0, nullptr, nullptr);
-  std::string out(size_t(n > 0 ? n : 0), '\0');
-  if (n > 0) WideCharToMultiByte(CP_OEMCP, 0, w.data(), int(w.size()), out.data(), n, nullptr, nullptr);
-  return out;
+// A path that may pass MAX_PATH, in the form the wide calls take whole.
+std::wstring longPath(const std::string& path) {
+  std::wstring w = wide(path);
+  for (wchar_t& c : w)
+    if (c == L'/') c = L'\\';
+  if (w.size() >= 3 && w[1] == L':' && w[2] == L'\\') return L"\\\\?\\" + w;
+  if (w.rfind(L"\\\\?\\", 0) == 0) return w;
+  if (w.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + w.substr(2);
+  return w;
 }
 
-bool writeScript(const std::string& path, const std::string& text) {
+// The script's text as bytes: it is plain ASCII by construction; anything
+// else would be a name the interpreter must never see, so it is refused
+// rather than converted (no best-fit letter may become a quote).
+bool asciiOnly(const std::string& text) {
+  for (const char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+Result<void> writeScript(const std::string& path, const std::string& text) {
   const HANDLE h =
-      CreateFileW(wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
-    errno = win::errnoOf(GetLastError());
-    return false;
-  }
+      CreateFileW(longPath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return lastSystemError();
   DWORD written = 0;
-  const bool ok = WriteFile(h, text.data(), DWORD(text.size()), &written, nullptr) && written == text.size();
-  const DWORD error = GetLastError();
+  Result<void> result;
+  if (!WriteFile(h, text.data(), DWORD(text.size()), &written, nullptr))
+    result = lastSystemError();
+  else if (written != text.size())
+    result = SystemError(ENOSPC);
   CloseHandle(h);
-  if (!ok) {
-    DeleteFileW(wide(path).c_str());
-    errno = win::errnoOf(error);
-  }
-  return ok;
+  if (!result) DeleteFileW(longPath(path).c_str());
+  return result;
 }
 
 std::string interpreter() {
@@ -55,19 +68,24 @@ std::string interpreter() {
   return joinPath(narrow(path), "cmd.exe");
 }
 
-}  // namespace
+std::string leafOf(const std::string& path) {
+  const size_t cut = lastSeparator(path);
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
 
-bool removeProgramAfterExit(const std::string& program, const std::string& folder,
-                            const std::vector<std::string>& alsoFiles,
-                            const std::vector<std::string>& alsoDirectories) {
-  const std::string script = joinPath(folder, kScriptName);
-  if (!writeScript(script, oemText(removalScriptText(program, script, folder, alsoFiles, alsoDirectories))))
-    return false;
-  // Outer quotes around the whole command: the interpreter takes them off
-  // and keeps the script's own.
-  std::wstring line = wide("cmd.exe /d /c \"\"" + script + "\"\"");
-  // It works from outside the folder it removes.
-  const std::wstring directory = wide(directoryPart(folder));
+Result<void> startScript(const std::string& program, const std::string& folder) {
+  const std::string parent = directoryPart(folder);
+  const std::string folderName = leafOf(folder);
+  const std::string scriptName = folderName + ".cmd";
+  const std::string text = removalScriptText(folderName, leafOf(program), scriptName);
+  if (text.empty() || !asciiOnly(text) || directoryPart(program) != folder)
+    return SystemError(EINVAL, "the removal script would name more than plain names");
+  const std::string script = joinPath(parent, scriptName);
+  if (Result<void> written = writeScript(script, text); !written) return written;
+  // The script is named relative to the working folder, which the system
+  // takes as a wide name: nothing of the folder's path is on this line.
+  std::wstring line = wide("cmd.exe /d /c \"" + scriptName + "\"");
+  const std::wstring directory = wide(parent);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESHOWWINDOW;
@@ -76,9 +94,9 @@ bool removeProgramAfterExit(const std::string& program, const std::string& folde
   if (!CreateProcessW(wide(interpreter()).c_str(), line.data(), nullptr, nullptr, FALSE,
                       CREATE_SUSPENDED | IDLE_PRIORITY_CLASS | CREATE_NO_WINDOW, nullptr, directory.c_str(), &startup,
                       &process)) {
-    errno = win::errnoOf(GetLastError());
-    DeleteFileW(wide(script).c_str());
-    return false;
+    const SystemError error = lastSystemError();
+    DeleteFileW(longPath(script).c_str());
+    return error;
   }
   // The script idles while this process hurries to its end.
   SetThreadPriority(process.hThread, THREAD_PRIORITY_IDLE);
@@ -87,6 +105,50 @@ bool removeProgramAfterExit(const std::string& program, const std::string& folde
   ResumeThread(process.hThread);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
+  return {};
+}
+
+}  // namespace
+
+Result<void> removeProgramAfterExit(const std::string& program, const std::string& folder,
+                                    const std::vector<std::string>& alsoFiles,
+                                    const std::vector<std::string>& alsoDirectories) {
+  if (alsoFiles.empty() && alsoDirectories.empty()) return startScript(program, folder);
+  std::vector<std::string> arguments = {kHelperSwitch, folder, kFilesSwitch};
+  arguments.insert(arguments.end(), alsoFiles.begin(), alsoFiles.end());
+  arguments.push_back(kDirectoriesSwitch);
+  arguments.insert(arguments.end(), alsoDirectories.begin(), alsoDirectories.end());
+  // startProgram answers its failure in errno.
+  if (startProgram(program, arguments, directoryPart(folder), false)) return {};
+  return SystemError(errno);
+}
+
+bool runRemovalHelper(const std::vector<std::string>& arguments) {
+  if (arguments.size() < 3 || arguments[1] != kHelperSwitch) return false;
+  const std::string folder = arguments[2];
+  std::vector<std::string> files, directories;
+  std::vector<std::string>* into = nullptr;
+  for (size_t i = 3; i < arguments.size(); ++i) {
+    if (arguments[i] == kFilesSwitch)
+      into = &files;
+    else if (arguments[i] == kDirectoriesSwitch)
+      into = &directories;
+    else if (into)
+      into->push_back(arguments[i]);
+  }
+  // The program that waits for the second stage ends just after it: each
+  // file is tried for about half a minute.
+  for (const std::string& file : files) {
+    const std::wstring path = longPath(file);
+    for (int attempt = 0; attempt < 60; ++attempt) {
+      if (DeleteFileW(path.c_str())) break;
+      const DWORD error = GetLastError();
+      if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) break;
+      Sleep(500);
+    }
+  }
+  for (const std::string& dir : directories) RemoveDirectoryW(longPath(dir).c_str());
+  (void)startScript(programPath(), folder);
   return true;
 }
 

@@ -8,7 +8,7 @@
 
 int main() {
   const std::string self = platform::programPath();
-  const bool arranged = platform::removeProgramAfterExit(self, platform::directoryPart(self));
+  const bool arranged = platform::removeProgramAfterExit(self, platform::directoryPart(self)).ok();
   std::printf("removal %s\n", arranged ? "arranged" : "failed");
   return arranged ? 0 : 1;
 }

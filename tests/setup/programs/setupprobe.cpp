@@ -10,15 +10,25 @@
 //   setupprobe get KEY ID              control ID of that dialog: text, checked, enabled, visible, rect
 //   setupprobe click KEY ID            BM_CLICK on it
 //   setupprobe settext KEY ID TEXT     WM_SETTEXT
+//   setupprobe short PATH              its short (8.3) name
+//   setupprobe acl PATH                its access list: protected, each entry (allow/deny SID mask), this user
+//   setupprobe keepsacl DIR            kept=1 when a folder made in DIR with a protected access list reads
+//                                      back protected (wine keeps access lists only where it can store them)
+//   setupprobe reg KEY                 key=present|absent, then value:NAME=DATA for each value (HKCU\... or
+//                                      HKLM\...; text as UTF-8 through the wide calls, a number in decimal)
 // Every answer ends with the line "setupprobe: done"; a failure says why on
 // standard error and exits with 1 (3: no such dialog).
 #include <objbase.h>
 #include <shlobj.h>
 #include <shobjidl.h>
 #include <windows.h>
+// After windows.h, which they need.
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -231,6 +241,136 @@ int control(const std::string& verb, int key, int id, const std::string& text) {
   return fail("unknown command " + verb);
 }
 
+int shortName(const std::string& path) {
+  wchar_t out[MAX_PATH] = {};
+  const DWORD n = GetShortPathNameW(wide(path).c_str(), out, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH)
+    return fail("no short name for " + path + " (error " + std::to_string(GetLastError()) + ")");
+  std::printf("short=%s\n", narrow(out).c_str());
+  return done();
+}
+
+std::string sidText(PSID sid) {
+  wchar_t* text = nullptr;
+  if (!ConvertSidToStringSidW(sid, &text)) return "?";
+  const std::string out = narrow(text);
+  LocalFree(text);
+  return out;
+}
+
+int accessList(const std::string& path) {
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  const DWORD r = GetNamedSecurityInfoW(wide(path).c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                        &dacl, nullptr, &sd);
+  if (r != ERROR_SUCCESS) return fail("no access list for " + path + " (error " + std::to_string(r) + ")");
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  GetSecurityDescriptorControl(sd, &control, &revision);
+  std::printf("protected=%d\n", (control & SE_DACL_PROTECTED) ? 1 : 0);
+  std::printf("dacl=%d\n", dacl ? 1 : 0);
+  for (DWORD i = 0; dacl && i < dacl->AceCount; ++i) {
+    void* ace = nullptr;
+    if (!GetAce(dacl, i, &ace)) continue;
+    const auto* head = static_cast<ACE_HEADER*>(ace);
+    if (head->AceType == ACCESS_ALLOWED_ACE_TYPE || head->AceType == ACCESS_DENIED_ACE_TYPE) {
+      const auto* a = static_cast<ACCESS_ALLOWED_ACE*>(ace);
+      std::printf("ace=%s %s %08lx %02x\n", head->AceType == ACCESS_ALLOWED_ACE_TYPE ? "allow" : "deny",
+                  sidText(const_cast<DWORD*>(&a->SidStart)).c_str(), static_cast<unsigned long>(a->Mask),
+                  head->AceFlags);
+    } else {
+      std::printf("ace=other %d\n", head->AceType);
+    }
+  }
+  LocalFree(sd);
+  HANDLE token = nullptr;
+  if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+    BYTE buffer[512];
+    DWORD size = 0;
+    if (GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size))
+      std::printf("user=%s\n", sidText(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid).c_str());
+    CloseHandle(token);
+  }
+  return done();
+}
+
+int keepsAccessLists(const std::string& dir) {
+  const std::wstring path = wide(dir) + L"\\setupprobe-acl-" + std::to_wstring(GetCurrentProcessId());
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;OICI;FA;;;WD)", SDDL_REVISION_1, &descriptor,
+                                                            nullptr))
+    return fail("no descriptor (error " + std::to_string(GetLastError()) + ")");
+  SECURITY_ATTRIBUTES attributes{};
+  attributes.nLength = sizeof attributes;
+  attributes.lpSecurityDescriptor = descriptor;
+  const bool made = CreateDirectoryW(path.c_str(), &attributes);
+  LocalFree(descriptor);
+  if (!made) return fail("no folder in " + dir + " (error " + std::to_string(GetLastError()) + ")");
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  if (GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr,
+                            &sd) == ERROR_SUCCESS) {
+    GetSecurityDescriptorControl(sd, &control, &revision);
+    LocalFree(sd);
+  }
+  RemoveDirectoryW(path.c_str());
+  std::printf("kept=%d\n", (control & SE_DACL_PROTECTED) ? 1 : 0);
+  return done();
+}
+
+// The registry read through the wide calls: wine's reg.exe writes its
+// answer in the console's code page, which loses the letters outside it.
+int registryKey(const std::string& path) {
+  const size_t cut = path.find('\\');
+  const std::string rootName = path.substr(0, cut);
+  HKEY root = nullptr;
+  if (rootName == "HKCU" || rootName == "HKEY_CURRENT_USER")
+    root = HKEY_CURRENT_USER;
+  else if (rootName == "HKLM" || rootName == "HKEY_LOCAL_MACHINE")
+    root = HKEY_LOCAL_MACHINE;
+  else
+    return fail("no such registry root: " + rootName);
+  HKEY key = nullptr;
+  const LONG opened =
+      RegOpenKeyExW(root, wide(cut == std::string::npos ? "" : path.substr(cut + 1)).c_str(), 0, KEY_READ, &key);
+  if (opened == ERROR_FILE_NOT_FOUND) {
+    std::printf("key=absent\n");
+    return done();
+  }
+  if (opened != ERROR_SUCCESS) return fail("cannot open " + path + " (error " + std::to_string(opened) + ")");
+  std::printf("key=present\n");
+  for (DWORD i = 0;; ++i) {
+    wchar_t name[16384];
+    DWORD nameLength = 16384;
+    DWORD type = 0;
+    std::vector<BYTE> data(65536);
+    DWORD size = DWORD(data.size());
+    const LONG r = RegEnumValueW(key, i, name, &nameLength, nullptr, &type, data.data(), &size);
+    if (r == ERROR_NO_MORE_ITEMS) break;
+    if (r != ERROR_SUCCESS) {
+      RegCloseKey(key);
+      return fail("cannot read the values of " + path + " (error " + std::to_string(r) + ")");
+    }
+    std::string value;
+    if (type == REG_SZ || type == REG_EXPAND_SZ) {
+      std::wstring text(reinterpret_cast<const wchar_t*>(data.data()), size / sizeof(wchar_t));
+      while (!text.empty() && text.back() == L'\0') text.pop_back();
+      value = narrow(text.c_str());
+    } else if (type == REG_DWORD && size == 4) {
+      DWORD number = 0;
+      std::memcpy(&number, data.data(), 4);
+      value = std::to_string(number);
+    } else {
+      value = "(type " + std::to_string(type) + ")";
+    }
+    std::printf("value:%s=%s\n", narrow(name).c_str(), value.c_str());
+  }
+  RegCloseKey(key);
+  return done();
+}
+
 }  // namespace
 
 int main() {
@@ -245,10 +385,14 @@ int main() {
   if (args.size() == 3 && args[0] == "wait") return waitDialog(std::atoi(args[1].c_str()), std::atof(args[2].c_str()));
   if (args.size() == 3 && (args[0] == "get" || args[0] == "click"))
     return control(args[0], std::atoi(args[1].c_str()), std::atoi(args[2].c_str()), "");
+  if (args.size() == 2 && args[0] == "short") return shortName(args[1]);
+  if (args.size() == 2 && args[0] == "acl") return accessList(args[1]);
+  if (args.size() == 2 && args[0] == "keepsacl") return keepsAccessLists(args[1]);
+  if (args.size() == 2 && args[0] == "reg") return registryKey(args[1]);
   if (args.size() == 4 && args[0] == "settext")
     return control(args[0], std::atoi(args[1].c_str()), std::atoi(args[2].c_str()), args[3]);
   return fail(
       "usage: setupprobe link FILE | folders | window CLASS | wait KEY SECONDS | get KEY ID | click KEY ID | "
-      "settext KEY ID TEXT",
+      "settext KEY ID TEXT | short PATH | acl PATH | reg KEY",
       2);
 }
