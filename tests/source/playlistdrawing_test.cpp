@@ -30,19 +30,19 @@ TEST(PlayListDrawing, AListingThatHangsDoesNotHoldItsOwnerAtTheEnd) {
   struct Restore {
     FolderLister previous;
     ~Restore() { setFolderLister(std::move(previous)); }
-  } restore{setFolderLister([drive](const std::string& folder, std::string_view pattern,
-                                    std::vector<platform::DirEntry>& out) {
-    std::unique_lock<std::mutex> hold(drive->lock);
-    drive->entered = true;
-    drive->changed.notify_all();
-    drive->changed.wait_for(hold, std::chrono::seconds(20), [&] { return drive->released; });
-    hold.unlock();
-    const bool listed = platform::listDirectory(folder, pattern, out);
-    std::lock_guard<std::mutex> done(drive->lock);
-    drive->returned = true;
-    drive->changed.notify_all();
-    return listed;
-  })};
+  } restore{setFolderLister(
+      [drive](const std::string& folder, std::string_view pattern, std::vector<platform::DirEntry>& out) {
+        std::unique_lock<std::mutex> hold(drive->lock);
+        drive->entered = true;
+        drive->changed.notify_all();
+        drive->changed.wait_for(hold, std::chrono::seconds(20), [&] { return drive->released; });
+        hold.unlock();
+        const bool listed = platform::listDirectory(folder, pattern, out);
+        std::lock_guard<std::mutex> done(drive->lock);
+        drive->returned = true;
+        drive->changed.notify_all();
+        return listed;
+      })};
 
   ConfigFileList list;
   list.setExtensions(".jpg", ".bmp", nullptr);
