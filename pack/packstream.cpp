@@ -5,6 +5,7 @@
 #include "pack/fileops.h"
 #include "pack/pack.h"
 #include "platform/files/fileread.h"
+#include "platform/files/files.h"
 
 PackStream* PackStream::open(const char* name, const char* mode, const Pack* pack) {
   if (!name) return nullptr;
@@ -19,8 +20,11 @@ PackStream* PackStream::open(const char* name, const char* mode, const Pack* pac
     s->length_ = length;
     return s;
   }
-  std::FILE* f = std::fopen(name, mode ? mode : "rb");
-  if (!f) return nullptr;
+  // Through the system's wide calls: a song or picture named in any
+  // language.
+  const platform::Result<std::FILE*> opened = platform::openStream(name, mode ? mode : "rb");
+  if (!opened) return nullptr;
+  std::FILE* f = *opened;
   auto* s = new PackStream;
   s->source_ = kDiskFile;
   s->file_ = f;
@@ -74,7 +78,10 @@ int PackStream::close(PackStream* stream) {
 
 namespace {
 
-void* cOpen(const char* name, const char* mode) { return std::fopen(name, mode); }
+void* cOpen(const char* name, const char* mode) {
+  const platform::Result<std::FILE*> opened = platform::openStream(name, mode);
+  return opened ? *opened : nullptr;
+}
 size_t cRead(void* buffer, size_t itemSize, size_t itemCount, void* handle) {
   return std::fread(buffer, itemSize, itemCount, static_cast<std::FILE*>(handle));
 }

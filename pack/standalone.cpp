@@ -158,13 +158,13 @@ StandaloneResult buildStandaloneReporting(const std::string& outputPath, const S
   if (writer.failed()) {
     StandaloneResult r = writerFailure(writer, dataPath);
     (void)writer.finish();  // removes the data file
-    std::remove(packPath.c_str());
+    (void)platform::removeFile(packPath);
     return r;
   }
 
   // 6
   if (!writer.finish()) {
-    std::remove(packPath.c_str());
+    (void)platform::removeFile(packPath);
     return writerFailure(writer, packPath);
   }
 
@@ -175,10 +175,14 @@ StandaloneResult buildStandaloneReporting(const std::string& outputPath, const S
   progress.total = base + programBytes + fileSize(packPath);
   StandaloneResult result;
   uint64_t count = 0;
-  std::FILE* program = std::fopen(programFile.c_str(), "rb");
-  const int programError = errno;
-  std::FILE* container = program ? std::fopen(packPath.c_str(), "rb") : nullptr;
-  const int containerError = errno;
+  // Through the system's wide calls: a folder named in any language.
+  const platform::Result<std::FILE*> programOpened = platform::openStream(programFile, "rb");
+  std::FILE* program = programOpened ? *programOpened : nullptr;
+  const int programError = programOpened.error().code();
+  const platform::Result<std::FILE*> containerOpened =
+      program ? platform::openStream(packPath, "rb") : platform::Result<std::FILE*>(platform::SystemError(EBADF));
+  std::FILE* container = containerOpened ? *containerOpened : nullptr;
+  const int containerError = containerOpened.error().code();
   // A fresh file beside the output, given every permission the user's
   // mask grants, so that the copy is executable like a program.
   std::optional<platform::AtomicFile> out;
@@ -218,7 +222,7 @@ StandaloneResult buildStandaloneReporting(const std::string& outputPath, const S
   // 8
   if (program) std::fclose(program);
   if (container) std::fclose(container);
-  std::remove(packPath.c_str());
+  (void)platform::removeFile(packPath);
   if (result.failure == StandaloneFailure::none) {
     result.bytes = count;
     progress.report(progress.total);

@@ -113,6 +113,23 @@ TEST(PackStream, BehavesLikeTheCLibraryOverAMember) {
   EXPECT_EQ(PackStream::close(first), 0);
 }
 
+// A song or picture in a folder named in another script opens, from disk
+// and through the engine's table: on Windows only the wide calls reach it.
+TEST(PackStream, AFileInAFolderNamedInAnyScriptOpens) {
+  const std::string dir = platform::joinPath(testenv::freshDir("script"), "Café Путь");
+  ASSERT_TRUE(platform::makeDirectories(dir));
+  const std::string path = platform::joinPath(dir, "песня.mp3");
+  ASSERT_TRUE(platform::writeFileAtomically(path, "tune", 4));
+  PackStream* disk = PackStream::open(path.c_str(), "rb");
+  ASSERT_NE(disk, nullptr) << path;
+  EXPECT_EQ(PackStream::close(disk), 0);
+  void* h = engineFileOps().open(path.c_str(), "rb");
+  ASSERT_NE(h, nullptr) << path;
+  char buffer[8];
+  EXPECT_EQ(engineFileOps().read(buffer, 1, sizeof buffer, h), 4u);
+  EXPECT_EQ(engineFileOps().close(h), 0);
+}
+
 TEST(PackStream, TheEngineTableSwitchesAllFiveAtOnce) {
   const std::string dir = testenv::freshDir("fileops");
   ASSERT_TRUE(testenv::writeFile(dir + "/c.pck", flatContainer({{"tune.mp3", "packed tune"}})));
