@@ -290,17 +290,24 @@ def uninstaller_member_row(t, what):
     t.check_clean(before, what)
 
 
+def start_installed_saver(t, what):
+    """The installed screen saver, running (its settings dialog), so that
+    its file is in use."""
+    scr = t.places["windows"] + "\\" + TITLE + ".scr"
+    saver = t.prefix.start([scr, "/c"], t.scratch, "%d-saver" % (len(t.programs) + 1))
+    t.programs.append(saver)
+    require(wait_until(lambda: saver.running() and time.sleep(2) is None, 30, 0.5) and saver.running(),
+            "%s: the installed saver runs" % what)
+    return saver
+
+
 def running_saver_row(t, what):
     """Installing again while the installed screen saver runs: its file
     can't be replaced, and the install says so."""
     before = t.snapshot()
     program = t.install(t.installer(), "C:\\Games", what)
     check(program.status == 0, "%s: the first install succeeds (%s, %r)" % (what, program.status, program.errors()))
-    scr = t.places["windows"] + "\\" + TITLE + ".scr"
-    saver = t.prefix.start([scr, "/c"], t.scratch, "%d-saver" % (len(t.programs) + 1))
-    t.programs.append(saver)
-    require(wait_until(lambda: saver.running() and time.sleep(2) is None, 30, 0.5) and saver.running(),
-            "%s: the installed saver runs" % what)
+    saver = start_installed_saver(t, what)
     again = t.install(t.installer(replace={TITLE + ".exe"}, extra=[(TITLE + ".exe", b"MZ new program")]),
                       "C:\\Games", what + " (again)")
     check(again.status == 1 and TITLE + ".scr" in again.errors(),
@@ -319,11 +326,7 @@ def failed_uninstall_row(t, what):
     before = t.snapshot()
     program = t.install(t.installer(), "C:\\Games", what)
     check(program.status == 0, "%s: installed (%s, %r)" % (what, program.status, program.errors()))
-    scr = t.places["windows"] + "\\" + TITLE + ".scr"
-    saver = t.prefix.start([scr, "/c"], t.scratch, "%d-saver" % (len(t.programs) + 1))
-    t.programs.append(saver)
-    require(wait_until(lambda: saver.running() and time.sleep(2) is None, 30, 0.5) and saver.running(),
-            "%s: the installed saver runs" % what)
+    saver = start_installed_saver(t, what)
     entry = t.registry(UNINSTALL_KEY) or {}
     m = re.match(r'^"([^"]+)" (/uninstall)$', entry.get("UninstallString", ("", ""))[1])
     require(m is not None, "%s: the registry names an uninstaller" % what)

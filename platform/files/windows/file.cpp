@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <optional>
 
 #include "platform/base/windows/errors.h"
 #include "platform/base/windows/utf16.h"
@@ -44,6 +45,16 @@ Result<File> fileOfHandle(HANDLE h, int flags) {
   return File(fd);
 }
 
+std::optional<std::wstring> fullPathName(const std::wstring& path) {
+  const DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return std::nullopt;
+  std::wstring out(n, L'\0');
+  const DWORD got = GetFullPathNameW(path.c_str(), n, out.data(), nullptr);
+  if (got == 0 || got >= n) return std::nullopt;
+  out.resize(got);
+  return out;
+}
+
 std::wstring filePath(const std::string& path) {
   std::wstring w = wide(path);
   // Below this every call takes the name as it stands (CreateDirectoryW's
@@ -52,12 +63,9 @@ std::wstring filePath(const std::string& path) {
   const bool drive = w.size() > 2 && w[1] == L':' && (w[2] == L'\\' || w[2] == L'/');
   const bool share = w.size() > 2 && (w[0] == L'\\' || w[0] == L'/') && (w[1] == L'\\' || w[1] == L'/');
   if (!drive && !share) return w;
-  const DWORD n = GetFullPathNameW(w.c_str(), 0, nullptr, nullptr);
-  if (n == 0) return w;
-  std::wstring plain(n, L'\0');
-  const DWORD got = GetFullPathNameW(w.c_str(), n, plain.data(), nullptr);
-  if (got == 0 || got >= n) return w;
-  plain.resize(got);
+  const std::optional<std::wstring> full = fullPathName(w);
+  if (!full) return w;
+  const std::wstring& plain = *full;
   if (plain.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + plain.substr(2);
   return L"\\\\?\\" + plain;
 }

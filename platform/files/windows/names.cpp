@@ -5,7 +5,11 @@
 
 #include <windows.h>
 
+#include <optional>
+#include <string>
+
 #include "platform/base/windows/utf16.h"
+#include "platform/files/windows/filehandle.h"
 
 namespace platform {
 
@@ -113,14 +117,8 @@ std::string ambiguousPathReason(std::string_view path) {
 }
 
 std::string systemPathForm(const std::string& path) {
-  const std::wstring w = wide(path);
-  const DWORD n = GetFullPathNameW(w.c_str(), 0, nullptr, nullptr);
-  if (n == 0) return path;
-  std::wstring out(n, L'\0');
-  const DWORD got = GetFullPathNameW(w.c_str(), n, out.data(), nullptr);
-  if (got == 0 || got >= n) return path;
-  out.resize(got);
-  return narrow(out);
+  const std::optional<std::wstring> full = win::fullPathName(wide(path));
+  return full ? narrow(*full) : path;
 }
 
 }  // namespace platform
